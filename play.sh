@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds a release and starts the game: a window where there is a display,
+# otherwise a headless single-player match.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/bootstrap.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target hoopwire hoopwire-relay
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec ./build/release/hoopwire "$@"
+fi
+echo "play: no display found; running a headless single-player match"
+exec ./build/release/hoopwire --headless --mode single --events - "$@"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the debug preset and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/bootstrap.sh
+cmake --preset debug >/dev/null
+cmake --build --preset debug
+# Window tests need a display; give them a virtual one when there is none.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
+  exec xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset debug "$@"
+fi
+exec ctest --preset debug "$@"
