@@ -1,0 +1,86 @@
+#include "platform/engine/Component.h"
+
+#include "platform/engine/World.h"
+
+namespace hw {
+
+Transform& Component::transform() const {
+    return gameObject_->transform();
+}
+World& Component::world() const {
+    return gameObject_->world();
+}
+const std::string& Component::name() const {
+    return gameObject_->name();
+}
+
+void Behaviour::SetEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (!awoken_) return;
+    if (on && gameObject().activeInHierarchy())
+        world().EnableHooks(this);
+    else if (!on)
+        world().DisableHooks(this);
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+    return enabled_ && gameObject().activeInHierarchy();
+}
+
+void Behaviour::Invoke(std::string_view method, float delay) {
+    world().scheduler().Invoke(*this, method, delay);
+}
+void Behaviour::InvokeRepeating(std::string_view method, float first, float period) {
+    world().scheduler().InvokeRepeating(*this, method, first, period);
+}
+void Behaviour::CancelInvoke(std::string_view method) {
+    world().scheduler().CancelInvoke(*this, method);
+}
+void Behaviour::CancelInvoke() {
+    world().scheduler().CancelInvoke(*this);
+}
+bool Behaviour::IsInvoking(std::string_view method) const {
+    return world().scheduler().IsInvoking(*this, method);
+}
+bool Behaviour::IsInvoking() const {
+    return world().scheduler().IsInvoking(*this);
+}
+
+bool Behaviour::HasMethod(std::string_view method) const {
+    return methods_.find(method) != methods_.end();
+}
+
+bool Behaviour::CallMethod(std::string_view method) {
+    auto it = methods_.find(method);
+    if (it == methods_.end()) return false;
+    auto fn = it->second;  // the call may register or replace methods
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        log().Error(std::string(method) + " on " + name() + " failed: " + e.what());
+    }
+    return true;
+}
+
+RoutineId Behaviour::StartCoroutine(Routine routine) {
+    return world().scheduler().StartRoutine(*this, std::move(routine));
+}
+void Behaviour::StopCoroutine(RoutineId id) {
+    world().scheduler().StopRoutine(id);
+}
+void Behaviour::StopAllCoroutines() {
+    world().scheduler().StopRoutines(*this);
+}
+
+const Time& Behaviour::time() const {
+    return world().time();
+}
+Log& Behaviour::log() const {
+    return world().log();
+}
+Random& Behaviour::random() const {
+    return world().random();
+}
+
+}  // namespace hw

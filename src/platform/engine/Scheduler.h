@@ -1,0 +1,84 @@
+#pragma once
+// Delayed calls by name and routines of one world. Both are local to the world that scheduled
+// them and die with their owner.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Routine.h"
+
+namespace hw {
+
+class Behaviour;
+class Log;
+struct Time;
+
+using RoutineId = std::uint64_t;
+
+class Scheduler {
+public:
+    Scheduler(Log& log, const Time& time) : log_(log), time_(time) {}
+    ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    void Invoke(Behaviour& owner, std::string_view name, float delay);
+    void InvokeRepeating(Behaviour& owner, std::string_view name, float first, float period);
+    void CancelInvoke(const Behaviour& owner, std::string_view name);
+    void CancelInvoke(const Behaviour& owner);
+    bool IsInvoking(const Behaviour& owner, std::string_view name) const;
+    bool IsInvoking(const Behaviour& owner) const;
+
+    RoutineId StartRoutine(Behaviour& owner, Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopRoutines(const Behaviour& owner);
+    std::size_t RoutineCount() const;
+    std::size_t InvokeCount() const;
+
+    // Runs the due calls, then resumes the routines whose wait is over.
+    void RunDue();
+    // Frees everything whose owner has been destroyed.
+    void DropDead();
+
+    double now() const;
+    std::uint64_t frame() const;
+    void ReportException(const char* what);
+
+    // Starts a routine under the owner of a parent (used when a routine awaits a child).
+    RoutineId StartChild(Routine::Handle child, const Routine::promise_type& parent);
+
+private:
+    struct InvokeEntry {
+        Behaviour* owner;
+        std::shared_ptr<bool> alive;
+        std::string name;
+        double due;
+        double period;  // < 0: one-shot
+        std::uint64_t seq;
+        bool cancelled = false;
+    };
+    struct RoutineEntry {
+        Routine::Handle handle;
+        RoutineId id;
+        bool stopped = false;
+    };
+
+    void Schedule(Behaviour& owner, std::string_view name, double due, double period);
+    RoutineId Adopt(Routine::Handle h);
+    bool Ready(const RoutineWait& w) const;
+    void Sweep();
+    void Resume(Routine::Handle h);
+
+    Log& log_;
+    std::vector<InvokeEntry> invokes_;
+    std::vector<RoutineEntry> routines_;
+    std::uint64_t nextSeq_ = 1;
+    RoutineId nextRoutine_ = 1;
+    const Time& time_;
+    int resumeDepth_ = 0;
+};
+
+}  // namespace hw

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+
+namespace hw {
+namespace {
+
+constexpr float kFrame = 1.f / 60.f;
+
+// Writes every hook it receives, tagged with its name, into a shared journal.
+class Recorder : public Behaviour {
+public:
+    Recorder(std::vector<std::string>& journal, std::string tag) : journal_(journal), tag_(std::move(tag)) {}
+    void Awake() override { Note("Awake"); }
+    void OnEnable() override { Note("OnEnable"); }
+    void Start() override { Note("Start"); }
+    void Update() override {
+        Note("Update");
+        if (onUpdate) onUpdate();
+    }
+    void FixedUpdate() override { Note("FixedUpdate"); }
+    void LateUpdate() override { Note("LateUpdate"); }
+    void OnDisable() override { Note("OnDisable"); }
+    void OnDestroy() override { Note("OnDestroy"); }
+    std::function<void()> onUpdate;
+    int setting = 0;
+    int settingSeenInAwake = -1;
+
+private:
+    void Note(const char* hook) {
+        if (std::string(hook) == "Awake") settingSeenInAwake = setting;
+        journal_.push_back(tag_ + "." + hook);
+    }
+    std::vector<std::string>& journal_;
+    std::string tag_;
+};
+
+TEST(Lifecycle, HooksRunInFrameOrderAndDestructionWaitsForTheFrameEnd) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    GameObject* go = world.CreateObject("a");
+    go->AddComponent<Recorder>(j, "a");
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+
+    j.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"a.Start", "a.Update", "a.FixedUpdate", "a.LateUpdate"}));
+
+    j.clear();
+    Ref<GameObject> ref(go);
+    world.Destroy(go);
+    EXPECT_TRUE(ref) << "destruction is deferred to the end of the frame";
+    world.Frame(kFrame);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(j, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}))
+        << "a destroyed object gets no more updates, even in the frame of its destruction";
+}
+
+TEST(Lifecycle, ObjectCreatedDuringUpdateStartsNextPhaseAndUpdatesNextFrame) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    auto* spawner = world.CreateObject("spawner")->AddComponent<Recorder>(j, "s");
+    bool spawned = false;
+    spawner->onUpdate = [&] {
+        if (spawned) return;
+        spawned = true;
+        world.CreateObject("child")->AddComponent<Recorder>(j, "c");
+    };
+    world.Frame(kFrame);
+    const std::vector<std::string> first{"s.Awake",       "s.OnEnable",   "s.Start",     "s.Update",
+                                         "c.Awake",       "c.OnEnable",   "c.Start",     "s.FixedUpdate",
+                                         "c.FixedUpdate", "s.LateUpdate", "c.LateUpdate"};
+    EXPECT_EQ(j, first);
+    j.clear();
+    world.Frame(kFrame);
+    EXPECT_EQ(j, (std::vector<std::string>{"s.Update", "c.Update", "s.FixedUpdate", "c.FixedUpdate",
+                                           "s.LateUpdate", "c.LateUpdate"}));
+}
+
+TEST(Lifecycle, AwakeOfABuildSeesFieldsSetAfterAddComponent) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    world.RegisterTemplate("thing", [&](World& w) {
+        GameObject* root = w.CreateObject("thing");
+        auto* r = root->AddComponent<Recorder>(j, "t");
+        r->setting = 7;
+        return root;
+    });
+    GameObject* t = world.Instantiate("thing", Vec3(1, 2, 3));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->GetComponent<Recorder>()->settingSeenInAwake, 7);
+    EXPECT_EQ(t->transform().position(), Vec3(1, 2, 3));
+    EXPECT_EQ(world.Instantiate("missing"), nullptr);
+    EXPECT_TRUE(world.log().Contains("no template named missing"));
+}
+
+TEST(Lifecycle, ActivationDeliversEnableDisableAndAwakeOnFirstActivation) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    GameObject* parent = world.CreateObject("p");
+    GameObject* child = world.CreateObject("c", parent);
+    parent->SetActive(false);
+    child->AddComponent<Recorder>(j, "c");
+    EXPECT_TRUE(j.empty()) << "no Awake while the hierarchy is inactive";
+    world.Frame(kFrame);
+    EXPECT_TRUE(j.empty());
+    parent->SetActive(true);
+    EXPECT_EQ(j, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+    j.clear();
+    parent->SetActive(false);
+    EXPECT_EQ(j, (std::vector<std::string>{"c.OnDisable"}));
+    j.clear();
+    world.Frame(kFrame);
+    EXPECT_TRUE(j.empty()) << "inactive objects neither start nor update";
+    parent->SetActive(true);
+    world.Frame(kFrame);
+    EXPECT_EQ(
+        j, (std::vector<std::string>{"c.OnEnable", "c.Start", "c.Update", "c.FixedUpdate", "c.LateUpdate"}));
+}
+
+TEST(Lifecycle, FixedStepsFollowTheAccumulator) {
+    std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
+    World world;
+    world.CreateObject("a")->AddComponent<Recorder>(j, "a");
+    auto fixedCount = [&] { return std::count(j.begin(), j.end(), "a.FixedUpdate"); };
+    struct Case {
+        float dt;
+        long steps;
+    };
+    // 0.05 s holds three 1/60 s steps; 5 ms holds none until enough has accumulated.
+    for (Case c : {Case{0.05f, 3}, Case{0.005f, 0}, Case{0.005f, 0}, Case{0.005f, 0}, Case{0.005f, 1}}) {
+        j.clear();
+        world.Frame(c.dt);
+        EXPECT_EQ(fixedCount(), c.steps) << "dt " << c.dt;
+    }
+    j.clear();
+    world.Frame(10.f);  // a stall is cut to the maximum frame time
+    EXPECT_EQ(fixedCount(), 20);
+}
+
+TEST(Lifecycle, DeltaTimeReadsTheFixedStepInsideFixedUpdate) {
+    World world;
+    struct Probe : Behaviour {
+        float inUpdate = 0, inFixed = 0;
+        void Update() override { inUpdate = time().deltaTime; }
+        void FixedUpdate() override { inFixed = time().deltaTime; }
+    };
+    auto* p = world.CreateObject("p")->AddComponent<Probe>();
+    world.Frame(0.05f);
+    EXPECT_FLOAT_EQ(p->inUpdate, 0.05f);
+    EXPECT_FLOAT_EQ(p->inFixed, 1.f / 60.f);
+}
+
+TEST(Lifecycle, ReloadKeepsSurvivorsAndRebuildsTheScene) {
+    World world;
+    int builds = 0;
+    world.SetSceneBuilder([&](World& w) {
+        ++builds;
+        w.CreateObject("court");
+    });
+    world.LoadScene();
+    GameObject* ads = world.CreateObject("ads");
+    world.CreateObject("ad child", ads);
+    world.DontDestroyOnLoad(ads);
+    Ref<GameObject> oldCourt(world.Find("court"));
+    world.ReloadScene();
+    world.Frame(kFrame);
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(oldCourt);
+    EXPECT_NE(world.Find("court"), nullptr);
+    EXPECT_NE(world.Find("ads"), nullptr);
+    EXPECT_NE(world.Find("ad child"), nullptr);
+    EXPECT_EQ(world.ObjectCount(), 3u);
+}
+
+TEST(Lifecycle, LookupsByTypeSkipInactiveUnlessAsked) {
+    World world;
+    struct A : Behaviour {};
+    struct B : A {};
+    world.CreateObject("1")->AddComponent<A>();
+    GameObject* hidden = world.CreateObject("2");
+    hidden->AddComponent<B>();
+    hidden->SetActive(false);
+    EXPECT_EQ(world.FindObjectsOfType<A>().size(), 1u);
+    EXPECT_EQ(world.FindObjectsOfType<A>(true).size(), 2u);
+    EXPECT_EQ(world.FindObjectOfType<B>(), nullptr);
+    EXPECT_NE(world.FindObjectOfType<B>(true), nullptr);
+    GameObject* child = world.CreateObject("3", hidden);
+    EXPECT_EQ(child->GetComponentInParent<B>(), hidden->GetComponent<B>());
+}
+
+TEST(Lifecycle, OnDestroyMayDestroyMoreAndComponentsCanGoAlone) {
+    World world;
+    GameObject* other = world.CreateObject("other");
+    struct Chain : Behaviour {
+        GameObject* next = nullptr;
+        void OnDestroy() override { world().Destroy(next); }
+    };
+    GameObject* first = world.CreateObject("first");
+    first->AddComponent<Chain>()->next = other;
+    struct Extra : Behaviour {};
+    auto* extra = other->AddComponent<Extra>();
+    Ref<Extra> extraRef(extra);
+    world.Destroy(extra);
+    world.Frame(kFrame);
+    EXPECT_FALSE(extraRef);
+    EXPECT_NE(world.Find("other"), nullptr);
+    world.Destroy(first);
+    world.Frame(kFrame);
+    EXPECT_EQ(world.ObjectCount(), 0u);
+}
+
+TEST(Lifecycle, TwoWorldsShareNothing) {
+    World a(WorldConfig{"a", 42});
+    World b(WorldConfig{"b", 42});
+    struct Singleton : Behaviour {};
+    auto* sa = a.CreateObject("s")->AddComponent<Singleton>();
+    a.SetInstance(sa);
+    EXPECT_EQ(a.Instance<Singleton>(), sa);
+    EXPECT_EQ(b.Instance<Singleton>(), nullptr);
+    a.log().Info("only in a");
+    EXPECT_FALSE(b.log().Contains("only in a"));
+    EXPECT_EQ(a.random().NextU32(), b.random().NextU32()) << "same seed, same draws";
+    a.random().NextU32();
+    EXPECT_NE(a.random().NextU32(), b.random().NextU32()) << "draws in one world do not advance the other";
+    a.Destroy(&sa->gameObject());
+    a.Frame(kFrame);
+    EXPECT_EQ(a.Instance<Singleton>(), nullptr) << "a destroyed singleton reads as empty";
+}
+
+}  // namespace
+}  // namespace hw
