@@ -291,8 +291,10 @@ InProcessHost::InProcessHost(std::shared_ptr<const NetSchema> schema, SessionSer
 
 InProcessHost::~InProcessHost() = default;
 
-std::unique_ptr<ITransport> InProcessHost::CreateTransport(LinkSettings link, std::string address) {
+std::unique_ptr<ITransport> InProcessHost::CreateTransport(LinkSettings link, std::string address,
+                                                           ClientId* out) {
     const ClientId id = core_->nextLink++;
+    if (out) *out = id;
     LinkState l;
     l.id = id;
     l.address = address.empty() ? "10.0." + std::to_string(id / 256) + "." + std::to_string(id % 256)

@@ -47,8 +47,10 @@ public:
     InProcessHost(const InProcessHost&) = delete;
     InProcessHost& operator=(const InProcessHost&) = delete;
 
-    // A transport whose Connect reaches this relay through a link with these conditions.
-    std::unique_ptr<ITransport> CreateTransport(LinkSettings link = {}, std::string address = "");
+    // A transport whose Connect reaches this relay through a link with these conditions; `id`
+    // receives the link's number. An empty address gets one of its own (10.0.x.y).
+    std::unique_ptr<ITransport> CreateTransport(LinkSettings link = {}, std::string address = "",
+                                                ClientId* id = nullptr);
     // Delivers what is due by `now`, runs the session logic and routes its outbox.
     void Update(double now);
     double Now() const;

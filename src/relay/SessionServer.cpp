@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/net/DeltaChannel.h"
 #include "platform/net/Protocol.h"
 #include "relay/TokenBucket.h"
 
@@ -31,36 +32,9 @@ namespace hw {
 // --------------------------------------------------------------------------------------[state]
 namespace {
 
-constexpr std::size_t kRing = kMaxBaselineAge + 1;
 constexpr double kNever = -std::numeric_limits<double>::infinity();
 constexpr std::size_t kMaxPendingReliable = 16 * 1024;  // split long reliable batches into packets
 constexpr std::size_t kMaxOutstandingPings = 8;
-
-struct UploadSlot {
-    bool valid = false;
-    PlayerRef from;  // each client numbers its uploads itself
-    std::uint32_t seq = 0;
-    ObjectSnapshot snap;
-};
-
-struct SentSlot {
-    bool valid = false;
-    std::uint32_t seq = 0;
-    ObjectSnapshot snap;
-};
-
-// What one client holds of one object: the snapshots sent to it and the newest it acknowledged.
-struct HeldObject {
-    std::array<SentSlot, kRing> sent;
-    bool hasAck = false;
-    std::uint32_t ackedSeq = 0;
-};
-
-struct BundleRecord {
-    bool valid = false;
-    std::uint32_t seq = 0;
-    std::vector<std::uint32_t> slots;
-};
 
 struct Object {
     NetworkId id;
@@ -76,7 +50,6 @@ struct Object {
     double authorityChangedAt = kNever;
     bool hasState = false;
     ObjectSnapshot latest;
-    std::array<UploadSlot, kRing> uploads;
     // movement watchdog
     bool hasAcceptedPos = false;
     std::int32_t acceptedPos[3] = {0, 0, 0};
@@ -126,16 +99,14 @@ struct Client {
     bool kicked = false;
     TrafficStats traffic;
     std::vector<std::uint8_t> pendingReliable;
-    // uploads from this client
+    // uploads from this client, keyed by object id
+    DeltaReceiver uploads{256};
     bool hasUpload = false;
     std::uint32_t latestUpload = 0;
     bool ackPending = false;
     std::uint32_t ackSeq = 0;
-    // bundles to this client
-    bool sentRecords = false;
-    std::uint32_t lastRecordBundle = 0;
-    std::array<BundleRecord, kRing> bundles;
-    std::unordered_map<std::uint32_t, HeldObject> held;
+    // bundles to this client, keyed by slot
+    DeltaSender bundles;
     std::uint32_t slotCursor = 0;
     // round trips
     std::uint32_t nextToken = 1;
@@ -382,11 +353,10 @@ struct SessionServer::Impl {
     }
 
     void ResetReplication(Client& c) {
+        c.uploads.Reset();
         c.hasUpload = false;
         c.ackPending = false;
-        c.sentRecords = false;
-        c.bundles = {};
-        c.held.clear();
+        c.bundles.Reset();
         c.slotCursor = 0;
         c.pings.clear();
         c.hasRtt = false;
@@ -438,7 +408,10 @@ struct SessionServer::Impl {
 
     void RemoveObject(Session& s, std::uint32_t slot) {
         const NetworkId id = s.objects.at(slot).id;
-        for (auto& [player, cid] : s.players) clients.at(cid).held.erase(slot);
+        for (auto& [player, cid] : s.players) {
+            clients.at(cid).bundles.Forget(slot);
+            clients.at(cid).uploads.Forget(id.raw);
+        }
         for (auto it = s.playerObjects.begin(); it != s.playerObjects.end();) {
             if (it->second == id) {
                 Broadcast(s, PlayerObjectChanged{it->first, NetworkId::None()});
@@ -588,22 +561,6 @@ struct SessionServer::Impl {
     }
 
     // --------------------------------------------------------------------------[replication]
-    void OnAck(Client& c, std::uint16_t wire) {
-        if (!c.sentRecords) return;
-        const std::uint32_t ack = SeqExpand(wire, c.lastRecordBundle);
-        if (ack > c.lastRecordBundle) return;
-        BundleRecord& b = c.bundles[ack % kRing];
-        if (!b.valid || b.seq != ack) return;
-        for (auto slot : b.slots) {
-            auto it = c.held.find(slot);
-            if (it == c.held.end()) continue;
-            if (!it->second.hasAck || ack > it->second.ackedSeq) {
-                it->second.hasAck = true;
-                it->second.ackedSeq = ack;
-            }
-        }
-    }
-
     // A character may not move faster than its template allows, except by a rare teleport.
     bool AcceptMovement(Object& o, const ObjectSnapshot& snap) {
         if (o.maxSpeed <= 0 || !snap.layout.position) return true;
@@ -643,85 +600,60 @@ struct SessionServer::Impl {
         if (c.hasUpload && seq <= c.latestUpload) return;  // older than one already applied
         c.hasUpload = true;
         c.latestUpload = seq;
-        if (m.hasAck) OnAck(c, m.ack);
-        RecordReader r(m.records);
-        std::uint32_t key = 0, age = 0;
-        while (r.Next(key, age)) {
-            Object* o = s.Find(NetworkId{key});
-            const ObjectSnapshot* base = nullptr;
-            if (age > 0) {
-                if (!o || age > seq) return;  // cannot decode the rest; not acknowledged
-                const UploadSlot& u = o->uploads[(seq - age) % kRing];
-                if (!u.valid || u.from != c.player || u.seq != seq - age) return;
-                base = &u.snap;
-            }
-            ObjectSnapshot snap;
-            if (!r.Body(snap, base)) break;
-            if (!o) {
-                Strike(c, 0.5, "state for an unknown object");  // it may have just been despawned
-                if (c.kicked) return;
-                continue;
-            }
-            o->uploads[seq % kRing] = UploadSlot{true, c.player, seq, snap};
-            ApplyUpload(c, *o, std::move(snap));
-            if (c.kicked) return;
-        }
-        if (r.Failed()) return Tamper(c, "malformed state records");
+        if (m.hasAck) c.bundles.OnAck(m.ack);
+        const auto result =
+            c.uploads.Read(m.records, seq, [&](std::uint32_t key, const ObjectSnapshot& snap) {
+                if (c.kicked) return false;  // the session may be gone
+                Object* o = s.Find(NetworkId{key});
+                if (!o) {
+                    // Its own spawn may still be on the way; anything else may have just been despawned.
+                    if (NetworkId{key}.Spawner() != c.player) Strike(c, 0.5, "state for an unknown object");
+                    return false;
+                }
+                ApplyUpload(c, *o, snap);
+                return !c.kicked;
+            });
+        if (c.kicked) return;
+        if (result == DeltaReceiver::Result::Malformed) return Tamper(c, "malformed state records");
+        if (result == DeltaReceiver::Result::MissingBaseline) return;  // not acknowledged; the client resends
         c.ackPending = true;
         c.ackSeq = seq;
     }
 
-    void ApplyUpload(Client& c, Object& o, ObjectSnapshot&& snap) {
+    void ApplyUpload(Client& c, Object& o, const ObjectSnapshot& snap) {
         if (o.stateAuthority != c.player) return AuthorityStrike(c, o, "state without authority");
         if (o.hasState && (snap.layout != o.latest.layout || snap.words.size() != o.latest.words.size()))
             return Tamper(c, "state with another layout");
         if (!AcceptMovement(o, snap)) return Strike(c, 5, "implausible movement");
-        o.latest = std::move(snap);
+        o.latest = snap;
         o.hasState = true;
     }
 
+    // One bundle per tick: every object the client does not own whose state it lacks.
     void SendBundle(Client& c, std::uint32_t seq) {
         Session& s = *c.session;
         std::vector<std::uint8_t> records;
-        std::vector<std::uint32_t> included;
         bool full = false;
+        c.bundles.Begin(seq);
         {
             RecordWriter w(records);
             for (auto it = s.objects.lower_bound(c.slotCursor); it != s.objects.end(); ++it) {
                 Object& o = it->second;
                 if (!o.hasState || o.stateAuthority == c.player) continue;
-                HeldObject& h = c.held[o.slot];
-                const ObjectSnapshot* base = nullptr;
-                std::uint32_t age = 0;
-                if (h.hasAck && seq > h.ackedSeq && seq - h.ackedSeq <= kMaxBaselineAge) {
-                    const SentSlot& sl = h.sent[h.ackedSeq % kRing];
-                    if (sl.valid && sl.seq == h.ackedSeq && sl.snap.layout == o.latest.layout &&
-                        sl.snap.words.size() == o.latest.words.size()) {
-                        base = &sl.snap;
-                        age = seq - h.ackedSeq;
-                    }
-                }
-                if (base && !SnapshotDiffers(o.latest, *base)) continue;
-                if (!w.Add(o.slot, age, o.latest, base, kMaxStateBytes)) {
+                if (c.bundles.Write(w, o.slot, o.latest, kMaxStateBytes) == DeltaSender::Added::Full) {
                     c.slotCursor = o.slot;  // the rest goes first in the next bundle
                     full = true;
                     break;
                 }
-                h.sent[seq % kRing] = SentSlot{true, seq, o.latest};
-                included.push_back(o.slot);
             }
             w.Finish();
         }
         if (!full) c.slotCursor = 0;
-        if (included.empty() && !c.ackPending) return;
+        const bool hasRecords = c.bundles.End();
+        if (!hasRecords && !c.ackPending) return;
         StateBundle b{
             static_cast<std::uint16_t>(seq), c.ackPending, static_cast<std::uint16_t>(c.ackSeq), {}};
-        if (!included.empty()) {
-            b.records = std::move(records);
-            c.bundles[seq % kRing] = BundleRecord{true, seq, std::move(included)};
-            c.sentRecords = true;
-            c.lastRecordBundle = seq;
-        }
+        if (hasRecords) b.records = std::move(records);
         c.ackPending = false;
         Send(c, Channel::Unreliable, b);
     }
