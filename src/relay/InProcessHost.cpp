@@ -192,12 +192,13 @@ struct InProcessHost::Core {
                 l.inbox.push_back(ReceivedPacket{e.channel, std::move(e.bytes)});
                 return;
             case EventType::ClientClosed:
-                if (!l.serverKnows) return;
+                if (!l.serverKnows || l.settings.severed) return;
                 l.serverKnows = false;
                 server.OnDisconnect(l.id, e.at);
                 Route(e.at);
                 return;
             case EventType::ServerClosed:
+                if (l.settings.severed) return;
                 if (l.phase == Phase::Connected || l.phase == Phase::Connecting) {
                     l.phase = Phase::Closed;
                     l.reason = ShutdownReason::ConnectionLost;

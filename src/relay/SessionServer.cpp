@@ -91,6 +91,7 @@ struct Client {
     ClientId id = 0;
     std::string address;
     double idleSince = 0;  // not in a session since then
+    double lastHeard = 0;
     Session* session = nullptr;
     PlayerRef player;
     TokenBucket packets, bytes, rpcs, authority, spawns;
@@ -692,6 +693,10 @@ struct SessionServer::Impl {
                     Kick(c, ShutdownReason::ConnectionTimeout, "no session joined");
                 continue;
             }
+            if (now - c.lastHeard > cfg.silenceTimeout) {
+                Kick(c, ShutdownReason::ConnectionTimeout, "silent");
+                continue;
+            }
             if (now >= c.nextPingAt) {
                 const std::uint32_t token = c.nextToken++;
                 c.pings.emplace_back(token, now);
@@ -716,6 +721,7 @@ struct SessionServer::Impl {
 
     // -----------------------------------------------------------------------------[dispatch]
     void Receive(Client& c, std::span<const std::uint8_t> bytes) {
+        c.lastHeard = now;
         c.traffic.bytesIn += bytes.size();
         c.traffic.packetsIn += 1;
         total.bytesIn += bytes.size();
@@ -797,6 +803,7 @@ bool SessionServer::OnConnect(ClientId client, std::string_view address, double 
     c.id = client;
     c.address = std::string(address);
     c.idleSince = now;
+    c.lastHeard = now;
     c.packets = TokenBucket(I.cfg.packetBurst, I.cfg.packetsPerSecond, now);
     c.bytes = TokenBucket(I.cfg.byteBurst, I.cfg.bytesPerSecond, now);
     c.rpcs = TokenBucket(I.cfg.rpcBurst, I.cfg.rpcsPerSecond, now);

@@ -41,7 +41,8 @@ struct SessionServerConfig {
     double tickRate = 60.0;            // state bundles per second to each client
     double pingInterval = 0.5;
     double rttBroadcastInterval = 1.0;
-    double joinTimeout = 10.0;  // a connection that has not joined by then is dropped
+    double joinTimeout = 10.0;     // a connection that has not joined by then is dropped
+    double silenceTimeout = 15.0;  // a player not heard from for this long is dropped
     // Join attempts per address, so private session names cannot be enumerated.
     double joinBurst = 10.0;
     double joinsPerSecond = 0.5;

@@ -64,6 +64,7 @@ void DeltaSender::Reset() {
 // ---------------------------------------------------------------------------------[receiver]
 DeltaReceiver::Result DeltaReceiver::Read(std::span<const std::uint8_t> records, std::uint32_t seq,
                                           const OnRecord& onRecord) {
+    if (records.empty()) return Result::Ok;  // an acknowledgement without state
     RecordReader r(records);
     std::uint32_t key = 0, age = 0;
     while (r.Next(key, age)) {
