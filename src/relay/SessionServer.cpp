@@ -665,8 +665,8 @@ struct SessionServer::Impl {
         for (auto& [player, id] : s.players) {
             const Client& c = clients.at(id);
             if (c.hasRtt)
-                t.entries.push_back(RttEntry{
-                    player, static_cast<std::uint16_t>(std::min(65535.0, std::round(c.rtt * 1000.0)))});
+                t.entries.push_back(
+                    RttEntry{player, static_cast<std::uint32_t>(std::min(6e7, std::round(c.rtt * 1e6)))});
         }
         return t;
     }

@@ -304,8 +304,8 @@ TEST_F(SessionServerTest, RoundTripsAreMeasuredFromPingsAndShared) {
     auto tables = relay.Take<RttTable>(a);
     ASSERT_FALSE(tables.empty());
     ASSERT_EQ(tables.back().entries.size(), 2u);
-    EXPECT_NEAR(tables.back().entries[0].rttMs, 40, 1);
-    EXPECT_NEAR(tables.back().entries[1].rttMs, 120, 1);
+    EXPECT_NEAR(tables.back().entries[0].rttMicros, 40000, 1000);
+    EXPECT_NEAR(tables.back().entries[1].rttMicros, 120000, 1000);
 }
 
 TEST_F(SessionServerTest, TrafficIsCountedPerClientAndPerSession) {

@@ -531,7 +531,7 @@ struct NetworkRunner::Impl {
     }
 
     void Handle(RttTable& m) {
-        for (auto& e : m.entries) rtt[e.player] = e.rttMs / 1000.0;
+        for (auto& e : m.entries) rtt[e.player] = e.rttMicros / 1e6;
     }
 
     void Handle(Kicked& m) {

@@ -214,7 +214,8 @@ bool Serialize(S& s, RttTable& m) {
     std::uint32_t n = static_cast<std::uint32_t>(m.entries.size());
     HW_SERIALIZE_CHECK(SerializeUInt(s, n, kMaxPlayersLimit));
     if constexpr (S::kIsReading) m.entries.resize(n);
-    for (auto& e : m.entries) HW_SERIALIZE_CHECK(SerializePlayer(s, e.player) && SerializeU16(s, e.rttMs));
+    for (auto& e : m.entries)
+        HW_SERIALIZE_CHECK(SerializePlayer(s, e.player) && SerializeVarUInt(s, e.rttMicros));
     return true;
 }
 

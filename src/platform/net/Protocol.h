@@ -164,7 +164,7 @@ struct PlayerObjectChanged {
 
 struct RttEntry {
     PlayerRef player;
-    std::uint16_t rttMs = 0;
+    std::uint32_t rttMicros = 0;
     friend bool operator==(const RttEntry&, const RttEntry&) = default;
 };
 struct RttTable {

@@ -1,0 +1,184 @@
+#include "relay/EnetHost.h"
+
+#include <enet/enet.h>
+
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+namespace hw {
+
+namespace {
+constexpr std::size_t kChannels = 2;
+constexpr std::size_t kMaxPacketBytes = 64 * 1024;    // the longest reliable batch the relay sends
+constexpr std::size_t kMaxWaitingBytes = 256 * 1024;  // what one peer may leave undelivered in ENet
+constexpr enet_uint32 kTimeoutMinimumMs = 5000;
+constexpr enet_uint32 kTimeoutMaximumMs = 15000;
+
+std::string AddressText(const ENetAddress& a) {
+    char ip[64] = {};
+    if (enet_address_get_host_ip(&a, ip, sizeof ip) != 0) return "?";
+    return ip;
+}
+}  // namespace
+
+struct EnetHost::Impl {
+    SessionServer& server;
+    EnetHostOptions options;
+    std::function<double()> clock;
+    ENetHost* host = nullptr;
+    std::string error;
+    std::unordered_map<ClientId, ENetPeer*> peers;
+    ClientId nextId = 1;
+    WireStats totals;
+
+    // ENet's own counters are 32-bit; move them into ours after every service.
+    void CollectStats() {
+        totals.bytesSent += host->totalSentData;
+        totals.bytesReceived += host->totalReceivedData;
+        totals.datagramsSent += host->totalSentPackets;
+        totals.datagramsReceived += host->totalReceivedPackets;
+        host->totalSentData = host->totalReceivedData = host->totalSentPackets = host->totalReceivedPackets =
+            0;
+    }
+
+    Impl(SessionServer& s, EnetHostOptions o, std::function<double()> c)
+        : server(s), options(std::move(o)), clock(std::move(c)) {}
+
+    ClientId NewId() {
+        while (nextId == 0 || peers.contains(nextId)) ++nextId;
+        return nextId++;
+    }
+
+    static ClientId IdOf(const ENetPeer* p) {
+        return static_cast<ClientId>(reinterpret_cast<std::uintptr_t>(p->data));
+    }
+
+    void Handle(const ENetEvent& ev, double now) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                const ClientId id = NewId();
+                if (!server.OnConnect(id, AddressText(ev.peer->address), now)) {
+                    enet_peer_disconnect(ev.peer, kRefusedData);
+                    return;
+                }
+                ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
+                enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+                peers[id] = ev.peer;
+                return;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                const ClientId id = IdOf(ev.peer);
+                if (id != 0) {
+                    const Channel ch = ev.channelID == 0 ? Channel::Reliable : Channel::Unreliable;
+                    server.OnReceive(
+                        id, ch, std::span<const std::uint8_t>(ev.packet->data, ev.packet->dataLength), now);
+                }
+                enet_packet_destroy(ev.packet);
+                return;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                const ClientId id = IdOf(ev.peer);
+                if (id != 0) {
+                    server.OnDisconnect(id, now);
+                    peers.erase(id);
+                }
+                ev.peer->data = nullptr;
+                return;
+            }
+            case ENET_EVENT_TYPE_NONE:
+                return;
+        }
+    }
+
+    void Route() {
+        for (auto& p : server.TakeOutbox()) {
+            auto it = peers.find(p.client);
+            if (it == peers.end()) continue;
+            const enet_uint32 flags = p.channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
+            ENetPacket* packet = enet_packet_create(p.bytes.data(), p.bytes.size(), flags);
+            if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(p.channel), packet) != 0)
+                enet_packet_destroy(packet);
+        }
+        // Kicked clients get what was queued for them (the reason), then the connection ends.
+        for (ClientId id : server.TakeDisconnects()) {
+            auto it = peers.find(id);
+            if (it != peers.end()) enet_peer_disconnect_later(it->second, 0);
+        }
+    }
+};
+
+EnetHost::EnetHost(SessionServer& server, EnetHostOptions options, std::function<double()> clock)
+    : impl_(std::make_unique<Impl>(server, std::move(options), std::move(clock))) {
+    Impl& I = *impl_;
+    if (enet_initialize() != 0) {
+        I.error = "ENet did not initialise";
+        return;
+    }
+    ENetAddress address{};
+    address.port = I.options.port;
+    if (I.options.bind == "0.0.0.0" || I.options.bind.empty())
+        address.host = ENET_HOST_ANY;
+    else if (enet_address_set_host(&address, I.options.bind.c_str()) != 0) {
+        I.error = fmt::format("cannot resolve {}", I.options.bind);
+        return;
+    }
+    I.host = enet_host_create(
+        &address, std::min<std::size_t>(I.options.maxPeers, ENET_PROTOCOL_MAXIMUM_PEER_ID), kChannels, 0, 0);
+    if (!I.host) {
+        I.error = fmt::format("cannot listen on {}:{}", I.options.bind, I.options.port);
+        return;
+    }
+    I.host->maximumPacketSize = kMaxPacketBytes;
+    I.host->maximumWaitingData = kMaxWaitingBytes;
+    I.host->duplicatePeers = I.options.maxPeersPerAddress;
+}
+
+EnetHost::~EnetHost() {
+    Impl& I = *impl_;
+    if (!I.host) return;
+    for (auto& [id, peer] : I.peers) enet_peer_disconnect_now(peer, 0);
+    enet_host_flush(I.host);
+    enet_host_destroy(I.host);
+}
+
+bool EnetHost::Ok() const {
+    return impl_->host != nullptr;
+}
+const std::string& EnetHost::Error() const {
+    return impl_->error;
+}
+
+std::uint16_t EnetHost::Port() const {
+    if (!impl_->host) return 0;
+    ENetAddress a{};
+    if (enet_socket_get_address(impl_->host->socket, &a) != 0) return impl_->host->address.port;
+    return a.port;
+}
+
+void EnetHost::Service(int timeoutMs) {
+    Impl& I = *impl_;
+    if (!I.host) return;
+    ENetEvent ev;
+    int r = enet_host_service(I.host, &ev, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    const double now = I.clock();
+    // A failed service call (a bad datagram, a socket error) is skipped: the relay keeps serving.
+    while (r > 0) {
+        I.Handle(ev, now);
+        r = enet_host_check_events(I.host, &ev);
+    }
+    I.server.Update(I.clock());
+    I.Route();
+    enet_host_flush(I.host);
+    I.CollectStats();
+}
+
+WireStats EnetHost::Stats() const {
+    return impl_->totals;
+}
+
+std::size_t EnetHost::ConnectedPeers() const {
+    return impl_->peers.size();
+}
+
+}  // namespace hw
