@@ -1,0 +1,82 @@
+#pragma once
+// Both ends of one direction of delta-coded object state. The sender codes every snapshot against
+// the newest one the receiver acknowledged (or in full when there is none it still remembers),
+// and skips objects whose state the receiver already has; the receiver keeps what it got per key,
+// so later deltas find their baseline. Packets carry 16-bit sequence numbers on the wire.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/ObjectSnapshot.h"
+
+namespace hw {
+
+inline constexpr std::size_t kDeltaRing = kMaxBaselineAge + 1;
+
+class DeltaSender {
+public:
+    enum class Added { Written, Unchanged, Full };
+
+    // Starts packet `seq` (ascending); records written until End belong to it.
+    void Begin(std::uint32_t seq);
+    Added Write(RecordWriter& w, std::uint32_t key, const ObjectSnapshot& snap, std::size_t maxBytes);
+    // True when the packet carries records (and so expects an acknowledgement).
+    bool End();
+    // The receiver acknowledged packet `wire` (low 16 bits of a sequence number).
+    void OnAck(std::uint16_t wire);
+    // The receiver forgets a key (despawn); the next write of it is full.
+    void Forget(std::uint32_t key) { held_.erase(key); }
+    void Reset();
+
+private:
+    struct Sent {
+        bool valid = false;
+        std::uint32_t seq = 0;
+        ObjectSnapshot snap;
+    };
+    struct Held {
+        std::array<Sent, kDeltaRing> sent;
+        bool hasAck = false;
+        std::uint32_t ackedSeq = 0;
+    };
+    struct Packet {
+        bool valid = false;
+        std::uint32_t seq = 0;
+        std::vector<std::uint32_t> keys;
+    };
+    std::unordered_map<std::uint32_t, Held> held_;
+    std::array<Packet, kDeltaRing> packets_;
+    std::vector<std::uint32_t> current_;
+    std::uint32_t seq_ = 0;
+    std::uint32_t lastWithRecords_ = 0;
+    bool anyWithRecords_ = false;
+};
+
+class DeltaReceiver {
+public:
+    enum class Result { Ok, Malformed, MissingBaseline };
+    // Keeps or drops one decoded record; a kept record becomes a baseline for later packets.
+    using OnRecord = std::function<bool(std::uint32_t key, const ObjectSnapshot& snap)>;
+
+    explicit DeltaReceiver(std::size_t maxKeys = 4096) : maxKeys_(maxKeys) {}
+    // Decodes every record of packet `seq`. Stops at the first record whose baseline is unknown
+    // (MissingBaseline: do not acknowledge the packet) or that is malformed.
+    Result Read(std::span<const std::uint8_t> records, std::uint32_t seq, const OnRecord& onRecord);
+    void Forget(std::uint32_t key) { rings_.erase(key); }
+    void Reset() { rings_.clear(); }
+
+private:
+    struct Slot {
+        bool valid = false;
+        std::uint32_t seq = 0;
+        ObjectSnapshot snap;
+    };
+    using Ring = std::array<Slot, kDeltaRing>;
+    std::unordered_map<std::uint32_t, Ring> rings_;
+    std::size_t maxKeys_;
+};
+
+}  // namespace hw

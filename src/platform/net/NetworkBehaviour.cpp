@@ -1,0 +1,62 @@
+#include "platform/net/NetworkBehaviour.h"
+
+#include <fmt/format.h>
+
+#include "platform/engine/Log.h"
+#include "platform/net/NetworkObject.h"
+#include "platform/net/NetworkRunner.h"
+
+namespace hw {
+
+NetworkRunner* NetworkBehaviour::Runner() const {
+    return object_ ? object_->Runner() : nullptr;
+}
+bool NetworkBehaviour::IsSpawned() const {
+    return object_ && object_->IsSpawned();
+}
+bool NetworkBehaviour::HasStateAuthority() const {
+    return object_ && object_->HasStateAuthority();
+}
+bool NetworkBehaviour::HasInputAuthority() const {
+    return object_ && object_->HasInputAuthority();
+}
+
+std::uint32_t NetworkBehaviour::DeclareWords(std::span<const std::uint32_t> initial) {
+    const auto offset = static_cast<std::uint32_t>(initialWords_.size());
+    initialWords_.insert(initialWords_.end(), initial.begin(), initial.end());
+    return offset;
+}
+
+const std::uint32_t* NetworkBehaviour::ReadWords(std::uint32_t offset) const {
+    if (!object_ || !object_->bound_) {
+        log().Error(fmt::format("{}: networked property read before the object is spawned", NetTypeName()));
+        return nullptr;
+    }
+    return object_->words_.data() + wordBase_ + offset;
+}
+
+std::uint32_t* NetworkBehaviour::WriteWords(std::uint32_t offset) {
+    if (!object_ || !object_->bound_) {
+        log().Error(
+            fmt::format("{}: networked property written before the object is spawned", NetTypeName()));
+        return nullptr;
+    }
+    return object_->words_.data() + wordBase_ + offset;
+}
+
+bool NetworkBehaviour::SendRpc(std::uint8_t number, RpcInfo& info, std::vector<std::uint8_t> payload) {
+    NetworkRunner* runner = Runner();
+    if (!runner) {
+        log().Error(fmt::format("{}: RPC #{} not sent: the object is not spawned", NetTypeName(), number));
+        return false;
+    }
+    return runner->SendRpc(*this, number, info, std::move(payload));
+}
+
+bool NetworkBehaviour::InvokeRpc(std::uint8_t number, std::span<const std::uint8_t> payload,
+                                 PlayerRef source) {
+    if (number == 0 || number > rpcs_.size() || !rpcs_[number - 1]) return false;
+    return rpcs_[number - 1](payload, RpcInfo{source, false, true});
+}
+
+}  // namespace hw

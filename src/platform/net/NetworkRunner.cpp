@@ -1,0 +1,938 @@
+#include "platform/net/NetworkRunner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "platform/engine/GameObject.h"
+#include "platform/net/DeltaChannel.h"
+#include "platform/net/NetworkBehaviour.h"
+#include "platform/net/NetworkObject.h"
+#include "platform/net/NetworkTransform.h"
+#include "platform/net/Protocol.h"
+
+// Sections:
+//   [state]        what the runner keeps
+//   [lifecycle]    start, join, shutdown, timeouts
+//   [binding]      turning game objects into network objects, spawning, despawning
+//   [receiving]    every message from the relay
+//   [rpcs]         sending and delivering
+//   [sending]      the reliable stream and the state upload
+//   [frame]        ticks and rendering
+//   [public]       the NetworkRunner facade
+
+namespace hw {
+
+// --------------------------------------------------------------------------------------[state]
+enum class RunnerState : std::uint8_t { Idle, Starting, Connecting, Joining, Running, Stopped };
+
+struct NetworkRunner::Impl {
+    NetworkRunner& self;
+    World& world;
+    std::shared_ptr<const NetSchema> schema;
+    NetworkRunnerConfig cfg;
+    TransportFactory makeTransport;
+    AddressResolver resolve;
+
+    RunnerState state = RunnerState::Idle;
+    StartGameArgs args;
+    std::optional<Task<StartGameResult>> startTask;
+    ShutdownReason lastReason = ShutdownReason::Ok;
+    ShutdownReason kickedReason = ShutdownReason::Ok;
+    std::unique_ptr<ITransport> transport;
+    double clock = 0;  // seconds of frame time since the start began
+    double stateSince = 0;
+    double lastHeard = 0;
+    float lastDt = 0;
+
+    // session
+    PlayerRef local;
+    PlayerRef master;
+    std::vector<PlayerRef> players;
+    SessionInfo info;
+    std::unordered_map<PlayerRef, NetworkId> playerObjects;
+    std::unordered_map<PlayerRef, double> rtt;
+
+    // objects
+    std::map<NetworkId, Ref<NetworkObject>> objects;                 // bound, in id order (the upload order)
+    std::unordered_map<NetworkId, Ref<NetworkObject>> sceneObjects;  // found in the world at start
+    std::unordered_map<std::uint32_t, NetworkId> slotIds;
+    std::unordered_set<std::uint32_t> deadSlots;
+    std::unordered_map<std::uint32_t, ObjectSnapshot> pendingState;  // state for slots not yet spawned here
+    std::uint32_t spawnCounter = 0;
+
+    // ticks
+    double accumulator = 0;
+    std::int64_t tick = 0;
+    bool resimulation = false;
+    bool ticked = false;
+
+    // replication
+    DeltaSender uploads;
+    std::uint32_t uploadSeq = 0;
+    DeltaReceiver bundles{4096};
+    bool hasBundle = false;
+    std::uint32_t latestBundle = 0;
+    bool ackPending = false;
+    std::uint32_t ackSeq = 0;
+    double remoteTick = 0;  // the relay tick proxies are rendered at
+    bool hasRemoteTick = false;
+
+    // outgoing
+    struct PendingReliable {
+        Message message;
+        Ref<NetworkObject> spawnOf;  // a spawn, written with the object's state when sent
+    };
+    std::vector<PendingReliable> reliable;
+    std::vector<Message> unreliable;
+
+    Impl(NetworkRunner& r, World& w, std::shared_ptr<const NetSchema> s, NetworkRunnerConfig c)
+        : self(r), world(w), schema(std::move(s)), cfg(c) {
+        makeTransport = [] { return CreateEnetTransport(); };
+        resolve = [](std::string_view) { return std::string("127.0.0.1:7777"); };
+    }
+
+    Log& log() { return world.log(); }
+    bool Shared() const { return args.gameMode == GameMode::Shared; }
+    bool Running() const { return state == RunnerState::Running; }
+    double DelayTicks() const { return cfg.interpolationDelay * kTickRate; }
+
+    // ---------------------------------------------------------------------------[lifecycle]
+    Task<StartGameResult> Start(StartGameArgs a) {
+        Task<StartGameResult> task;
+        if (state != RunnerState::Idle && state != RunnerState::Stopped) {
+            log().Error("StartGame: the runner is already running");
+            task.Complete({false, ShutdownReason::AlreadyRunning});
+            return task;
+        }
+        Reset();
+        args = std::move(a);
+        startTask = task;
+        state = RunnerState::Starting;
+        stateSince = clock;
+        if (Shared()) {
+            transport = makeTransport();
+            transport->Connect(resolve(args.fixedRegion));
+            state = RunnerState::Connecting;
+        }
+        return task;
+    }
+
+    void Reset() {
+        clock = stateSince = lastHeard = 0;
+        kickedReason = ShutdownReason::Ok;
+        local = master = PlayerRef::None();
+        players.clear();
+        info = SessionInfo{};
+        playerObjects.clear();
+        rtt.clear();
+        objects.clear();
+        sceneObjects.clear();
+        slotIds.clear();
+        deadSlots.clear();
+        pendingState.clear();
+        spawnCounter = 0;
+        accumulator = 0;
+        tick = 0;
+        uploads.Reset();
+        uploadSeq = 0;
+        bundles.Reset();
+        hasBundle = ackPending = hasRemoteTick = false;
+        reliable.clear();
+        unreliable.clear();
+    }
+
+    void CompleteStart(bool ok, ShutdownReason reason) {
+        if (startTask && !startTask->done()) startTask->Complete({ok, reason});
+    }
+
+    void FindSceneObjects() {
+        for (const auto& o : world.objects())
+            for (NetworkObject* no : o->GetComponents<NetworkObject>())
+                if (no->IsSceneObject() && !o->destroyPending())
+                    sceneObjects[no->SceneId()] = Ref<NetworkObject>(no);
+    }
+
+    std::string SessionName() {
+        if (!args.sessionName.empty()) return args.sessionName;
+        return args.sessionNameGenerator ? args.sessionNameGenerator() : std::string();
+    }
+
+    void StartSinglePlayer() {
+        local = master = PlayerRef{1};
+        players = {local};
+        info = SessionInfo{true, SessionName(),    args.isVisible,  args.isOpen,
+                           1,    args.playerCount, args.fixedRegion};
+        state = RunnerState::Running;
+        FindSceneObjects();
+        std::uint32_t slot = 1;
+        for (auto& [id, ref] : sceneObjects) {
+            const SceneObjectDecl* decl = schema->FindSceneObject(id);
+            if (!decl) {
+                log().Warning(fmt::format("scene object {} is not in the network schema", id.raw));
+                continue;
+            }
+            ObjectSpawned m{id, slot++, NetSchema::kNoTemplate, local, PlayerRef::None(), 1, false, {}};
+            AdoptSceneObject(m);
+        }
+        CompleteStart(true, ShutdownReason::Ok);
+        AnnounceJoin(local);
+    }
+
+    void SendJoin() {
+        JoinRequest j;
+        j.mode = args.matchmakingMode;
+        j.sessionName = args.sessionName;
+        if (args.sessionNameGenerator)
+            for (std::uint32_t i = 0; i < kMaxNameCandidates; ++i)
+                j.nameCandidates.push_back(args.sessionNameGenerator());
+        j.visible = args.isVisible;
+        j.open = args.isOpen;
+        j.maxPlayers = static_cast<std::uint8_t>(std::clamp(args.playerCount, 1, int(kMaxPlayersLimit)));
+        j.region = args.fixedRegion;
+        j.appVersion = args.appVersion;
+        SendNow(Channel::Reliable, j);
+        state = RunnerState::Joining;
+    }
+
+    void SendNow(Channel ch, const Message& m) {
+        if (transport) transport->Send(ch, EncodeMessage(m));
+    }
+
+    // Connection progress, timeouts and a lost link.
+    void Watch() {
+        const TransportState ts = transport->State();
+        if (ts == TransportState::Disconnected) {
+            const ShutdownReason why =
+                kickedReason != ShutdownReason::Ok ? kickedReason : transport->DisconnectReason();
+            return Stop(why == ShutdownReason::Ok ? ShutdownReason::ConnectionLost : why, false);
+        }
+        if (state == RunnerState::Connecting && ts == TransportState::Connected) {
+            lastHeard = clock;
+            SendJoin();
+        }
+        if ((state == RunnerState::Connecting || state == RunnerState::Joining) &&
+            clock - stateSince > cfg.connectTimeout)
+            return Stop(ShutdownReason::ConnectionTimeout, true);
+        if (Running() && clock - lastHeard > cfg.silenceTimeout) Stop(ShutdownReason::ConnectionLost, true);
+    }
+
+    void Stop(ShutdownReason reason, bool tellRelay) {
+        if (state == RunnerState::Idle || state == RunnerState::Stopped) return;
+        const bool wasRunning = Running();
+        if (transport) {
+            if (tellRelay && wasRunning && transport->State() == TransportState::Connected) {
+                FlushReliable();
+                SendNow(Channel::Reliable, LeaveRequest{});
+                transport->Service();
+            }
+            transport->Disconnect();
+        }
+        state = RunnerState::Stopped;
+        lastReason = reason;
+        for (auto& [id, ref] : objects)
+            if (NetworkObject* o = ref.get()) Unbind(*o, true);
+        objects.clear();
+        transport.reset();
+        if (reason != ShutdownReason::Ok)
+            log().Info(fmt::format("network session ended: {}", ToString(reason)));
+        CompleteStart(false, reason);
+        if (wasRunning) self.ShutdownEvent.Invoke(reason);
+    }
+
+    void AnnounceJoin(PlayerRef p) { self.PlayerJoined.Invoke(p); }
+
+    // -----------------------------------------------------------------------------[binding]
+    // Gives a game object its network identity and words; false when it does not match the schema.
+    bool Bind(NetworkObject& o, NetworkId id, std::uint16_t templateIndex,
+              const std::vector<std::uint16_t>& types) {
+        std::vector<NetworkBehaviour*> found;
+        o.gameObject().GetComponentsInChildren<NetworkBehaviour>(found, true);
+        bool match = found.size() == types.size();
+        for (std::size_t i = 0; match && i < found.size(); ++i) {
+            const BehaviourTypeDecl* t = schema->BehaviourType(types[i]);
+            match = t && t->name == found[i]->NetTypeName();
+        }
+        if (!match) {
+            log().Error(fmt::format("network object {} ({}) does not hold the behaviours its schema lists",
+                                    id.raw, o.gameObject().name()));
+            return false;
+        }
+        o.runner_ = &self;
+        o.id_ = id;
+        o.templateIndex_ = templateIndex;
+        o.behaviours_ = found;
+        o.words_.clear();
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            NetworkBehaviour* b = found[i];
+            b->object_ = &o;
+            b->index_ = static_cast<std::uint8_t>(i);
+            b->typeIndex_ = types[i];
+            b->wordBase_ = static_cast<std::uint32_t>(o.words_.size());
+            o.words_.insert(o.words_.end(), b->initialWords_.begin(), b->initialWords_.end());
+        }
+        o.transformSync_ = o.GetComponent<NetworkTransform>();
+        o.bound_ = true;
+        objects[id] = Ref<NetworkObject>(&o);
+        return true;
+    }
+
+    void Unbind(NetworkObject& o, bool destroySpawned) {
+        if (o.spawned_)
+            for (NetworkBehaviour* b : o.behaviours_) b->Despawned(self, false);
+        for (NetworkBehaviour* b : o.behaviours_) b->object_ = nullptr;
+        o.spawned_ = o.bound_ = o.announced_ = false;
+        o.runner_ = nullptr;
+        o.stateAuthority_ = o.inputAuthority_ = PlayerRef::None();
+        if (destroySpawned && !o.IsSceneObject()) world.Destroy(&o.gameObject());
+    }
+
+    void SetAuthority(NetworkObject& o, PlayerRef stateAuthority, PlayerRef inputAuthority,
+                      std::uint32_t epoch) {
+        o.stateAuthority_ = stateAuthority;
+        o.inputAuthority_ = inputAuthority;
+        o.epoch_ = epoch;
+        if (o.transformSync_ && o.transformSync_->body)
+            o.transformSync_->body->SetSimulated(o.HasStateAuthority());
+    }
+
+    void RunSpawned(NetworkObject& o) {
+        o.spawned_ = true;
+        for (NetworkBehaviour* b : o.behaviours_)
+            if (o.spawned_) b->Spawned();
+    }
+
+    // Applies a received state to an object this client does not simulate.
+    void ApplyState(NetworkObject& o, const ObjectSnapshot& s, double atTick) {
+        if (o.HasStateAuthority()) return;
+        if (s.words.size() == o.words_.size())
+            o.words_ = s.words;
+        else
+            log().Warning(fmt::format("state of object {} has {} words, expected {}", o.id_.raw,
+                                      s.words.size(), o.words_.size()));
+        if (o.transformSync_) o.transformSync_->Receive(s, atTick);
+    }
+
+    void TakePendingState(NetworkObject& o, std::uint32_t slot) {
+        auto it = pendingState.find(slot);
+        if (it == pendingState.end()) return;
+        ApplyState(o, it->second, remoteTick);
+        pendingState.erase(it);
+    }
+
+    void AdoptSceneObject(const ObjectSpawned& m) {
+        auto it = sceneObjects.find(m.id);
+        NetworkObject* o = it == sceneObjects.end() ? nullptr : it->second.get();
+        const SceneObjectDecl* decl = schema->FindSceneObject(m.id);
+        if (!o || !decl) {
+            log().Warning(fmt::format("the session has scene object {} that this scene lacks", m.id.raw));
+            return;
+        }
+        if (o->bound_ || !Bind(*o, m.id, NetSchema::kNoTemplate, decl->behaviours)) return;
+        o->announced_ = true;
+        SetAuthority(*o, m.stateAuthority, m.inputAuthority, m.epoch);
+        slotIds[m.slot] = m.id;
+        if (m.hasState) ApplyState(*o, m.state, remoteTick);
+        TakePendingState(*o, m.slot);
+        RunSpawned(*o);
+    }
+
+    void AdoptSpawned(const ObjectSpawned& m) {
+        if (objects.contains(m.id)) return;
+        const TemplateDecl* t = schema->Template(m.templateIndex);
+        if (!t) return log().Warning(fmt::format("spawn of unknown template {}", m.templateIndex));
+        const Vec3 pos = m.hasState && m.state.layout.position ? m.state.Position() : Vec3(0);
+        const Quat rot = m.hasState && m.state.layout.rotation != RotationSync::None ? m.state.Rotation()
+                                                                                     : Quat(1, 0, 0, 0);
+        GameObject* go = world.Instantiate(t->name, pos, rot);
+        NetworkObject* o = go ? go->GetComponent<NetworkObject>() : nullptr;
+        if (!o || !Bind(*o, m.id, m.templateIndex, t->behaviours)) {
+            log().Error(fmt::format("template {} did not build a matching network object", t->name));
+            if (go) world.Destroy(go);
+            return;
+        }
+        o->announced_ = true;
+        SetAuthority(*o, m.stateAuthority, m.inputAuthority, m.epoch);
+        slotIds[m.slot] = m.id;
+        if (m.hasState) ApplyState(*o, m.state, remoteTick);
+        TakePendingState(*o, m.slot);
+        RunSpawned(*o);
+    }
+
+    NetworkObject* Spawn(std::string_view name, Vec3 pos, Quat rot, PlayerRef input,
+                         const BeforeSpawned& before) {
+        if (!Running()) {
+            log().Error(fmt::format("Spawn {}: no network session is running", name));
+            return nullptr;
+        }
+        const auto templateIndex = schema->FindTemplate(name);
+        if (!templateIndex) {
+            log().Error(fmt::format("Spawn: {} is not a network template", name));
+            return nullptr;
+        }
+        GameObject* go = world.Instantiate(name, pos, rot);
+        NetworkObject* o = go ? go->GetComponent<NetworkObject>() : nullptr;
+        const NetworkId id = NetworkId::Spawned(local, ++spawnCounter);
+        if (!o || !Bind(*o, id, *templateIndex, schema->Template(*templateIndex)->behaviours)) {
+            log().Error(fmt::format("Spawn: template {} did not build a matching network object", name));
+            if (go) world.Destroy(go);
+            return nullptr;
+        }
+        SetAuthority(*o, local, input, 1);
+        if (before) before(self, *o);
+        RunSpawned(*o);
+        if (Shared() && o->bound_)
+            reliable.push_back({SpawnRequest{id, *templateIndex, input, {}}, Ref<NetworkObject>(o)});
+        return o->bound_ ? o : nullptr;
+    }
+
+    void Despawn(NetworkObject* o) {
+        if (!o || !o->bound_ || !o->runner_) return;
+        if (o->IsSceneObject()) return log().Error("Despawn: scene objects stay for the whole session");
+        if (!o->HasStateAuthority())
+            return log().Error(fmt::format("Despawn of object {}: only its state authority may", o->id_.raw));
+        const NetworkId id = o->id_;
+        if (Shared() && o->announced_) reliable.push_back({DespawnRequest{id}, {}});
+        std::erase_if(reliable, [&](const PendingReliable& p) { return p.spawnOf == o; });
+        RemoveLocal(*o, true);
+    }
+
+    void RemoveLocal(NetworkObject& o, bool hasState) {
+        const NetworkId id = o.id_;
+        if (o.spawned_)
+            for (NetworkBehaviour* b : o.behaviours_) b->Despawned(self, hasState);
+        o.spawned_ = false;
+        Unbind(o, true);
+        objects.erase(id);
+        uploads.Forget(id.raw);
+        for (auto it = playerObjects.begin(); it != playerObjects.end();)
+            it = it->second == id ? playerObjects.erase(it) : std::next(it);
+    }
+
+    // Objects destroyed without a despawn (a scene reload) are forgotten.
+    void PruneDead() {
+        for (auto it = objects.begin(); it != objects.end();)
+            it = it->second ? std::next(it) : objects.erase(it);
+    }
+
+    // ---------------------------------------------------------------------------[receiving]
+    void Receive() {
+        transport->Service();
+        ReceivedPacket p;
+        std::vector<Message> messages;
+        while (transport && transport->Receive(p)) {
+            lastHeard = clock;
+            if (!DecodePacket(p.bytes, messages)) {
+                log().Warning(
+                    fmt::format("dropped a malformed packet of {} bytes from the relay", p.bytes.size()));
+                continue;
+            }
+            for (auto& m : messages) {
+                std::visit([&](auto& msg) { Handle(msg); }, m);
+                if (state == RunnerState::Stopped) return;
+            }
+        }
+    }
+
+    void Handle(JoinResult& m) {
+        if (state != RunnerState::Joining) return;
+        if (m.result != ShutdownReason::Ok) return Stop(m.result, false);
+        local = m.player;
+        master = m.master;
+        players = m.players;
+        std::sort(players.begin(), players.end());
+        info = SessionInfo{true,         m.sessionName, m.visible, m.open, static_cast<int>(players.size()),
+                           m.maxPlayers, m.region};
+        remoteTick = m.relayTick - DelayTicks();
+        state = RunnerState::Running;
+        FindSceneObjects();
+        CompleteStart(true, ShutdownReason::Ok);
+        for (PlayerRef p : players) AnnounceJoin(p);
+    }
+
+    void Handle(hw::PlayerJoined& m) {
+        if (std::find(players.begin(), players.end(), m.player) != players.end()) return;
+        players.insert(std::upper_bound(players.begin(), players.end(), m.player), m.player);
+        info.playerCount = static_cast<int>(players.size());
+        AnnounceJoin(m.player);
+    }
+
+    void Handle(hw::PlayerLeft& m) {
+        std::erase(players, m.player);
+        info.playerCount = static_cast<int>(players.size());
+        playerObjects.erase(m.player);
+        rtt.erase(m.player);
+        self.PlayerLeft.Invoke(m.player);
+    }
+
+    void Handle(hw::MasterChanged& m) {
+        master = m.player;
+        self.MasterChanged.Invoke(m.player);
+    }
+
+    void Handle(SessionPropsChanged& m) {
+        info.isVisible = m.visible;
+        info.isOpen = m.open;
+    }
+
+    void Handle(ObjectSpawned& m) {
+        if (deadSlots.contains(m.slot)) return;
+        if (m.templateIndex == NetSchema::kNoTemplate)
+            AdoptSceneObject(m);
+        else
+            AdoptSpawned(m);
+    }
+
+    void Handle(ObjectDespawned& m) {
+        for (auto& [slot, id] : slotIds)
+            if (id == m.id) {
+                deadSlots.insert(slot);
+                bundles.Forget(slot);
+                pendingState.erase(slot);
+            }
+        std::erase_if(slotIds, [&](auto& kv) { return kv.second == m.id; });
+        auto it = objects.find(m.id);
+        if (it != objects.end() && it->second) RemoveLocal(*it->second, false);
+    }
+
+    void Handle(AuthorityChanged& m) {
+        NetworkObject* o = self.FindObject(m.id);
+        if (!o) return;
+        const bool had = o->HasStateAuthority();
+        SetAuthority(*o, m.authority, o->inputAuthority_, m.epoch);
+        const bool has = o->HasStateAuthority();
+        if (has != had) {
+            uploads.Forget(m.id.raw);  // the relay holds no baseline of ours for it
+            if (o->transformSync_) o->transformSync_->AuthorityChanged(has, remoteTick);
+        }
+        for (NetworkBehaviour* b : o->behaviours_)
+            if (o->spawned_) b->StateAuthorityChanged();
+    }
+
+    void Handle(hw::AuthorityRefused& m) {
+        NetworkObject* o = self.FindObject(m.id);
+        if (!o) return;
+        o->requestedEpoch_ = 0;
+        log().Info(fmt::format("authority request for object {} refused: player {} holds it (epoch {})",
+                               m.id.raw, m.authority.raw, m.epoch));
+        self.AuthorityRefused.Invoke(*o);
+    }
+
+    void Handle(PlayerObjectChanged& m) {
+        if (m.id.IsValid())
+            playerObjects[m.player] = m.id;
+        else
+            playerObjects.erase(m.player);
+    }
+
+    void Handle(RttTable& m) {
+        for (auto& e : m.entries) rtt[e.player] = e.rttMs / 1000.0;
+    }
+
+    void Handle(Kicked& m) {
+        kickedReason = m.reason;
+        log().Warning(fmt::format("the relay ended this connection: {}", ToString(m.reason)));
+    }
+
+    void Handle(Ping& m) { SendNow(Channel::Unreliable, Pong{m.token}); }
+
+    void Handle(StateBundle& m) {
+        if (!Running()) return;
+        const std::uint32_t seq = hasBundle ? SeqExpand(m.seq, latestBundle) : m.seq;
+        if (hasBundle && seq <= latestBundle) return;  // older than one already applied
+        hasBundle = true;
+        latestBundle = seq;
+        if (!hasRemoteTick) remoteTick = seq - DelayTicks();
+        hasRemoteTick = true;
+        if (m.hasAck) uploads.OnAck(m.ack);
+        if (m.records.empty()) return;
+        const auto result = bundles.Read(m.records, seq, [&](std::uint32_t slot, const ObjectSnapshot& snap) {
+            if (deadSlots.contains(slot)) return false;
+            auto id = slotIds.find(slot);
+            NetworkObject* o = id == slotIds.end() ? nullptr : self.FindObject(id->second);
+            if (o)
+                ApplyState(*o, snap, seq);
+            else
+                pendingState[slot] = snap;
+            return true;
+        });
+        if (result == DeltaReceiver::Result::Ok) {
+            ackPending = true;
+            ackSeq = seq;
+        } else if (result == DeltaReceiver::Result::Malformed) {
+            log().Warning("dropped malformed state from the relay");
+        }
+    }
+
+    void Handle(RpcMessage& m) {
+        NetworkObject* o = self.FindObject(m.id);
+        if (!o || !o->spawned_ || m.behaviour >= o->behaviours_.size()) return;
+        NetworkBehaviour* b = o->behaviours_[m.behaviour];
+        const RpcDecl* decl = schema->FindRpc(b->typeIndex_, m.rpc);
+        if (!decl) return;
+        // It was meant for the state authority when it left the sender; another holds it now.
+        if (decl->targets == RpcTargets::StateAuthority && !o->HasStateAuthority()) return;
+        if (decl->targets == RpcTargets::InputAuthority && !o->HasInputAuthority()) return;
+        if (!b->InvokeRpc(m.rpc, m.payload, m.source))
+            log().Warning(fmt::format("RPC {} from player {} dropped: its arguments do not decode",
+                                      decl->name, m.source.raw));
+    }
+
+    // Only the relay sends these to clients; anything else is ignored.
+    template <typename M>
+    void Handle(M&) {}
+
+    // --------------------------------------------------------------------------------[rpcs]
+    bool SendRpc(NetworkBehaviour& b, std::uint8_t number, RpcInfo& callInfo,
+                 std::vector<std::uint8_t> payload) {
+        NetworkObject* o = b.object_;
+        const RpcDecl* decl = o ? schema->FindRpc(b.typeIndex_, number) : nullptr;
+        const std::string name = decl ? decl->name : fmt::format("{} #{}", b.NetTypeName(), number);
+        if (!o || !o->spawned_ || !Running()) {
+            log().Error(fmt::format("RPC {} not sent: the object is not spawned", name));
+            return false;
+        }
+        if (!decl) {
+            log().Error(fmt::format("RPC {} not sent: it is not declared", name));
+            return false;
+        }
+        if (resimulation) return false;  // never sent while re-simulating
+        if (payload.size() > kMaxRpcPayload) {
+            log().Warning(fmt::format("RPC {} not sent: its payload of {} bytes exceeds {}", name,
+                                      payload.size(), kMaxRpcPayload));
+            return false;
+        }
+        const bool isState = o->HasStateAuthority();
+        const bool isInput = o->HasInputAuthority();
+        const bool allowed = (isState && Includes(decl->sources, RpcSources::StateAuthority)) ||
+                             (isInput && Includes(decl->sources, RpcSources::InputAuthority)) ||
+                             (!isState && !isInput && Includes(decl->sources, RpcSources::Proxies));
+        if (!allowed) {
+            log().Warning(fmt::format("RPC {} not sent: this client may not call it", name));
+            return false;
+        }
+        bool localTarget = false, remoteTarget = false;
+        switch (decl->targets) {
+            case RpcTargets::All:
+                localTarget = remoteTarget = true;
+                break;
+            case RpcTargets::StateAuthority:
+                localTarget = isState, remoteTarget = !isState;
+                break;
+            case RpcTargets::InputAuthority:
+                localTarget = isInput, remoteTarget = !isInput;
+                break;
+            case RpcTargets::Proxies:
+                localTarget = !isState, remoteTarget = true;
+                break;
+        }
+        if (remoteTarget && Shared()) {
+            RpcMessage m{o->id_, b.index_, number, PlayerRef::None(), std::move(payload)};
+            if (decl->reliable)
+                reliable.push_back({std::move(m), {}});
+            else
+                unreliable.push_back(std::move(m));
+        }
+        if (!localTarget || !decl->runsAtSender) return false;
+        callInfo = RpcInfo{local, true, true};
+        return true;
+    }
+
+    void RequestAuthority(NetworkObject& o) {
+        if (!Running() || !o.bound_ || o.HasStateAuthority() || !Shared()) return;
+        if (o.requestedEpoch_ == o.epoch_) return;  // one request per epoch is enough
+        o.requestedEpoch_ = o.epoch_;
+        reliable.push_back({AuthorityRequest{o.id_, o.epoch_}, {}});
+    }
+
+    // -----------------------------------------------------------------------------[sending]
+    ObjectSnapshot Capture(NetworkObject& o) {
+        ObjectSnapshot s;
+        s.words = o.words_;
+        if (o.transformSync_) o.transformSync_->Capture(s, clock);
+        return s;
+    }
+
+    void FlushReliable() {
+        if (reliable.empty() || !transport) return;
+        std::vector<std::uint8_t> packet;
+        for (auto& p : reliable) {
+            if (auto* spawn = std::get_if<SpawnRequest>(&p.message)) {
+                NetworkObject* o = p.spawnOf.get();
+                if (!o || !o->bound_) continue;
+                spawn->state = Capture(*o);  // the state after Spawned ran
+                o->announced_ = true;
+            }
+            if (packet.size() > 8 * 1024) {
+                transport->Send(Channel::Reliable, packet);
+                packet.clear();
+            }
+            AppendMessage(packet, p.message);
+        }
+        reliable.clear();
+        if (!packet.empty()) transport->Send(Channel::Reliable, packet);
+    }
+
+    void SendUnreliable() {
+        for (auto& m : unreliable) SendNow(Channel::Unreliable, m);
+        unreliable.clear();
+    }
+
+    // Every object this client simulates, coded against what the relay acknowledged.
+    void Upload() {
+        if (!ticked && !ackPending) return;
+        const std::uint32_t seq = ++uploadSeq;
+        std::vector<std::uint8_t> records;
+        uploads.Begin(seq);
+        {
+            RecordWriter w(records);
+            for (auto& [id, ref] : objects) {
+                NetworkObject* o = ref.get();
+                if (!o || !o->spawned_ || !o->announced_ || !o->HasStateAuthority()) continue;
+                if (uploads.Write(w, id.raw, Capture(*o), kMaxStateBytes) == DeltaSender::Added::Full) break;
+            }
+            w.Finish();
+        }
+        const bool hasRecords = uploads.End();
+        if (!hasRecords && !ackPending) return;
+        StateUpload u{static_cast<std::uint16_t>(seq), ackPending, static_cast<std::uint16_t>(ackSeq), {}};
+        if (hasRecords) u.records = std::move(records);
+        ackPending = false;
+        SendNow(Channel::Unreliable, u);
+    }
+
+    // -------------------------------------------------------------------------------[frame]
+    void Network(float dt) {
+        clock += dt;
+        lastDt = dt;
+        if (state == RunnerState::Starting && !Shared()) StartSinglePlayer();
+        if (transport) {
+            Receive();
+            if (transport) Watch();
+        }
+        if (!Running()) return;
+        PruneDead();
+        RunTicks(dt);
+        if (Shared() && transport) {
+            FlushReliable();
+            SendUnreliable();
+            Upload();
+            transport->Service();
+        }
+        AdvancePlayback(dt);
+    }
+
+    void RunTicks(float dt) {
+        ticked = false;
+        accumulator += dt;
+        const double step = 1.0 / kTickRate;
+        while (accumulator + 1e-6 >= step && Running()) {
+            accumulator -= step;
+            ++tick;
+            ticked = true;
+            for (auto& [id, ref] : std::map<NetworkId, Ref<NetworkObject>>(objects)) {
+                NetworkObject* o = ref.get();
+                if (!o || !o->spawned_) continue;
+                for (NetworkBehaviour* b : o->behaviours_)
+                    if (o->spawned_ && b->isActiveAndEnabled()) b->FixedUpdateNetwork();
+            }
+        }
+        if (accumulator < 0) accumulator = 0;
+    }
+
+    // The relay tick that proxies show: a little behind the newest bundle, moving with the frames.
+    void AdvancePlayback(float dt) {
+        if (!hasRemoteTick) return;
+        remoteTick += dt * kTickRate;
+        const double target = latestBundle - DelayTicks();
+        const double error = target - remoteTick;
+        if (std::fabs(error) > 10)
+            remoteTick = target;
+        else if (error < 0)
+            remoteTick += error * 0.1;  // running ahead of what has arrived: slow down
+        else
+            remoteTick += error * 0.05;
+    }
+
+    void Render() {
+        if (!Running()) return;
+        for (auto& [id, ref] : objects) {
+            NetworkObject* o = ref.get();
+            if (o && o->spawned_ && o->transformSync_ && !o->HasStateAuthority())
+                o->transformSync_->Interpolate(remoteTick);
+        }
+        for (auto& [id, ref] : std::map<NetworkId, Ref<NetworkObject>>(objects)) {
+            NetworkObject* o = ref.get();
+            if (!o || !o->spawned_) continue;
+            for (NetworkBehaviour* b : o->behaviours_)
+                if (o->spawned_ && b->isActiveAndEnabled()) b->Render();
+        }
+    }
+};
+
+// -------------------------------------------------------------------------------------[public]
+NetworkRunner::NetworkRunner(World& world, std::shared_ptr<const NetSchema> schema,
+                             NetworkRunnerConfig config)
+    : impl_(std::make_unique<Impl>(*this, world, std::move(schema), config)) {}
+
+NetworkRunner::~NetworkRunner() {
+    if (impl_->Running()) impl_->Stop(ShutdownReason::Ok, true);
+}
+
+void NetworkRunner::SetTransport(TransportFactory factory, AddressResolver resolve) {
+    if (factory) impl_->makeTransport = std::move(factory);
+    if (resolve) impl_->resolve = std::move(resolve);
+}
+
+Task<StartGameResult> NetworkRunner::StartGame(StartGameArgs args) {
+    return impl_->Start(std::move(args));
+}
+void NetworkRunner::Shutdown(ShutdownReason reason) {
+    impl_->Stop(reason, true);
+}
+bool NetworkRunner::IsRunning() const {
+    return impl_->Running();
+}
+bool NetworkRunner::IsStarting() const {
+    const auto s = impl_->state;
+    return s == RunnerState::Starting || s == RunnerState::Connecting || s == RunnerState::Joining;
+}
+ShutdownReason NetworkRunner::LastShutdownReason() const {
+    return impl_->lastReason;
+}
+GameMode NetworkRunner::Mode() const {
+    return impl_->args.gameMode;
+}
+bool NetworkRunner::IsSinglePlayer() const {
+    return impl_->args.gameMode == GameMode::Single;
+}
+PlayerRef NetworkRunner::LocalPlayer() const {
+    return impl_->local;
+}
+const std::vector<PlayerRef>& NetworkRunner::ActivePlayers() const {
+    return impl_->players;
+}
+PlayerRef NetworkRunner::MasterClient() const {
+    return impl_->master;
+}
+bool NetworkRunner::IsSharedModeMasterClient() const {
+    return impl_->Running() && impl_->master == impl_->local;
+}
+const SessionInfo& NetworkRunner::GetSessionInfo() const {
+    return impl_->info;
+}
+
+void NetworkRunner::SetSessionVisible(bool visible) {
+    if (!IsSharedModeMasterClient())
+        return impl_->log().Warning("session visibility: only the master client may change it");
+    impl_->info.isVisible = visible;
+    if (impl_->Shared()) impl_->reliable.push_back({SessionPropsRequest{visible, impl_->info.isOpen}, {}});
+}
+
+void NetworkRunner::SetSessionOpen(bool open) {
+    if (!IsSharedModeMasterClient())
+        return impl_->log().Warning("session open flag: only the master client may change it");
+    impl_->info.isOpen = open;
+    if (impl_->Shared()) impl_->reliable.push_back({SessionPropsRequest{impl_->info.isVisible, open}, {}});
+}
+
+double NetworkRunner::GetPlayerRtt(PlayerRef player) const {
+    auto it = impl_->rtt.find(player);
+    return it == impl_->rtt.end() ? 0.0 : it->second;
+}
+
+void NetworkRunner::SetPlayerObject(PlayerRef player, NetworkObject* object) {
+    if (!IsRunning() || player != impl_->local)
+        return impl_->log().Warning("SetPlayerObject: a client sets only its own player object");
+    const NetworkId id = object ? object->Id() : NetworkId::None();
+    if (id.IsValid())
+        impl_->playerObjects[player] = id;
+    else
+        impl_->playerObjects.erase(player);
+    if (impl_->Shared()) impl_->reliable.push_back({PlayerObjectRequest{id}, {}});
+}
+
+bool NetworkRunner::TryGetPlayerObject(PlayerRef player, NetworkObject*& out) const {
+    out = nullptr;
+    auto it = impl_->playerObjects.find(player);
+    if (it != impl_->playerObjects.end()) out = FindObject(it->second);
+    return out != nullptr;
+}
+
+NetworkObject* NetworkRunner::Spawn(std::string_view templateName, Vec3 position, Quat rotation,
+                                    PlayerRef inputAuthority, BeforeSpawned onBeforeSpawned) {
+    return impl_->Spawn(templateName, position, rotation, inputAuthority, onBeforeSpawned);
+}
+
+void NetworkRunner::Despawn(NetworkObject* object) {
+    impl_->Despawn(object);
+}
+
+NetworkObject* NetworkRunner::FindObject(NetworkId id) const {
+    auto it = impl_->objects.find(id);
+    return it == impl_->objects.end() ? nullptr : it->second.get();
+}
+
+std::vector<NetworkObject*> NetworkRunner::Objects() const {
+    std::vector<NetworkObject*> out;
+    for (auto& [id, ref] : impl_->objects)
+        if (ref) out.push_back(ref.get());
+    return out;
+}
+
+std::int64_t NetworkRunner::Tick() const {
+    return impl_->tick;
+}
+double NetworkRunner::SimulationTime() const {
+    return static_cast<double>(impl_->tick) / kTickRate;
+}
+bool NetworkRunner::IsResimulation() const {
+    return impl_->resimulation;
+}
+
+void NetworkRunner::RunAsResimulation(const std::function<void()>& fn) {
+    const bool was = impl_->resimulation;
+    impl_->resimulation = true;
+    fn();
+    impl_->resimulation = was;
+}
+
+World& NetworkRunner::world() const {
+    return impl_->world;
+}
+const NetSchema& NetworkRunner::Schema() const {
+    return *impl_->schema;
+}
+TransportStats NetworkRunner::Traffic() const {
+    return impl_->transport ? impl_->transport->Stats() : TransportStats{};
+}
+
+void NetworkRunner::OnNetwork(float dt) {
+    impl_->Network(dt);
+}
+void NetworkRunner::OnRender() {
+    impl_->Render();
+}
+
+void NetworkRunner::OnSceneUnload() {
+    if (impl_->Running() || IsStarting()) {
+        impl_->log().Warning("the scene was reloaded during a network session; leaving it");
+        impl_->Stop(ShutdownReason::Ok, true);
+    }
+}
+
+bool NetworkRunner::SendRpc(NetworkBehaviour& from, std::uint8_t number, RpcInfo& info,
+                            std::vector<std::uint8_t> payload) {
+    return impl_->SendRpc(from, number, info, std::move(payload));
+}
+
+void NetworkRunner::RequestStateAuthority(NetworkObject& object) {
+    impl_->RequestAuthority(object);
+}
+
+}  // namespace hw

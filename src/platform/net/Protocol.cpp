@@ -1,0 +1,379 @@
+#include "platform/net/Protocol.h"
+
+#include <array>
+
+namespace hw {
+
+// Sections: [names] [field helpers] [messages] [packets] [text checks]
+
+// --------------------------------------------------------------------------------------[names]
+const char* ToString(ShutdownReason reason) {
+    switch (reason) {
+        case ShutdownReason::Ok:
+            return "Ok";
+        case ShutdownReason::Error:
+            return "Error";
+        case ShutdownReason::GameNotFound:
+            return "GameNotFound";
+        case ShutdownReason::GameIsFull:
+            return "GameIsFull";
+        case ShutdownReason::GameClosed:
+            return "GameClosed";
+        case ShutdownReason::IncompatibleVersion:
+            return "IncompatibleVersion";
+        case ShutdownReason::InvalidArguments:
+            return "InvalidArguments";
+        case ShutdownReason::ServerFull:
+            return "ServerFull";
+        case ShutdownReason::RateLimited:
+            return "RateLimited";
+        case ShutdownReason::Tampered:
+            return "Tampered";
+        case ShutdownReason::ConnectionTimeout:
+            return "ConnectionTimeout";
+        case ShutdownReason::ConnectionRefused:
+            return "ConnectionRefused";
+        case ShutdownReason::ConnectionLost:
+            return "ConnectionLost";
+        case ShutdownReason::AlreadyRunning:
+            return "AlreadyRunning";
+        case ShutdownReason::Count_:
+            break;
+    }
+    return "Unknown";
+}
+
+const char* ToString(GameMode mode) {
+    switch (mode) {
+        case GameMode::Single:
+            return "Single";
+        case GameMode::Shared:
+            return "Shared";
+    }
+    return "Unknown";
+}
+
+// ------------------------------------------------------------------------------[field helpers]
+namespace {
+
+template <typename S>
+bool SerializePlayer(S& s, PlayerRef& p) {
+    return SerializeVarUInt(s, p.raw);
+}
+
+template <typename S>
+bool SerializeId(S& s, NetworkId& id) {
+    return SerializeVarUInt(s, id.raw);
+}
+
+template <typename S, typename E>
+bool SerializeEnum(S& s, E& value, E count) {
+    std::uint32_t v = static_cast<std::uint32_t>(value);
+    HW_SERIALIZE_CHECK(SerializeUInt(s, v, static_cast<std::uint32_t>(count) - 1));
+    if constexpr (S::kIsReading) value = static_cast<E>(v);
+    return true;
+}
+
+template <typename S>
+bool SerializeFullSnapshot(S& s, ObjectSnapshot& snap) {
+    if constexpr (S::kIsWriting)
+        return WriteSnapshot(s, snap, nullptr);
+    else
+        return ReadSnapshot(s, snap, nullptr);
+}
+
+template <typename S>
+bool SerializeSessionProps(S& s, bool& visible, bool& open) {
+    return SerializeBool(s, visible) && SerializeBool(s, open);
+}
+
+template <typename S>
+bool SerializeSeqAck(S& s, std::uint16_t& seq, bool& hasAck, std::uint16_t& ack) {
+    HW_SERIALIZE_CHECK(SerializeU16(s, seq) && SerializeBool(s, hasAck));
+    if (hasAck) HW_SERIALIZE_CHECK(SerializeU16(s, ack));
+    return true;
+}
+
+// ------------------------------------------------------------------------------------[messages]
+template <typename S>
+bool Serialize(S& s, JoinRequest& m) {
+    HW_SERIALIZE_CHECK(SerializeU16(s, m.protocol));
+    HW_SERIALIZE_CHECK(SerializeEnum(s, m.mode, static_cast<MatchmakingMode>(3)));
+    HW_SERIALIZE_CHECK(SerializeString(s, m.sessionName, kMaxSessionName));
+    std::uint32_t n = static_cast<std::uint32_t>(m.nameCandidates.size());
+    HW_SERIALIZE_CHECK(SerializeUInt(s, n, kMaxNameCandidates));
+    if constexpr (S::kIsReading) m.nameCandidates.resize(n);
+    for (auto& name : m.nameCandidates) HW_SERIALIZE_CHECK(SerializeString(s, name, kMaxSessionName));
+    HW_SERIALIZE_CHECK(SerializeSessionProps(s, m.visible, m.open));
+    HW_SERIALIZE_CHECK(SerializeU8(s, m.maxPlayers));
+    HW_SERIALIZE_CHECK(SerializeString(s, m.region, kMaxRegion));
+    return SerializeString(s, m.appVersion, kMaxAppVersion);
+}
+
+template <typename S>
+bool Serialize(S&, LeaveRequest&) {
+    return true;
+}
+
+template <typename S>
+bool Serialize(S& s, SessionPropsRequest& m) {
+    return SerializeSessionProps(s, m.visible, m.open);
+}
+
+template <typename S>
+bool Serialize(S& s, SpawnRequest& m) {
+    return SerializeId(s, m.id) && SerializeU16(s, m.templateIndex) && SerializePlayer(s, m.inputAuthority) &&
+           SerializeFullSnapshot(s, m.state);
+}
+
+template <typename S>
+bool Serialize(S& s, DespawnRequest& m) {
+    return SerializeId(s, m.id);
+}
+
+template <typename S>
+bool Serialize(S& s, AuthorityRequest& m) {
+    return SerializeId(s, m.id) && SerializeVarUInt(s, m.epoch);
+}
+
+template <typename S>
+bool Serialize(S& s, PlayerObjectRequest& m) {
+    return SerializeId(s, m.id);
+}
+
+template <typename S>
+bool Serialize(S& s, StateUpload& m) {
+    return SerializeSeqAck(s, m.seq, m.hasAck, m.ack) && SerializeBlob(s, m.records, kMaxStateBytes);
+}
+
+template <typename S>
+bool Serialize(S& s, JoinResult& m) {
+    HW_SERIALIZE_CHECK(SerializeEnum(s, m.result, ShutdownReason::Count_));
+    HW_SERIALIZE_CHECK(SerializePlayer(s, m.player) && SerializePlayer(s, m.master));
+    HW_SERIALIZE_CHECK(SerializeString(s, m.sessionName, kMaxSessionName));
+    HW_SERIALIZE_CHECK(SerializeSessionProps(s, m.visible, m.open));
+    HW_SERIALIZE_CHECK(SerializeU8(s, m.maxPlayers));
+    HW_SERIALIZE_CHECK(SerializeString(s, m.region, kMaxRegion));
+    HW_SERIALIZE_CHECK(SerializeU32(s, m.relayTick));
+    std::uint32_t n = static_cast<std::uint32_t>(m.players.size());
+    HW_SERIALIZE_CHECK(SerializeUInt(s, n, kMaxPlayersLimit));
+    if constexpr (S::kIsReading) m.players.resize(n);
+    for (auto& p : m.players) HW_SERIALIZE_CHECK(SerializePlayer(s, p));
+    return true;
+}
+
+template <typename S>
+bool Serialize(S& s, PlayerJoined& m) {
+    return SerializePlayer(s, m.player);
+}
+template <typename S>
+bool Serialize(S& s, PlayerLeft& m) {
+    return SerializePlayer(s, m.player);
+}
+template <typename S>
+bool Serialize(S& s, MasterChanged& m) {
+    return SerializePlayer(s, m.player);
+}
+template <typename S>
+bool Serialize(S& s, SessionPropsChanged& m) {
+    return SerializeSessionProps(s, m.visible, m.open);
+}
+
+template <typename S>
+bool Serialize(S& s, ObjectSpawned& m) {
+    HW_SERIALIZE_CHECK(SerializeId(s, m.id) && SerializeVarUInt(s, m.slot) &&
+                       SerializeU16(s, m.templateIndex));
+    HW_SERIALIZE_CHECK(SerializePlayer(s, m.stateAuthority) && SerializePlayer(s, m.inputAuthority));
+    HW_SERIALIZE_CHECK(SerializeVarUInt(s, m.epoch) && SerializeBool(s, m.hasState));
+    if (m.hasState) HW_SERIALIZE_CHECK(SerializeFullSnapshot(s, m.state));
+    return true;
+}
+
+template <typename S>
+bool Serialize(S& s, ObjectDespawned& m) {
+    return SerializeId(s, m.id);
+}
+
+template <typename S>
+bool Serialize(S& s, AuthorityChanged& m) {
+    return SerializeId(s, m.id) && SerializePlayer(s, m.authority) && SerializeVarUInt(s, m.epoch);
+}
+
+template <typename S>
+bool Serialize(S& s, AuthorityRefused& m) {
+    return SerializeId(s, m.id) && SerializePlayer(s, m.authority) && SerializeVarUInt(s, m.epoch);
+}
+
+template <typename S>
+bool Serialize(S& s, PlayerObjectChanged& m) {
+    return SerializePlayer(s, m.player) && SerializeId(s, m.id);
+}
+
+template <typename S>
+bool Serialize(S& s, RttTable& m) {
+    std::uint32_t n = static_cast<std::uint32_t>(m.entries.size());
+    HW_SERIALIZE_CHECK(SerializeUInt(s, n, kMaxPlayersLimit));
+    if constexpr (S::kIsReading) m.entries.resize(n);
+    for (auto& e : m.entries) HW_SERIALIZE_CHECK(SerializePlayer(s, e.player) && SerializeU16(s, e.rttMs));
+    return true;
+}
+
+template <typename S>
+bool Serialize(S& s, Kicked& m) {
+    return SerializeEnum(s, m.reason, ShutdownReason::Count_);
+}
+
+template <typename S>
+bool Serialize(S& s, StateBundle& m) {
+    return SerializeSeqAck(s, m.seq, m.hasAck, m.ack) && SerializeBlob(s, m.records, kMaxStateBytes);
+}
+
+template <typename S>
+bool Serialize(S& s, RpcMessage& m) {
+    return SerializeId(s, m.id) && SerializeU8(s, m.behaviour) && SerializeU8(s, m.rpc) &&
+           SerializePlayer(s, m.source) && SerializeBlob(s, m.payload, kMaxRpcPayload);
+}
+
+template <typename S>
+bool Serialize(S& s, Ping& m) {
+    return SerializeU32(s, m.token);
+}
+template <typename S>
+bool Serialize(S& s, Pong& m) {
+    return SerializeU32(s, m.token);
+}
+
+// Reads a message of the type at `index` into `out`.
+template <std::size_t I = 0>
+bool ReadAlternative(std::size_t index, ReadStream& s, Message& out) {
+    if constexpr (I < std::variant_size_v<Message>) {
+        if (index != I) return ReadAlternative<I + 1>(index, s, out);
+        std::variant_alternative_t<I, Message> m{};
+        HW_SERIALIZE_CHECK(Serialize(s, m) && s.Align());
+        out = std::move(m);
+        return true;
+    } else {
+        return false;  // unknown type byte
+    }
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------------[packets]
+bool AppendMessage(std::vector<std::uint8_t>& packet, const Message& message) {
+    const std::size_t start = packet.size();
+    bool ok = false;
+    {
+        WriteStream s(packet);
+        std::uint32_t type = static_cast<std::uint32_t>(message.index());
+        s.Bits(type, 8);
+        ok = std::visit([&](auto& m) { return Serialize(s, const_cast<std::decay_t<decltype(m)>&>(m)); },
+                        message);
+    }
+    if (!ok) packet.resize(start);
+    return ok;
+}
+
+std::vector<std::uint8_t> EncodeMessage(const Message& message) {
+    std::vector<std::uint8_t> out;
+    AppendMessage(out, message);
+    return out;
+}
+
+bool DecodePacket(std::span<const std::uint8_t> packet, std::vector<Message>& out) {
+    out.clear();
+    if (packet.empty()) return false;
+    ReadStream s(packet);
+    while (!s.AtEnd()) {
+        if (out.size() >= kMaxMessagesPerPacket) return false;
+        std::uint32_t type = 0;
+        HW_SERIALIZE_CHECK(s.Bits(type, 8));
+        Message m;
+        if (!ReadAlternative(type, s, m)) {
+            out.clear();
+            return false;
+        }
+        out.push_back(std::move(m));
+    }
+    return true;
+}
+
+const char* MessageName(const Message& message) {
+    static constexpr std::array<const char*, std::variant_size_v<Message>> kNames = {"JoinRequest",
+                                                                                     "LeaveRequest",
+                                                                                     "SessionPropsRequest",
+                                                                                     "SpawnRequest",
+                                                                                     "DespawnRequest",
+                                                                                     "AuthorityRequest",
+                                                                                     "PlayerObjectRequest",
+                                                                                     "StateUpload",
+                                                                                     "JoinResult",
+                                                                                     "PlayerJoined",
+                                                                                     "PlayerLeft",
+                                                                                     "MasterChanged",
+                                                                                     "SessionPropsChanged",
+                                                                                     "ObjectSpawned",
+                                                                                     "ObjectDespawned",
+                                                                                     "AuthorityChanged",
+                                                                                     "AuthorityRefused",
+                                                                                     "PlayerObjectChanged",
+                                                                                     "RttTable",
+                                                                                     "Kicked",
+                                                                                     "StateBundle",
+                                                                                     "RpcMessage",
+                                                                                     "Ping",
+                                                                                     "Pong"};
+    return kNames[message.index()];
+}
+
+// ---------------------------------------------------------------------------------[text checks]
+bool IsCleanText(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t len = 0;
+        std::uint32_t cp = 0;
+        if (c < 0x80) {
+            len = 1;
+            cp = c;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > text.size()) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            const auto cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        static constexpr std::uint32_t kMinForLength[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinForLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::optional<std::uint16_t> PeekJoinProtocol(std::span<const std::uint8_t> packet) {
+    ReadStream s(packet);
+    std::uint32_t type = 0, protocol = 0;
+    if (!s.Bits(type, 8) || type != Message(JoinRequest{}).index() || !s.Bits(protocol, 16))
+        return std::nullopt;
+    return static_cast<std::uint16_t>(protocol);
+}
+
+std::uint32_t SeqExpand(std::uint16_t wire, std::uint32_t latest) {
+    const auto low = static_cast<std::uint16_t>(latest & 0xFFFFu);
+    const std::int32_t diff = static_cast<std::int16_t>(static_cast<std::uint16_t>(wire - low));
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>(latest) + diff);
+}
+
+}  // namespace hw

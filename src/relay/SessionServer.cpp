@@ -1,0 +1,929 @@
+#include "relay/SessionServer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <map>
+#include <random>
+#include <unordered_map>
+
+#include <fmt/format.h>
+
+#include "platform/net/DeltaChannel.h"
+#include "platform/net/Protocol.h"
+#include "relay/TokenBucket.h"
+
+// Sections:
+//   [state]         sessions, objects, clients and what each client holds
+//   [sending]       outbox, reliable batching, broadcasts, traffic counts
+//   [rules]         strikes, kicks, rate limits
+//   [sessions]      join, create, fill-room, leave, master migration
+//   [objects]       spawn, despawn, authority, player objects
+//   [rpcs]          source and target rules
+//   [replication]   uploads in, bundles out, acks, movement watchdog
+//   [time]          ticks, pings, round-trip tables, timeouts
+//   [dispatch]      decoding and routing of every packet
+//   [public]        the SessionServer facade and introspection
+
+namespace hw {
+
+// --------------------------------------------------------------------------------------[state]
+namespace {
+
+constexpr double kNever = -std::numeric_limits<double>::infinity();
+constexpr std::size_t kMaxPendingReliable = 16 * 1024;  // split long reliable batches into packets
+constexpr std::size_t kMaxOutstandingPings = 8;
+
+struct Object {
+    NetworkId id;
+    std::uint32_t slot = 0;
+    std::uint16_t templateIndex = NetSchema::kNoTemplate;
+    bool masterObject = false;
+    float maxSpeed = 0;
+    const std::vector<std::uint16_t>* behaviours = nullptr;  // owned by the schema
+    PlayerRef spawner;
+    PlayerRef stateAuthority;
+    PlayerRef inputAuthority;
+    std::uint32_t epoch = 1;
+    double authorityChangedAt = kNever;
+    bool hasState = false;
+    ObjectSnapshot latest;
+    // movement watchdog
+    bool hasAcceptedPos = false;
+    std::int32_t acceptedPos[3] = {0, 0, 0};
+    std::uint8_t acceptedTeleport = 0;
+    double moveBudget = 0;
+    double moveBudgetAt = 0;
+    TokenBucket teleports;
+
+    bool IsScene() const { return templateIndex == NetSchema::kNoTemplate; }
+};
+
+struct Session {
+    std::string key;
+    std::string name;
+    std::string region;
+    std::string appVersion;
+    std::uint64_t serial = 0;  // creation order, for fill-room ties
+    bool visible = true;
+    bool open = true;
+    int maxPlayers = 8;
+    std::uint32_t nextPlayer = 1;
+    PlayerRef master;
+    std::map<PlayerRef, ClientId> players;    // ordered: the lowest ref becomes master
+    std::map<std::uint32_t, Object> objects;  // by slot, the order of bundle records
+    std::unordered_map<NetworkId, std::uint32_t> slotOf;
+    std::unordered_map<PlayerRef, NetworkId> playerObjects;
+    std::unordered_map<PlayerRef, std::uint32_t> lastSpawnCounter;
+    std::uint32_t nextSlot = 1;
+    double nextRttAt = 0;
+    TrafficStats traffic;
+
+    Object* Find(NetworkId id) {
+        auto it = slotOf.find(id);
+        return it == slotOf.end() ? nullptr : &objects.at(it->second);
+    }
+};
+
+struct Client {
+    ClientId id = 0;
+    std::string address;
+    double idleSince = 0;  // not in a session since then
+    double lastHeard = 0;
+    Session* session = nullptr;
+    PlayerRef player;
+    TokenBucket packets, bytes, rpcs, authority, spawns;
+    double strikes = 0;
+    double strikesAt = 0;
+    bool kicked = false;
+    TrafficStats traffic;
+    std::vector<std::uint8_t> pendingReliable;
+    // uploads from this client, keyed by object id
+    DeltaReceiver uploads{256};
+    bool hasUpload = false;
+    std::uint32_t latestUpload = 0;
+    bool ackPending = false;
+    std::uint32_t ackSeq = 0;
+    // bundles to this client, keyed by slot
+    DeltaSender bundles;
+    std::uint32_t slotCursor = 0;
+    // round trips
+    std::uint32_t nextToken = 1;
+    std::deque<std::pair<std::uint32_t, double>> pings;
+    double nextPingAt = 0;
+    double rtt = 0;
+    bool hasRtt = false;
+};
+
+struct AddressRecord {
+    TokenBucket joins;
+    std::size_t connections = 0;
+};
+
+std::string SessionKey(std::string_view region, std::string_view version, std::string_view name) {
+    // IsCleanText keeps control characters out of all three, so the separator cannot collide.
+    return fmt::format("{}\x1f{}\x1f{}", region, version, name);
+}
+
+}  // namespace
+
+struct SessionServer::Impl {
+    std::shared_ptr<const NetSchema> schema;
+    SessionServerConfig cfg;
+    Log log;
+    std::unordered_map<ClientId, Client> clients;
+    std::unordered_map<std::string, std::unique_ptr<Session>> sessions;
+    std::unordered_map<std::string, AddressRecord> addresses;
+    std::vector<OutPacket> outbox;
+    std::vector<ClientId> disconnects;
+    std::mt19937 rng;
+    std::uint64_t nextSerial = 1;
+    std::uint64_t tamperKicks = 0;
+    TrafficStats total;
+    std::int64_t lastTick = -1;
+    double now = 0;
+    double nextPruneAt = 0;
+
+    Impl(std::shared_ptr<const NetSchema> s, SessionServerConfig c)
+        : schema(std::move(s)), cfg(std::move(c)), rng(cfg.seed) {
+        log.SetPrefix("relay ");
+    }
+
+    // ------------------------------------------------------------------------------[sending]
+    void CountOut(Client& c, std::size_t bytes) {
+        c.traffic.bytesOut += bytes;
+        c.traffic.packetsOut += 1;
+        total.bytesOut += bytes;
+        total.packetsOut += 1;
+        if (c.session) {
+            c.session->traffic.bytesOut += bytes;
+            c.session->traffic.packetsOut += 1;
+        }
+    }
+
+    void FlushReliable(Client& c) {
+        if (c.pendingReliable.empty()) return;
+        CountOut(c, c.pendingReliable.size());
+        outbox.push_back(OutPacket{c.id, Channel::Reliable, std::move(c.pendingReliable)});
+        c.pendingReliable.clear();
+    }
+
+    void Send(Client& c, Channel channel, const Message& m) {
+        if (channel == Channel::Reliable) {
+            if (c.pendingReliable.size() > kMaxPendingReliable) FlushReliable(c);
+            AppendMessage(c.pendingReliable, m);
+            return;
+        }
+        auto bytes = EncodeMessage(m);
+        CountOut(c, bytes.size());
+        outbox.push_back(OutPacket{c.id, channel, std::move(bytes)});
+    }
+
+    void Broadcast(Session& s, const Message& m, PlayerRef except = PlayerRef::None(),
+                   Channel channel = Channel::Reliable) {
+        for (auto& [player, id] : s.players)
+            if (player != except) Send(clients.at(id), channel, m);
+    }
+
+    Client* ClientOf(Session& s, PlayerRef p) {
+        auto it = s.players.find(p);
+        return it == s.players.end() ? nullptr : &clients.at(it->second);
+    }
+
+    // --------------------------------------------------------------------------------[rules]
+    std::string Describe(const Client& c) const {
+        if (c.session)
+            return fmt::format("client {} ({}, player {} of {})", c.id, c.address, c.player.raw,
+                               c.session->name);
+        return fmt::format("client {} ({})", c.id, c.address);
+    }
+
+    void Kick(Client& c, ShutdownReason reason, std::string_view why) {
+        if (c.kicked) return;
+        log.Warning(fmt::format("{} kicked: {}: {}", Describe(c), ToString(reason), why));
+        if (reason == ShutdownReason::Tampered) ++tamperKicks;
+        Send(c, Channel::Reliable, Kicked{reason});
+        FlushReliable(c);
+        LeaveSession(c);
+        c.kicked = true;
+        disconnects.push_back(c.id);
+    }
+
+    // Honest clients can break a rule in a race; strikes decay, so only a pattern gets a kick.
+    void Strike(Client& c, double weight, std::string_view why) {
+        if (c.kicked) return;
+        c.strikes = std::max(0.0, c.strikes - (now - c.strikesAt) * cfg.strikeDecayPerSecond) + weight;
+        c.strikesAt = now;
+        log.Info(fmt::format("{} refused: {}", Describe(c), why));
+        if (c.strikes >= cfg.strikeLimit) Kick(c, ShutdownReason::Tampered, why);
+    }
+    void Tamper(Client& c, std::string_view why) { Strike(c, cfg.strikeLimit, why); }
+
+    // Within the race window after an authority change, a stale sender is excused.
+    void AuthorityStrike(Client& c, const Object& o, std::string_view why) {
+        if (now - o.authorityChangedAt > cfg.authorityRaceWindow) Strike(c, 5, why);
+    }
+
+    // -----------------------------------------------------------------------------[sessions]
+    void Reply(Client& c, ShutdownReason reason) {
+        JoinResult r;
+        r.result = reason;
+        Send(c, Channel::Reliable, r);
+        if (reason != ShutdownReason::Ok)
+            log.Info(fmt::format("{} join refused: {}", Describe(c), ToString(reason)));
+    }
+
+    bool ValidJoin(const JoinRequest& m) const {
+        if (m.maxPlayers < 1 || m.maxPlayers > kMaxPlayersLimit) return false;
+        if (!IsCleanText(m.sessionName) || !IsCleanText(m.region) || !IsCleanText(m.appVersion)) return false;
+        for (const auto& n : m.nameCandidates)
+            if (n.empty() || !IsCleanText(n)) return false;
+        return true;
+    }
+
+    Session* FindFillRoom(std::string_view region, std::string_view version) {
+        Session* best = nullptr;
+        for (auto& [key, s] : sessions) {
+            if (s->region != region || s->appVersion != version || !s->visible || !s->open) continue;
+            if (static_cast<int>(s->players.size()) >= s->maxPlayers) continue;
+            if (!best || s->players.size() > best->players.size() ||
+                (s->players.size() == best->players.size() && s->serial < best->serial))
+                best = s.get();
+        }
+        return best;
+    }
+
+    std::string FreeName(std::string_view region, std::string_view version,
+                         const std::vector<std::string>& wanted) {
+        for (const auto& n : wanted)
+            if (!sessions.contains(SessionKey(region, version, n))) return n;
+        for (;;) {
+            std::string n = std::to_string(100000 + rng() % 900000);
+            if (!sessions.contains(SessionKey(region, version, n))) return n;
+        }
+    }
+
+    Session& CreateSession(const JoinRequest& m, std::string_view region, std::string name) {
+        auto s = std::make_unique<Session>();
+        s->key = SessionKey(region, m.appVersion, name);
+        s->name = std::move(name);
+        s->region = std::string(region);
+        s->appVersion = m.appVersion;
+        s->serial = nextSerial++;
+        s->visible = m.visible;
+        s->open = m.open;
+        s->maxPlayers = m.maxPlayers;
+        for (const auto& decl : schema->SceneObjects()) {
+            Object o;
+            o.id = decl.id;
+            o.slot = s->nextSlot++;
+            o.masterObject = decl.masterObject;
+            o.maxSpeed = decl.maxSpeed;
+            o.behaviours = &decl.behaviours;
+            s->slotOf[o.id] = o.slot;
+            s->objects.emplace(o.slot, std::move(o));
+        }
+        log.Info(fmt::format("session {} created in {} for version {}", s->name, s->region, s->appVersion));
+        Session& ref = *s;
+        sessions.emplace(ref.key, std::move(s));
+        return ref;
+    }
+
+    void OnJoin(Client& c, const JoinRequest& m) {
+        if (c.session) return Strike(c, 5, "join while in a session");
+        auto& addr = addresses[c.address];
+        if (!addr.joins.Take(now)) return Reply(c, ShutdownReason::RateLimited);
+        if (m.protocol != kProtocolVersion) return Reply(c, ShutdownReason::IncompatibleVersion);
+        if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
+        const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
+        const bool byName = !m.sessionName.empty();
+        if (!byName && m.mode != MatchmakingMode::FillRoom) return Reply(c, ShutdownReason::InvalidArguments);
+        Session* s = nullptr;
+        if (byName) {
+            auto it = sessions.find(SessionKey(region, m.appVersion, m.sessionName));
+            if (it != sessions.end()) s = it->second.get();
+        } else {
+            s = FindFillRoom(region, m.appVersion);
+        }
+        if (s) {
+            if (!s->open) return Reply(c, ShutdownReason::GameClosed);
+            if (static_cast<int>(s->players.size()) >= s->maxPlayers ||
+                s->nextPlayer > NetworkId::kMaxPlayerForIds)
+                return Reply(c, ShutdownReason::GameIsFull);
+        } else {
+            if (m.mode == MatchmakingMode::JoinOnly) return Reply(c, ShutdownReason::GameNotFound);
+            if (sessions.size() >= cfg.maxSessions) return Reply(c, ShutdownReason::ServerFull);
+            s = &CreateSession(m, region,
+                               byName ? m.sessionName : FreeName(region, m.appVersion, m.nameCandidates));
+        }
+        AddPlayer(*s, c);
+    }
+
+    void AddPlayer(Session& s, Client& c) {
+        const PlayerRef p{s.nextPlayer++};
+        const bool creator = s.players.empty();
+        s.players[p] = c.id;
+        c.session = &s;
+        c.player = p;
+        ResetReplication(c);
+        c.nextPingAt = now;
+        if (creator) {
+            s.master = p;
+            for (auto& [slot, o] : s.objects) o.stateAuthority = p;  // scene objects start with the creator
+        }
+        log.Info(fmt::format("{} joined", Describe(c)));
+        JoinResult r{ShutdownReason::Ok,
+                     p,
+                     s.master,
+                     s.name,
+                     s.visible,
+                     s.open,
+                     static_cast<std::uint8_t>(s.maxPlayers),
+                     s.region,
+                     static_cast<std::uint32_t>(std::max<std::int64_t>(lastTick, 0)),
+                     {}};
+        for (auto& [player, id] : s.players) r.players.push_back(player);
+        Send(c, Channel::Reliable, r);
+        for (auto& [slot, o] : s.objects) Send(c, Channel::Reliable, SpawnedMessage(o));
+        for (auto& [player, id] : s.playerObjects)
+            Send(c, Channel::Reliable, PlayerObjectChanged{player, id});
+        Send(c, Channel::Reliable, RttTableOf(s));
+        Broadcast(s, PlayerJoined{p}, p);
+    }
+
+    void ResetReplication(Client& c) {
+        c.uploads.Reset();
+        c.hasUpload = false;
+        c.ackPending = false;
+        c.bundles.Reset();
+        c.slotCursor = 0;
+        c.pings.clear();
+        c.hasRtt = false;
+        c.rtt = 0;
+    }
+
+    void LeaveSession(Client& c) {
+        Session* s = c.session;
+        if (!s) return;
+        const PlayerRef p = c.player;
+        s->players.erase(p);
+        c.session = nullptr;
+        c.player = PlayerRef::None();
+        c.idleSince = now;
+        ResetReplication(c);
+        log.Info(fmt::format("client {} left session {} as player {}", c.id, s->name, p.raw));
+        if (s->players.empty()) {
+            log.Info(fmt::format("session {} closed", s->name));
+            sessions.erase(s->key);
+            return;
+        }
+        Broadcast(*s, PlayerLeft{p});
+        if (s->master == p) {
+            s->master = s->players.begin()->first;
+            Broadcast(*s, MasterChanged{s->master});
+        }
+        DespawnAllOf(*s, p);
+        s->playerObjects.erase(p);
+        for (auto& [slot, o] : s->objects) {
+            if (o.masterObject && o.stateAuthority != s->master)
+                SetAuthority(*s, o, s->master);
+            else if (o.stateAuthority == p)
+                SetAuthority(*s, o, PlayerRef::None());  // waits until someone requests it
+            if (o.inputAuthority == p) o.inputAuthority = PlayerRef::None();
+        }
+    }
+
+    // ------------------------------------------------------------------------------[objects]
+    ObjectSpawned SpawnedMessage(const Object& o) const {
+        return ObjectSpawned{o.id,
+                             o.slot,
+                             o.templateIndex,
+                             o.stateAuthority,
+                             o.inputAuthority,
+                             o.epoch,
+                             o.hasState,
+                             o.hasState ? o.latest : ObjectSnapshot{}};
+    }
+
+    void RemoveObject(Session& s, std::uint32_t slot) {
+        const NetworkId id = s.objects.at(slot).id;
+        for (auto& [player, cid] : s.players) {
+            clients.at(cid).bundles.Forget(slot);
+            clients.at(cid).uploads.Forget(id.raw);
+        }
+        for (auto it = s.playerObjects.begin(); it != s.playerObjects.end();) {
+            if (it->second == id) {
+                Broadcast(s, PlayerObjectChanged{it->first, NetworkId::None()});
+                it = s.playerObjects.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        s.slotOf.erase(id);
+        s.objects.erase(slot);
+    }
+
+    void DespawnAllOf(Session& s, PlayerRef p) {
+        std::vector<std::uint32_t> slots;
+        for (auto& [slot, o] : s.objects)
+            if (!o.IsScene() && o.spawner == p) slots.push_back(slot);
+        for (auto slot : slots) {
+            Broadcast(s, ObjectDespawned{s.objects.at(slot).id});
+            RemoveObject(s, slot);
+        }
+    }
+
+    void SetAuthority(Session& s, Object& o, PlayerRef to) {
+        o.stateAuthority = to;
+        ++o.epoch;
+        o.authorityChangedAt = now;
+        o.hasAcceptedPos = false;  // the new authority continues from its own copy
+        Broadcast(s, AuthorityChanged{o.id, to, o.epoch});
+    }
+
+    void OnSpawn(Client& c, SpawnRequest& m) {
+        Session& s = *c.session;
+        const std::uint32_t counter = m.id.raw & NetworkId::kCounterMask;
+        if (m.id.Spawner() != c.player || counter == 0) return Tamper(c, "spawn with another player's id");
+        if (counter <= s.lastSpawnCounter[c.player] || s.slotOf.contains(m.id))
+            return Tamper(c, "spawn reusing an id");
+        const TemplateDecl* t = schema->Template(m.templateIndex);
+        if (!t) return Tamper(c, fmt::format("spawn of unknown template {}", m.templateIndex));
+        if (!c.spawns.Take(now)) return Strike(c, 5, "spawning too fast");
+        std::size_t owned = 0;
+        for (auto& [slot, o] : s.objects) owned += o.spawner == c.player ? 1 : 0;
+        if (owned >= cfg.maxObjectsPerPlayer) return Strike(c, 5, "too many objects");
+        if (m.inputAuthority.IsValid() && !s.players.contains(m.inputAuthority))
+            m.inputAuthority = PlayerRef::None();
+        s.lastSpawnCounter[c.player] = counter;
+        Object o;
+        o.id = m.id;
+        o.slot = s.nextSlot++;
+        o.templateIndex = m.templateIndex;
+        o.maxSpeed = t->maxSpeed;
+        o.behaviours = &t->behaviours;
+        o.spawner = c.player;
+        o.stateAuthority = c.player;
+        o.inputAuthority = m.inputAuthority;
+        o.hasState = true;
+        o.latest = std::move(m.state);
+        s.slotOf[o.id] = o.slot;
+        auto& stored = s.objects.emplace(o.slot, std::move(o)).first->second;
+        Broadcast(s, SpawnedMessage(stored), c.player);
+    }
+
+    void OnDespawn(Client& c, const DespawnRequest& m) {
+        Session& s = *c.session;
+        Object* o = s.Find(m.id);
+        if (!o) return Strike(c, 1, "despawn of an unknown object");
+        if (o->IsScene()) return Tamper(c, "despawn of a scene object");
+        if (o->stateAuthority != c.player) return AuthorityStrike(c, *o, "despawn without authority");
+        Broadcast(s, ObjectDespawned{o->id}, c.player);
+        RemoveObject(s, o->slot);
+    }
+
+    void OnAuthorityRequest(Client& c, const AuthorityRequest& m) {
+        Session& s = *c.session;
+        if (!c.authority.Take(now)) return Strike(c, 2, "authority requests too fast");
+        Object* o = s.Find(m.id);
+        if (!o) return Strike(c, 1, "authority request for an unknown object");
+        if (o->stateAuthority == c.player) {
+            Send(c, Channel::Reliable, AuthorityChanged{o->id, c.player, o->epoch});  // resync a stale client
+            return;
+        }
+        if ((o->masterObject && c.player != s.master) || m.epoch != o->epoch) {
+            Send(c, Channel::Reliable, AuthorityRefused{o->id, o->stateAuthority, o->epoch});
+            return;
+        }
+        SetAuthority(s, *o, c.player);
+    }
+
+    void OnPlayerObject(Client& c, const PlayerObjectRequest& m) {
+        Session& s = *c.session;
+        if (m.id.IsValid()) {
+            Object* o = s.Find(m.id);
+            if (!o || (o->spawner != c.player && o->stateAuthority != c.player))
+                return Strike(c, 5, "player object it does not own");
+            s.playerObjects[c.player] = m.id;
+        } else {
+            s.playerObjects.erase(c.player);
+        }
+        Broadcast(s, PlayerObjectChanged{c.player, m.id});
+    }
+
+    void OnSessionProps(Client& c, const SessionPropsRequest& m) {
+        Session& s = *c.session;
+        if (c.player != s.master) return Strike(c, 1, "session properties from a client that is not master");
+        s.visible = m.visible;
+        s.open = m.open;
+        Broadcast(s, SessionPropsChanged{s.visible, s.open});
+    }
+
+    // ---------------------------------------------------------------------------------[rpcs]
+    void OnRpc(Client& c, RpcMessage& m) {
+        Session& s = *c.session;
+        if (!c.rpcs.Take(now)) return Strike(c, 1, "RPCs too fast");
+        Object* o = s.Find(m.id);
+        if (!o) return Strike(c, 0.5, "RPC on an unknown object");  // it may have just been despawned
+        if (m.behaviour >= o->behaviours->size()) return Tamper(c, "RPC on a behaviour the object lacks");
+        const RpcDecl* decl = schema->FindRpc((*o->behaviours)[m.behaviour], m.rpc);
+        if (!decl) return Tamper(c, fmt::format("unknown RPC {} on behaviour {}", m.rpc, m.behaviour));
+        const bool isState = o->stateAuthority == c.player;
+        const bool isInput = o->inputAuthority == c.player;
+        const bool allowed = (isState && Includes(decl->sources, RpcSources::StateAuthority)) ||
+                             (isInput && Includes(decl->sources, RpcSources::InputAuthority)) ||
+                             (!isState && !isInput && Includes(decl->sources, RpcSources::Proxies));
+        if (!allowed)
+            return AuthorityStrike(c, *o, fmt::format("{} from a source it does not allow", decl->name));
+        m.source = c.player;
+        const Channel channel = decl->reliable ? Channel::Reliable : Channel::Unreliable;
+        switch (decl->targets) {
+            case RpcTargets::All:
+                Broadcast(s, m, c.player, channel);
+                break;
+            case RpcTargets::StateAuthority:
+                SendTo(s, o->stateAuthority, c.player, m, channel);
+                break;
+            case RpcTargets::InputAuthority:
+                SendTo(s, o->inputAuthority, c.player, m, channel);
+                break;
+            case RpcTargets::Proxies:
+                for (auto& [player, id] : s.players)
+                    if (player != c.player && player != o->stateAuthority) Send(clients.at(id), channel, m);
+                break;
+        }
+    }
+
+    void SendTo(Session& s, PlayerRef to, PlayerRef sender, const Message& m, Channel channel) {
+        if (to == sender) return;
+        if (Client* target = ClientOf(s, to)) Send(*target, channel, m);
+    }
+
+    // --------------------------------------------------------------------------[replication]
+    // A character may not move faster than its template allows, except by a rare teleport.
+    bool AcceptMovement(Object& o, const ObjectSnapshot& snap) {
+        if (o.maxSpeed <= 0 || !snap.layout.position) return true;
+        const double cap = o.maxSpeed * cfg.movementWindow + cfg.movementSlack;
+        if (!o.hasAcceptedPos) {
+            o.hasAcceptedPos = true;
+            o.moveBudget = cap;
+            o.moveBudgetAt = now;
+            o.teleports = TokenBucket(cfg.teleportBurst, cfg.teleportsPerSecond, now);
+        } else {
+            o.moveBudget = std::min(cap, o.moveBudget + (now - o.moveBudgetAt) * o.maxSpeed);
+            o.moveBudgetAt = now;
+            double d2 = 0;
+            for (int i = 0; i < 3; ++i) {
+                const double d = static_cast<double>(std::int64_t{snap.pos[i]} - o.acceptedPos[i]) /
+                                 Quantise::kPositionScale;
+                d2 += d * d;
+            }
+            const double dist = std::sqrt(d2);
+            if (snap.teleport != o.acceptedTeleport) {
+                if (!o.teleports.Take(now)) return false;
+                o.moveBudget = cap;
+            } else if (dist > o.moveBudget) {
+                return false;
+            } else {
+                o.moveBudget -= dist;
+            }
+        }
+        std::copy(snap.pos, snap.pos + 3, o.acceptedPos);
+        o.acceptedTeleport = snap.teleport;
+        return true;
+    }
+
+    void OnUpload(Client& c, StateUpload& m) {
+        Session& s = *c.session;
+        const std::uint32_t seq = c.hasUpload ? SeqExpand(m.seq, c.latestUpload) : m.seq;
+        if (c.hasUpload && seq <= c.latestUpload) return;  // older than one already applied
+        c.hasUpload = true;
+        c.latestUpload = seq;
+        if (m.hasAck) c.bundles.OnAck(m.ack);
+        const auto result =
+            c.uploads.Read(m.records, seq, [&](std::uint32_t key, const ObjectSnapshot& snap) {
+                if (c.kicked) return false;  // the session may be gone
+                Object* o = s.Find(NetworkId{key});
+                if (!o) {
+                    // Its own spawn may still be on the way; anything else may have just been despawned.
+                    if (NetworkId{key}.Spawner() != c.player) Strike(c, 0.5, "state for an unknown object");
+                    return false;
+                }
+                ApplyUpload(c, *o, snap);
+                return !c.kicked;
+            });
+        if (c.kicked) return;
+        if (result == DeltaReceiver::Result::Malformed) return Tamper(c, "malformed state records");
+        if (result == DeltaReceiver::Result::MissingBaseline) return;  // not acknowledged; the client resends
+        c.ackPending = true;
+        c.ackSeq = seq;
+    }
+
+    void ApplyUpload(Client& c, Object& o, const ObjectSnapshot& snap) {
+        if (o.stateAuthority != c.player) return AuthorityStrike(c, o, "state without authority");
+        if (o.hasState && (snap.layout != o.latest.layout || snap.words.size() != o.latest.words.size()))
+            return Tamper(c, "state with another layout");
+        if (!AcceptMovement(o, snap)) return Strike(c, 5, "implausible movement");
+        o.latest = snap;
+        o.hasState = true;
+    }
+
+    // One bundle per tick: every object the client does not own whose state it lacks.
+    void SendBundle(Client& c, std::uint32_t seq) {
+        Session& s = *c.session;
+        std::vector<std::uint8_t> records;
+        bool full = false;
+        c.bundles.Begin(seq);
+        {
+            RecordWriter w(records);
+            for (auto it = s.objects.lower_bound(c.slotCursor); it != s.objects.end(); ++it) {
+                Object& o = it->second;
+                if (!o.hasState || o.stateAuthority == c.player) continue;
+                if (c.bundles.Write(w, o.slot, o.latest, kMaxStateBytes) == DeltaSender::Added::Full) {
+                    c.slotCursor = o.slot;  // the rest goes first in the next bundle
+                    full = true;
+                    break;
+                }
+            }
+            w.Finish();
+        }
+        if (!full) c.slotCursor = 0;
+        const bool hasRecords = c.bundles.End();
+        if (!hasRecords && !c.ackPending) return;
+        StateBundle b{
+            static_cast<std::uint16_t>(seq), c.ackPending, static_cast<std::uint16_t>(c.ackSeq), {}};
+        if (hasRecords) b.records = std::move(records);
+        c.ackPending = false;
+        Send(c, Channel::Unreliable, b);
+    }
+
+    // ---------------------------------------------------------------------------------[time]
+    RttTable RttTableOf(Session& s) {
+        RttTable t;
+        for (auto& [player, id] : s.players) {
+            const Client& c = clients.at(id);
+            if (c.hasRtt)
+                t.entries.push_back(RttEntry{
+                    player, static_cast<std::uint16_t>(std::min(65535.0, std::round(c.rtt * 1000.0)))});
+        }
+        return t;
+    }
+
+    void OnPong(Client& c, const Pong& m) {
+        auto it = std::find_if(c.pings.begin(), c.pings.end(), [&](auto& p) { return p.first == m.token; });
+        if (it == c.pings.end()) return;
+        const double sample = now - it->second;
+        c.rtt = c.hasRtt ? c.rtt + 0.2 * (sample - c.rtt) : sample;
+        c.hasRtt = true;
+        c.pings.erase(c.pings.begin(), it + 1);
+    }
+
+    void Tick(std::uint32_t tick) {
+        for (auto& [key, s] : sessions)
+            for (auto& [player, id] : s->players) SendBundle(clients.at(id), tick);
+    }
+
+    void Timers() {
+        for (auto& [id, c] : clients) {
+            if (c.kicked) continue;
+            if (!c.session) {
+                if (now - c.idleSince > cfg.joinTimeout)
+                    Kick(c, ShutdownReason::ConnectionTimeout, "no session joined");
+                continue;
+            }
+            if (now - c.lastHeard > cfg.silenceTimeout) {
+                Kick(c, ShutdownReason::ConnectionTimeout, "silent");
+                continue;
+            }
+            if (now >= c.nextPingAt) {
+                const std::uint32_t token = c.nextToken++;
+                c.pings.emplace_back(token, now);
+                if (c.pings.size() > kMaxOutstandingPings) c.pings.pop_front();
+                Send(c, Channel::Unreliable, Ping{token});
+                c.nextPingAt = now + cfg.pingInterval;
+            }
+        }
+        for (auto& [key, s] : sessions) {
+            if (now < s->nextRttAt) continue;
+            s->nextRttAt = now + cfg.rttBroadcastInterval;
+            Broadcast(*s, RttTableOf(*s));
+        }
+        if (now >= nextPruneAt) {
+            nextPruneAt = now + 10.0;
+            for (auto it = addresses.begin(); it != addresses.end();) {
+                const bool idle = it->second.connections == 0 && it->second.joins.Full(now);
+                it = idle ? addresses.erase(it) : std::next(it);
+            }
+        }
+    }
+
+    // -----------------------------------------------------------------------------[dispatch]
+    void Receive(Client& c, std::span<const std::uint8_t> bytes) {
+        c.lastHeard = now;
+        c.traffic.bytesIn += bytes.size();
+        c.traffic.packetsIn += 1;
+        total.bytesIn += bytes.size();
+        total.packetsIn += 1;
+        if (c.session) {
+            c.session->traffic.bytesIn += bytes.size();
+            c.session->traffic.packetsIn += 1;
+        }
+        if (bytes.size() > kMaxClientPacket)
+            return Tamper(c, fmt::format("packet of {} bytes", bytes.size()));
+        if (!c.packets.Take(now) || !c.bytes.Take(now, static_cast<double>(bytes.size())))
+            return Strike(c, 1, "sending too fast");
+        std::vector<Message> messages;
+        if (!DecodePacket(bytes, messages)) {
+            auto protocol = PeekJoinProtocol(bytes);
+            if (!c.session && protocol && *protocol != kProtocolVersion)
+                return Reply(c, ShutdownReason::IncompatibleVersion);
+            return Tamper(c, "malformed packet");
+        }
+        for (auto& m : messages) {
+            if (c.kicked) return;
+            std::visit([&](auto& msg) { Handle(c, msg); }, m);
+        }
+    }
+
+    // Messages that need a session; anything else from a client outside one is refused.
+    template <typename M>
+    void InSession(Client& c, M& m, void (Impl::*handler)(Client&, M&)) {
+        if (!c.session) return Strike(c, 1, fmt::format("{} outside a session", MessageName(Message(m))));
+        (this->*handler)(c, m);
+    }
+
+    void Handle(Client& c, JoinRequest& m) { OnJoin(c, m); }
+    void Handle(Client& c, LeaveRequest&) { LeaveSession(c); }
+    void Handle(Client& c, SessionPropsRequest& m) {
+        if (c.session) OnSessionProps(c, m);
+    }
+    void Handle(Client& c, SpawnRequest& m) { InSession(c, m, &Impl::OnSpawn); }
+    void Handle(Client& c, DespawnRequest& m) {
+        if (c.session) OnDespawn(c, m);
+    }
+    void Handle(Client& c, AuthorityRequest& m) {
+        if (c.session) OnAuthorityRequest(c, m);
+    }
+    void Handle(Client& c, PlayerObjectRequest& m) {
+        if (c.session) OnPlayerObject(c, m);
+    }
+    void Handle(Client& c, StateUpload& m) {
+        if (c.session) OnUpload(c, m);
+    }
+    void Handle(Client& c, RpcMessage& m) { InSession(c, m, &Impl::OnRpc); }
+    void Handle(Client& c, Pong& m) { OnPong(c, m); }
+    // Everything else only ever travels from the relay to clients.
+    template <typename M>
+    void Handle(Client& c, M& m) {
+        Tamper(c, fmt::format("client sent {}", MessageName(Message(m))));
+    }
+};
+
+// -------------------------------------------------------------------------------------[public]
+SessionServer::SessionServer(std::shared_ptr<const NetSchema> schema, SessionServerConfig config)
+    : impl_(std::make_unique<Impl>(std::move(schema), std::move(config))) {}
+
+SessionServer::~SessionServer() = default;
+
+bool SessionServer::OnConnect(ClientId client, std::string_view address, double now) {
+    Impl& I = *impl_;
+    I.now = now;
+    I.log.SetTime(now);
+    if (I.clients.size() >= I.cfg.maxClients || I.clients.contains(client)) return false;
+    auto [it, created] = I.addresses.try_emplace(std::string(address));
+    if (created) it->second.joins = TokenBucket(I.cfg.joinBurst, I.cfg.joinsPerSecond, now);
+    if (it->second.connections >= I.cfg.maxConnectionsPerAddress) {
+        I.log.Info(fmt::format("connection from {} refused: too many from this address", address));
+        return false;
+    }
+    ++it->second.connections;
+    Client c;
+    c.id = client;
+    c.address = std::string(address);
+    c.idleSince = now;
+    c.lastHeard = now;
+    c.packets = TokenBucket(I.cfg.packetBurst, I.cfg.packetsPerSecond, now);
+    c.bytes = TokenBucket(I.cfg.byteBurst, I.cfg.bytesPerSecond, now);
+    c.rpcs = TokenBucket(I.cfg.rpcBurst, I.cfg.rpcsPerSecond, now);
+    c.authority = TokenBucket(I.cfg.authorityBurst, I.cfg.authorityRequestsPerSecond, now);
+    c.spawns = TokenBucket(I.cfg.spawnBurst, I.cfg.spawnsPerSecond, now);
+    c.strikesAt = now;
+    I.clients.emplace(client, std::move(c));
+    return true;
+}
+
+void SessionServer::OnReceive(ClientId client, Channel, std::span<const std::uint8_t> bytes, double now) {
+    Impl& I = *impl_;
+    I.now = now;
+    I.log.SetTime(now);
+    auto it = I.clients.find(client);
+    if (it == I.clients.end() || it->second.kicked) return;
+    I.Receive(it->second, bytes);
+}
+
+void SessionServer::OnDisconnect(ClientId client, double now) {
+    Impl& I = *impl_;
+    I.now = now;
+    I.log.SetTime(now);
+    auto it = I.clients.find(client);
+    if (it == I.clients.end()) return;
+    I.LeaveSession(it->second);
+    auto addr = I.addresses.find(it->second.address);
+    if (addr != I.addresses.end() && addr->second.connections > 0) --addr->second.connections;
+    I.clients.erase(it);
+}
+
+void SessionServer::Update(double now) {
+    Impl& I = *impl_;
+    I.now = now;
+    I.log.SetTime(now);
+    const auto tick = static_cast<std::int64_t>(std::floor(now * I.cfg.tickRate));
+    I.Timers();
+    if (tick > I.lastTick) {
+        I.lastTick = tick;
+        I.Tick(static_cast<std::uint32_t>(tick));
+    }
+}
+
+std::vector<OutPacket> SessionServer::TakeOutbox() {
+    Impl& I = *impl_;
+    for (auto& [id, c] : I.clients) I.FlushReliable(c);
+    std::vector<OutPacket> out;
+    out.swap(I.outbox);
+    return out;
+}
+
+std::vector<ClientId> SessionServer::TakeDisconnects() {
+    std::vector<ClientId> out;
+    out.swap(impl_->disconnects);
+    return out;
+}
+
+std::size_t SessionServer::SessionCount() const {
+    return impl_->sessions.size();
+}
+std::size_t SessionServer::ClientCount() const {
+    return impl_->clients.size();
+}
+std::uint64_t SessionServer::TamperKicks() const {
+    return impl_->tamperKicks;
+}
+TrafficStats SessionServer::TotalTraffic() const {
+    return impl_->total;
+}
+Log& SessionServer::GetLog() {
+    return impl_->log;
+}
+
+namespace {
+SessionServer::SessionView ViewOf(const Session& s, const std::unordered_map<ClientId, Client>& clients) {
+    SessionServer::SessionView v;
+    v.name = s.name;
+    v.region = s.region;
+    v.appVersion = s.appVersion;
+    v.visible = s.visible;
+    v.open = s.open;
+    v.maxPlayers = s.maxPlayers;
+    v.master = s.master;
+    v.traffic = s.traffic;
+    for (auto& [player, id] : s.players) {
+        const Client& c = clients.at(id);
+        v.players.push_back({player, id, c.hasRtt ? c.rtt : 0.0});
+    }
+    for (auto& [slot, o] : s.objects)
+        v.objects.push_back(
+            {o.id, o.slot, o.stateAuthority, o.inputAuthority, o.epoch, o.hasState, o.latest});
+    return v;
+}
+}  // namespace
+
+std::vector<SessionServer::SessionView> SessionServer::Sessions() const {
+    std::vector<SessionView> out;
+    for (auto& [key, s] : impl_->sessions) out.push_back(ViewOf(*s, impl_->clients));
+    std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.name < b.name; });
+    return out;
+}
+
+std::optional<SessionServer::SessionView> SessionServer::FindSession(std::string_view region,
+                                                                     std::string_view appVersion,
+                                                                     std::string_view name) const {
+    auto it = impl_->sessions.find(SessionKey(region, appVersion, name));
+    if (it == impl_->sessions.end()) return std::nullopt;
+    return ViewOf(*it->second, impl_->clients);
+}
+
+std::optional<PlayerRef> SessionServer::PlayerOf(ClientId client) const {
+    auto it = impl_->clients.find(client);
+    if (it == impl_->clients.end() || !it->second.session) return std::nullopt;
+    return it->second.player;
+}
+
+std::optional<TrafficStats> SessionServer::ClientTraffic(ClientId client) const {
+    auto it = impl_->clients.find(client);
+    if (it == impl_->clients.end()) return std::nullopt;
+    return it->second.traffic;
+}
+
+}  // namespace hw

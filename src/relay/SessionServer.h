@@ -1,0 +1,138 @@
+#pragma once
+// The relay's session logic, independent of any transport: hosts feed it connections, packets and
+// the time, and send what it leaves in its outbox. It keeps sessions (create and join by name,
+// fill-room matchmaking, visibility, the open flag, the player limit), migrates the master client,
+// arbitrates state authority by epoch, forwards RPCs and replicated state, measures round trips,
+// and validates every message a client sends. A client that breaks the rules is kicked as Tampered.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Log.h"
+#include "platform/net/NetSchema.h"
+#include "platform/net/NetTypes.h"
+#include "platform/net/ObjectSnapshot.h"
+
+namespace hw {
+
+using ClientId = std::uint32_t;
+
+struct OutPacket {
+    ClientId client = 0;
+    Channel channel = Channel::Reliable;
+    std::vector<std::uint8_t> bytes;
+};
+
+struct TrafficStats {
+    std::uint64_t bytesIn = 0;
+    std::uint64_t bytesOut = 0;
+    std::uint64_t packetsIn = 0;
+    std::uint64_t packetsOut = 0;
+};
+
+struct SessionServerConfig {
+    std::size_t maxSessions = 1024;
+    std::size_t maxClients = 4096;
+    std::string defaultRegion = "eu";  // where joins asking for the best region play
+    double tickRate = 60.0;            // state bundles per second to each client
+    double pingInterval = 0.5;
+    double rttBroadcastInterval = 1.0;
+    double joinTimeout = 10.0;     // a connection that has not joined by then is dropped
+    double silenceTimeout = 15.0;  // a player not heard from for this long is dropped
+    // Join attempts per address, so private session names cannot be enumerated.
+    double joinBurst = 10.0;
+    double joinsPerSecond = 0.5;
+    std::size_t maxConnectionsPerAddress = 64;
+    // Per client.
+    double packetBurst = 600.0;
+    double packetsPerSecond = 300.0;
+    double byteBurst = 128.0 * 1024;
+    double bytesPerSecond = 64.0 * 1024;
+    double rpcBurst = 240.0;
+    double rpcsPerSecond = 120.0;
+    double authorityBurst = 60.0;
+    double authorityRequestsPerSecond = 30.0;
+    double spawnBurst = 40.0;
+    double spawnsPerSecond = 20.0;
+    std::size_t maxObjectsPerPlayer = 64;
+    // Rule breaks that an honest client can make in a race (an RPC sent just as authority moved)
+    // cost strikes that decay; unambiguous ones cost the whole limit at once.
+    double strikeLimit = 20.0;
+    double strikeDecayPerSecond = 1.0;
+    double authorityRaceWindow = 2.0;  // seconds after an authority change in which stale senders are excused
+    // Movement watchdog for objects with a maximum speed.
+    double movementSlack = 1.5;   // metres of allowance on top of maxSpeed x time
+    double movementWindow = 0.5;  // seconds of unused movement that may be saved up
+    double teleportBurst = 3.0;
+    double teleportsPerSecond = 0.5;
+    std::uint32_t seed = 1;  // for session names the relay generates itself
+};
+
+class SessionServer {
+public:
+    SessionServer(std::shared_ptr<const NetSchema> schema, SessionServerConfig config = {});
+    ~SessionServer();
+    SessionServer(const SessionServer&) = delete;
+    SessionServer& operator=(const SessionServer&) = delete;
+
+    // False refuses the connection (too many clients, or too many from this address).
+    bool OnConnect(ClientId client, std::string_view address, double now);
+    void OnReceive(ClientId client, Channel channel, std::span<const std::uint8_t> bytes, double now);
+    void OnDisconnect(ClientId client, double now);
+    // Ticks, pings, round-trip tables and timeouts.
+    void Update(double now);
+
+    // What to send, in order per client and channel; then the clients to disconnect once sent.
+    std::vector<OutPacket> TakeOutbox();
+    std::vector<ClientId> TakeDisconnects();
+
+    // ---- introspection for hosts, status lines and tests
+    struct PlayerView {
+        PlayerRef player;
+        ClientId client = 0;
+        double rtt = 0;  // seconds; 0 until measured
+    };
+    struct ObjectView {
+        NetworkId id;
+        std::uint32_t slot = 0;
+        PlayerRef stateAuthority;
+        PlayerRef inputAuthority;
+        std::uint32_t epoch = 0;
+        bool hasState = false;
+        ObjectSnapshot latest;
+    };
+    struct SessionView {
+        std::string name;
+        std::string region;
+        std::string appVersion;
+        bool visible = true;
+        bool open = true;
+        int maxPlayers = 0;
+        PlayerRef master;
+        std::vector<PlayerView> players;
+        std::vector<ObjectView> objects;
+        TrafficStats traffic;
+    };
+    std::size_t SessionCount() const;
+    std::size_t ClientCount() const;
+    std::vector<SessionView> Sessions() const;
+    std::optional<SessionView> FindSession(std::string_view region, std::string_view appVersion,
+                                           std::string_view name) const;
+    std::optional<PlayerRef> PlayerOf(ClientId client) const;
+    std::optional<TrafficStats> ClientTraffic(ClientId client) const;
+    TrafficStats TotalTraffic() const;
+    // Clients kicked for breaking the rules since start.
+    std::uint64_t TamperKicks() const;
+    Log& GetLog();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace hw

@@ -1,0 +1,496 @@
+// The netcode kit end to end: several worlds and the in-process relay on one clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "support/Harness.h"
+#include "support/TestBehaviours.h"
+
+namespace hw::test {
+namespace {
+
+constexpr LinkConditions kLan{0.020, 0.0, 0.0};
+
+StartGameArgs Shared(std::string session, int players = 8) {
+    StartGameArgs a;
+    a.sessionName = std::move(session);
+    a.matchmakingMode = MatchmakingMode::JoinOrCreate;
+    a.playerCount = players;
+    a.appVersion = "test";
+    return a;
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    explicit SessionTest(HarnessOptions options = {}) : h(TestSchema(), options) {}
+
+    Harness::Client& Join(std::string name, LinkSettings link = LinkSettings::Symmetric(kLan),
+                          StartGameArgs args = Shared("room")) {
+        auto& c = h.AddClient(std::move(name), BuildTestScene, link);
+        EXPECT_TRUE(h.StartAndWait(c, std::move(args))) << c.name << " did not start";
+        h.Step(10);
+        return c;
+    }
+    NetworkObject* SpawnCharacter(Harness::Client& c, PlayerRef input = {}, Vec3 at = {0, 0, 0}) {
+        return c.runner->Spawn("Character", at, Quat(1, 0, 0, 0), input);
+    }
+    void ClearCalls() {
+        for (auto& c : h.Clients()) {
+            MatchOf(*c->world)->calls.clear();
+            BallOf(*c->world)->calls.clear();
+            for (auto* ch : c->world->FindObjectsOfType<TestCharacter>(true)) ch->calls.clear();
+        }
+    }
+
+    Harness h;
+};
+
+// --------------------------------------------------------------------------------- properties
+
+TEST_F(SessionTest, TheAuthoritysWritesReachEveryoneAndOtherWritesAreOverwritten) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    auto& c = Join("c");
+    TestMatch* ma = MatchOf(*a.world);
+    TestMatch* mb = MatchOf(*b.world);
+    TestMatch* mc = MatchOf(*c.world);
+    ASSERT_TRUE(ma->HasStateAuthority());
+    ASSERT_FALSE(mb->HasStateAuthority());
+    EXPECT_EQ(mb->Clock.Get(), 1.5f);  // initial values hold until a state says otherwise
+
+    ma->ScoreBlue = 3;
+    ma->Banner = "Blue leads";
+    ma->Priority = ma->Object()->Id();
+    ASSERT_TRUE(h.StepUntil([&] { return mb->ScoreBlue == 3 && mc->ScoreBlue == 3; }, 60));
+    EXPECT_EQ(mb->Banner.Get(), "Blue leads");
+    EXPECT_EQ(mc->Priority.Get(), kMatchId);
+
+    mb->ScoreBlue = 99;  // b has no authority: only its own copy changes
+    h.Step(30);
+    EXPECT_EQ(ma->ScoreBlue, 3);
+    EXPECT_EQ(mc->ScoreBlue, 3);
+    ma->ScoreRed = 1;  // the next state b receives replaces its copy
+    ASSERT_TRUE(h.StepUntil([&] { return mb->ScoreRed == 1; }, 60));
+    EXPECT_EQ(mb->ScoreBlue, 3);
+}
+
+TEST_F(SessionTest, AnUnspawnedObjectsPropertiesReportAnErrorAndReadAsDefaults) {
+    auto& a = h.AddClient("a", BuildTestScene);
+    TestMatch* m = MatchOf(*a.world);
+    EXPECT_EQ(m->ScoreBlue.Get(), 0);
+    m->ScoreBlue = 5;
+    EXPECT_EQ(m->ScoreBlue.Get(), 0);
+    EXPECT_GE(a.world->log().Count("before the object is spawned"), 3u);
+}
+
+// ----------------------------------------------------------------------------------------- rpcs
+
+TEST_F(SessionTest, EveryRpcRunsOnItsTargetsFromItsAllowedSourcesOnly) {
+    Harness::Client* cl[] = {&Join("a"), &Join("b"), &Join("c")};
+    const PlayerRef p[] = {cl[0]->runner->LocalPlayer(), cl[1]->runner->LocalPlayer(),
+                           cl[2]->runner->LocalPlayer()};
+    NetworkObject* spawned = SpawnCharacter(*cl[1], p[2]);  // b owns it, c steers it
+    ASSERT_NE(spawned, nullptr);
+    const NetworkId character = spawned->Id();
+    ASSERT_TRUE(h.StepUntil(
+        [&] { return CharacterOf(*cl[0]->world, character) && CharacterOf(*cl[2]->world, character); }));
+
+    auto match = [&](int i) { return MatchOf(*cl[i]->world); };
+    auto ch = [&](int i) { return CharacterOf(*cl[i]->world, character); };
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        std::function<std::vector<RpcCall>&(int)> calls;
+        std::vector<int> runsOn;
+        int source;  // the caller, seen by every run
+    } cases[] = {{"a proxy asks the authority",
+                  [&] { match(1)->RPC_SelectTeam(true); }, [&](int i) -> auto& {return match(i)->calls;
+}
+, {0}, 1
+}  // namespace
+, {"the authority asks itself",
+   [&] { match(0)->RPC_SelectTeam(false); }, [&](int i) -> auto& {return match(i)->calls;
+}  // namespace hw::test
+, {0}, 0
+}
+, {"the authority to all", [&] { match(0)->RPC_KickOff(4); }, [&](int i) -> auto& {return match(i)->calls;
+}
+, {0, 1, 2}, 0
+}
+, {"a proxy may not kick off", [&] { match(1)->RPC_KickOff(4); }, [&](int i) -> auto& {return match(i)->calls;
+}
+, {}, 1
+}
+, {"anyone to all", [&] { match(2)->RPC_GoalScored(true, 3); }, [&](int i) -> auto& {return match(i)->calls;
+}
+, {0, 1, 2}, 2
+}
+, {"the authority to proxies",
+   [&] { match(0)->RPC_ToProxies(); }, [&](int i) -> auto& {return match(i)->calls;
+}
+, {1, 2}, 0
+}
+, {"not run at the sender", [&] { match(2)->RPC_Quiet(); }, [&](int i) -> auto& {return match(i)->calls;
+}
+, {0, 1}, 2
+}
+, {"the owner speaks", [&] { ch(1)->RPC_Comm("hi"); }, [&](int i) -> auto& {return ch(i)->calls;
+}
+, {0, 1, 2}, 1
+}
+, {"a proxy may not speak", [&] { ch(0)->RPC_Comm("hi"); }, [&](int i) -> auto& {return ch(i)->calls;
+}
+, {}, 0
+}
+, {"input authority to the owner",
+   [&] {
+       ch(2)->RPC_FromInput({1, 2, 3});
+   },
+   [&](int i) -> auto& {return ch(i)->calls;
+}
+, {1}, 2
+}
+, {"not the input authority",
+   [&] {
+       ch(0)->RPC_FromInput({1, 2, 3});
+   },
+   [&](int i) -> auto& {return ch(i)->calls;
+}
+, {}, 0
+}
+, {"anyone asks the owner", [&] { ch(0)->RPC_SetTeam(2); }, [&](int i) -> auto& {return ch(i)->calls;
+}
+, {1}, 0
+}
+,
+}
+;
+for (auto& c : cases) {
+    ClearCalls();
+    c.call();
+    h.Step(20);
+    for (int i = 0; i < 3; ++i) {
+        const auto& got = c.calls(i);
+        const bool expected = std::count(c.runsOn.begin(), c.runsOn.end(), i) > 0;
+        ASSERT_EQ(got.size(), expected ? 1u : 0u) << c.what << " on client " << i;
+        if (!expected) continue;
+        EXPECT_EQ(got[0].source, p[c.source]) << c.what << " on client " << i;
+        EXPECT_EQ(got[0].local, i == c.source) << c.what << " on client " << i;
+    }
+    if (c.runsOn.empty()) {
+        EXPECT_TRUE(cl[c.source]->world->log().Contains("not sent: this client may not call it")) << c.what;
+    }
+}
+// The owner applied the team it was asked for; everyone sees it.
+ASSERT_TRUE(h.StepUntil([&] { return ch(0)->Team == 2 && ch(2)->Team == 2; }, 60));
+// A network object argument arrives as the same object on every client.
+ClearCalls();
+BallOf(*cl[2]->world)->Rpc_ChangePossessor(ch(2)->Object());
+h.Step(20);
+for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(BallOf(*cl[i]->world)->calls.size(), 1u);
+    EXPECT_EQ(BallOf(*cl[i]->world)->calls[0].args, std::to_string(character.raw));
+}
+ASSERT_TRUE(h.StepUntil([&] { return BallOf(*cl[1]->world)->Possessor == character; }, 60));
+}
+
+TEST_F(SessionTest, APayloadOver512BytesIsNotSentAndAStringJustUnderItIs) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    NetworkObject* mine = SpawnCharacter(b);
+    ASSERT_TRUE(h.StepUntil([&] { return CharacterOf(*a.world, mine->Id()); }));
+    TestCharacter* there = CharacterOf(*a.world, mine->Id());
+    TestCharacter* here = CharacterOf(*b.world, mine->Id());
+
+    const std::string fits(512 - 4, 'x');  // a 4-byte length and 508 bytes: exactly 512
+    here->RPC_Comm(fits);
+    here->RPC_Comm(fits + "y");
+    h.Step(20);
+    ASSERT_EQ(there->calls.size(), 1u);
+    EXPECT_EQ(there->calls[0].args, fits);
+    EXPECT_EQ(here->calls.size(), 1u);  // the refused call did not run at the sender either
+    EXPECT_TRUE(b.world->log().Contains("payload of 513 bytes exceeds 512"));
+
+    const std::string twoByteChars = std::string(254, 'a') + "\xC3\xA9\xC3\xA9";  // 258 bytes of UTF-8
+    here->RPC_Comm(twoByteChars);
+    h.Step(20);
+    ASSERT_EQ(there->calls.size(), 2u);
+    EXPECT_EQ(there->calls[1].args, twoByteChars);
+}
+
+TEST_F(SessionTest, NothingIsSentWhileReSimulating) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    a.runner->RunAsResimulation([&] {
+        EXPECT_TRUE(a.runner->IsResimulation());
+        MatchOf(*a.world)->RPC_KickOff(1);
+    });
+    EXPECT_FALSE(a.runner->IsResimulation());
+    h.Step(20);
+    EXPECT_TRUE(MatchOf(*a.world)->calls.empty());
+    EXPECT_TRUE(MatchOf(*b.world)->calls.empty());
+    MatchOf(*a.world)->RPC_KickOff(1);
+    h.Step(20);
+    EXPECT_EQ(MatchOf(*b.world)->calls.size(), 1u);
+}
+
+// ------------------------------------------------------------------------------------ authority
+
+TEST_F(SessionTest, OfTwoRequestsFromTheSameEpochOneWinsAndTheOtherIsTold) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    auto& c = Join("c");
+    int refusedB = 0, refusedC = 0;
+    b.runner->AuthorityRefused.Add([&](NetworkObject&) { ++refusedB; });
+    c.runner->AuthorityRefused.Add([&](NetworkObject&) { ++refusedC; });
+    NetworkObject* ballB = BallOf(*b.world)->Object();
+    NetworkObject* ballC = BallOf(*c.world)->Object();
+    const std::uint32_t epoch = ballB->AuthorityEpoch();
+    ASSERT_EQ(epoch, ballC->AuthorityEpoch());
+    ballB->RequestStateAuthority();
+    ballC->RequestStateAuthority();
+    h.Step(30);
+    EXPECT_NE(ballB->HasStateAuthority(), ballC->HasStateAuthority());
+    EXPECT_EQ(refusedB + refusedC, 1);
+    EXPECT_EQ(ballB->HasStateAuthority() ? refusedC : refusedB, 1);
+    const PlayerRef winner = ballB->StateAuthority();
+    for (auto* cl : {&a, &b, &c}) {
+        NetworkObject* ball = BallOf(*cl->world)->Object();
+        EXPECT_EQ(ball->StateAuthority(), winner);
+        EXPECT_EQ(ball->AuthorityEpoch(), epoch + 1);
+        EXPECT_EQ(BallOf(*cl->world)->authorityChanges, 1);
+    }
+    // The loser asks again from the new epoch and gets it.
+    NetworkObject* loser = ballB->HasStateAuthority() ? ballC : ballB;
+    loser->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return loser->HasStateAuthority(); }, 60));
+}
+
+TEST_F(SessionTest, ARequestAnsweredAfterLongLatencyIsGrantedWhenTheAnswerArrives) {
+    auto& a = Join("a");
+    auto& slow = Join("slow");
+    h.SetLink(slow, LinkSettings::Symmetric({1.5, 0.0, 0.0}));
+    NetworkObject* ball = BallOf(*slow.world)->Object();
+    const double askedAt = h.Now();
+    ball->RequestStateAuthority();
+    ball->RequestStateAuthority();  // one request per epoch is enough
+    h.Step(120);                    // two seconds: the grant is still on its way back
+    EXPECT_FALSE(ball->HasStateAuthority());
+    EXPECT_EQ(BallOf(*a.world)->Object()->StateAuthority(), slow.runner->LocalPlayer());
+    ASSERT_TRUE(h.StepUntil([&] { return ball->HasStateAuthority(); }, 120));
+    EXPECT_GE(h.Now() - askedAt, 3.0);  // 1.5 s there and 1.5 s back
+    EXPECT_FALSE(BallOf(*a.world)->Object()->HasStateAuthority());
+}
+
+// --------------------------------------------------------------------------------- leaving
+
+TEST_F(SessionTest, WhenTheMasterLeavesTheNextTakesTheMasterObjectsAndTheBallWaits) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    auto& c = Join("c");
+    std::vector<PlayerRef> masters;
+    c.runner->MasterChanged.Add([&](PlayerRef p) { masters.push_back(p); });
+    ASSERT_TRUE(a.runner->IsSharedModeMasterClient());
+    a.runner->Shutdown();
+    ASSERT_TRUE(h.StepUntil([&] { return b.runner->IsSharedModeMasterClient(); }, 60));
+    EXPECT_EQ(masters, std::vector<PlayerRef>{b.runner->LocalPlayer()});
+    EXPECT_FALSE(c.runner->IsSharedModeMasterClient());
+    h.Step(10);
+    EXPECT_TRUE(MatchOf(*b.world)->HasStateAuthority());
+    EXPECT_EQ(MatchOf(*c.world)->Object()->StateAuthority(), b.runner->LocalPlayer());
+    for (auto* cl : {&b, &c}) EXPECT_TRUE(BallOf(*cl->world)->Object()->StateAuthority().IsNone());
+    EXPECT_EQ(c.runner->ActivePlayers().size(), 2u);
+    EXPECT_EQ(a.runner->LastShutdownReason(), ShutdownReason::Ok);
+    EXPECT_EQ(MatchOf(*a.world)->despawned, 1);
+
+    BallOf(*c.world)->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return BallOf(*c.world)->HasStateAuthority(); }, 60));
+}
+
+TEST_F(SessionTest, AClientThatVanishesIsDroppedByTheRelayAndNoticesItself) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    int left = 0;
+    b.runner->PlayerLeft.Add([&](PlayerRef) { ++left; });
+    h.SetLink(a, LinkSettings{kLan, kLan, true});  // the cable is pulled
+    ASSERT_TRUE(h.StepUntil([&] { return !a.runner->IsRunning(); }, 20 * 60));
+    EXPECT_EQ(a.runner->LastShutdownReason(), ShutdownReason::ConnectionLost);
+    ASSERT_TRUE(h.StepUntil([&] { return b.runner->IsSharedModeMasterClient(); }, 20 * 60));
+    EXPECT_EQ(left, 1);
+}
+
+TEST_F(SessionTest, ALeavingPlayersObjectsGoAndItsPlayerObjectIsForgotten) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    NetworkObject* mine = SpawnCharacter(b);
+    b.runner->SetPlayerObject(b.runner->LocalPlayer(), mine);
+    const NetworkId id = mine->Id();
+    NetworkObject* seen = nullptr;
+    ASSERT_TRUE(h.StepUntil([&] { return a.runner->TryGetPlayerObject(b.runner->LocalPlayer(), seen); }));
+    EXPECT_EQ(seen->Id(), id);
+    TestCharacter* proxy = CharacterOf(*a.world, id);
+    ASSERT_NE(proxy, nullptr);
+    Ref<TestCharacter> watch(proxy);
+    const PlayerRef bp = b.runner->LocalPlayer();
+    b.runner->Shutdown();
+    ASSERT_TRUE(h.StepUntil([&] { return !watch; }, 60));
+    EXPECT_FALSE(a.runner->TryGetPlayerObject(bp, seen));
+    EXPECT_EQ(a.runner->FindObject(id), nullptr);
+}
+
+TEST_F(SessionTest, DespawningIsTheAuthoritysAndReachesEveryone) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    NetworkObject* smoke = b.runner->Spawn("Smoke");
+    ASSERT_NE(smoke, nullptr);
+    const NetworkId id = smoke->Id();
+    ASSERT_TRUE(h.StepUntil([&] { return a.runner->FindObject(id) != nullptr; }));
+    a.runner->Despawn(a.runner->FindObject(id));  // not a's to despawn
+    h.Step(10);
+    EXPECT_NE(a.runner->FindObject(id), nullptr);
+    EXPECT_TRUE(a.world->log().Contains("only its state authority may"));
+    b.runner->Despawn(smoke);
+    ASSERT_TRUE(h.StepUntil([&] { return a.runner->FindObject(id) == nullptr; }));
+    EXPECT_EQ(b.runner->FindObject(id), nullptr);
+}
+
+// -------------------------------------------------------------------------------- late joiners
+
+TEST_F(SessionTest, ALateJoinerStartsFromTheCurrentState) {
+    auto& a = Join("a");
+    TestMatch* ma = MatchOf(*a.world);
+    ma->ScoreBlue = 7;
+    ma->Banner = "Second half";
+    NetworkObject* mine = SpawnCharacter(a, {}, {5, 0, 3});
+    auto* ch = mine->GetComponent<TestCharacter>();
+    ch->Nickname = "AVeryLongNicknameIndeed";
+    ch->Hair = Color(0.25f, 0.5f, 0.75f, 1.0f);
+    mine->transform().SetPosition({6, 0, -2});
+    h.Step(30);
+
+    auto& late = Join("late");
+    TestMatch* ml = MatchOf(*late.world);
+    EXPECT_EQ(ml->scoreAtSpawn, 7);  // Spawned already sees the current state
+    EXPECT_EQ(ml->bannerAtSpawn, "Second half");
+    ASSERT_TRUE(h.StepUntil([&] { return CharacterOf(*late.world, mine->Id()) != nullptr; }));
+    TestCharacter* proxy = CharacterOf(*late.world, mine->Id());
+    EXPECT_EQ(proxy->nicknameAtSpawn, "AVeryLongNicknam");  // cut to 16 characters
+    EXPECT_EQ(proxy->Hair.Get(), Color(0.25f, 0.5f, 0.75f, 1.0f));
+    h.Step(30);
+    EXPECT_NEAR(proxy->transform().position().x, 6.0f, 0.01f);
+    EXPECT_NEAR(proxy->transform().position().z, -2.0f, 0.01f);
+}
+
+// ---------------------------------------------------------------------------- single player
+
+TEST_F(SessionTest, SinglePlayerRunsTheSameApiWithoutARelay) {
+    auto& solo = h.AddClient("solo", BuildTestScene);
+    StartGameArgs args;
+    args.gameMode = GameMode::Single;
+    args.sessionName = "practice";
+    ASSERT_TRUE(h.StartAndWait(solo, args));
+    EXPECT_TRUE(solo.runner->IsSinglePlayer());
+    EXPECT_TRUE(solo.runner->IsSharedModeMasterClient());
+    EXPECT_EQ(solo.runner->ActivePlayers(), std::vector<PlayerRef>{solo.runner->LocalPlayer()});
+    EXPECT_EQ(solo.runner->GetSessionInfo().name, "practice");
+    TestMatch* m = MatchOf(*solo.world);
+    EXPECT_TRUE(m->HasStateAuthority());
+    EXPECT_EQ(m->spawned, 1);
+    m->RPC_KickOff(4);
+    m->RPC_SelectTeam(true);
+    EXPECT_EQ(m->calls.size(), 2u);
+    NetworkObject* bot = solo.runner->Spawn("Character");
+    ASSERT_NE(bot, nullptr);
+    EXPECT_TRUE(bot->HasStateAuthority());
+    bot->GetComponent<TestCharacter>()->RPC_Comm("gg");
+    EXPECT_EQ(bot->GetComponent<TestCharacter>()->calls.size(), 1u);
+    const int ticks = m->ticks;
+    h.Step(60);
+    EXPECT_EQ(m->ticks - ticks, 60);
+    EXPECT_EQ(h.Relay().Server().ClientCount(), 0u);
+    solo.runner->Shutdown();
+    EXPECT_EQ(m->despawned, 1);
+}
+
+// ----------------------------------------------------------------------------- failed starts
+
+TEST_F(SessionTest, FailedStartsNameTheirReason) {
+    Join("a", LinkSettings::Symmetric(kLan), Shared("duo", 1));
+    auto& full = h.AddClient("full", BuildTestScene, LinkSettings::Symmetric(kLan));
+    auto task = h.Start(full, Shared("duo"));
+    ASSERT_TRUE(h.StepUntil([&] { return task.done(); }));
+    EXPECT_EQ(task.value().reason, ShutdownReason::GameIsFull);
+    EXPECT_FALSE(full.runner->IsRunning());
+
+    h.Relay().SetOffline(true);
+    auto& lost = h.AddClient("lost", BuildTestScene, LinkSettings::Symmetric(kLan));
+    auto timeout = h.Start(lost, Shared("any"));
+    h.Step(9 * 60);
+    EXPECT_FALSE(timeout.done());
+    ASSERT_TRUE(h.StepUntil([&] { return timeout.done(); }, 2 * 60));
+    EXPECT_EQ(timeout.value().reason, ShutdownReason::ConnectionTimeout);
+    h.Relay().SetOffline(false);
+
+    auto again = full.runner->StartGame(Shared("duo"));
+    auto twice = full.runner->StartGame(Shared("duo"));
+    EXPECT_EQ(twice.value().reason, ShutdownReason::AlreadyRunning);
+    full.runner->Shutdown();
+    EXPECT_EQ(again.value().reason, ShutdownReason::Ok);
+    EXPECT_FALSE(again.value().ok);
+}
+
+// ------------------------------------------------------------------------- motion and timing
+
+TEST_F(SessionTest, ProxiesFollowSmoothlyBehindTheAuthorityDespiteJitterAndLoss) {
+    auto& a = Join("a", LinkSettings::Symmetric({0.040, 0.030, 0.1}));
+    auto& b = Join("b", LinkSettings::Symmetric({0.040, 0.030, 0.1}));
+    NetworkObject* runner = SpawnCharacter(a);
+    ASSERT_TRUE(h.StepUntil([&] { return CharacterOf(*b.world, runner->Id()) != nullptr; }));
+    Transform& proxy = CharacterOf(*b.world, runner->Id())->transform();
+    float lastX = -1;
+    int backwards = 0;
+    float maxLag = 0, maxStep = 0;
+    for (int frame = 0; frame < 240; ++frame) {
+        runner->transform().SetPosition({frame * 7.0f / 60, 0, 0});  // 7 m/s along x
+        h.Step();
+        const float x = proxy.position().x;
+        if (frame > 60) {
+            backwards += x < lastX - 1e-4f ? 1 : 0;
+            maxStep = std::max(maxStep, x - lastX);
+            maxLag = std::max(maxLag, frame * 7.0f / 60 - x);
+        }
+        lastX = x;
+    }
+    EXPECT_EQ(backwards, 0);
+    EXPECT_LT(maxStep, 7.0f / 60 * 3);  // no jumps of several ticks' motion
+    EXPECT_LT(maxLag, 7.0f * 0.35f);    // about latency plus the interpolation delay
+    EXPECT_GT(maxLag, 7.0f * 0.05f);
+}
+
+TEST_F(SessionTest, RoundTripTimesAreMeasuredByTheRelayAndShared) {
+    auto& a = Join("a", LinkSettings::Symmetric({0.030, 0.0, 0.0}));
+    auto& b = Join("b", LinkSettings::Symmetric({0.100, 0.0, 0.0}));
+    h.Step(5 * 60);
+    for (auto* c : {&a, &b}) {
+        // Packets are handled on frame boundaries: up to two frames over the link's round trip.
+        EXPECT_NEAR(c->runner->GetPlayerRtt(a.runner->LocalPlayer()), 0.060 + 1 / 60.0, 1 / 60.0);
+        EXPECT_NEAR(c->runner->GetPlayerRtt(b.runner->LocalPlayer()), 0.200 + 1 / 60.0, 1 / 60.0);
+    }
+}
+
+TEST_F(SessionTest, TicksRunFromTheFrameTimeInWholeSteps) {
+    auto& a = Join("a");
+    TestMatch* m = MatchOf(*a.world);
+    const int before = m->ticks;
+    const auto tick = a.runner->Tick();
+    a.world->Frame(0.5f / 60);
+    EXPECT_EQ(m->ticks, before);
+    a.world->Frame(2.6f / 60);
+    EXPECT_EQ(m->ticks, before + 3);
+    EXPECT_EQ(a.runner->Tick(), tick + 3);
+    EXPECT_DOUBLE_EQ(a.runner->SimulationTime(), static_cast<double>(a.runner->Tick()) / 60.0);
+}
+
+}  // namespace
+}  // namespace hw::test

@@ -1,0 +1,142 @@
+#include "support/TestBehaviours.h"
+
+#include <fmt/format.h>
+
+#include "platform/engine/GameObject.h"
+
+namespace hw::test {
+
+namespace {
+RpcCall Call(std::string name, const RpcInfo& info, std::string args = {}) {
+    return RpcCall{std::move(name), info.Source, info.IsInvokeLocal, std::move(args)};
+}
+}  // namespace
+
+// ------------------------------------------------------------------------------------ match
+TestMatch::TestMatch() {
+    BindRpc(kSelectTeam, &TestMatch::RPC_SelectTeam);
+    BindRpc(kKickOff, &TestMatch::RPC_KickOff);
+    BindRpc(kGoalScored, &TestMatch::RPC_GoalScored);
+    BindRpc(kToProxies, &TestMatch::RPC_ToProxies);
+    BindRpc(kToInput, &TestMatch::RPC_ToInput);
+    BindRpc(kQuiet, &TestMatch::RPC_Quiet);
+    BindRpc(kUnreliable, &TestMatch::RPC_Unreliable);
+}
+
+void TestMatch::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
+    if (!Rpc(kSelectTeam, info, wantsBlue)) return;
+    calls.push_back(Call("SelectTeam", info, wantsBlue ? "blue" : "red"));
+}
+void TestMatch::RPC_KickOff(float delay, RpcInfo info) {
+    if (!Rpc(kKickOff, info, delay)) return;
+    calls.push_back(Call("KickOff", info, fmt::format("{}", delay)));
+}
+void TestMatch::RPC_GoalScored(bool blueScored, int score, RpcInfo info) {
+    if (!Rpc(kGoalScored, info, blueScored, score)) return;
+    calls.push_back(Call("GoalScored", info, fmt::format("{} {}", blueScored, score)));
+}
+void TestMatch::RPC_ToProxies(RpcInfo info) {
+    if (!Rpc(kToProxies, info)) return;
+    calls.push_back(Call("ToProxies", info));
+}
+void TestMatch::RPC_ToInput(RpcInfo info) {
+    if (!Rpc(kToInput, info)) return;
+    calls.push_back(Call("ToInput", info));
+}
+void TestMatch::RPC_Quiet(RpcInfo info) {
+    if (!Rpc(kQuiet, info)) return;
+    calls.push_back(Call("Quiet", info));
+}
+void TestMatch::RPC_Unreliable(int n, RpcInfo info) {
+    if (!Rpc(kUnreliable, info, n)) return;
+    calls.push_back(Call("Unreliable", info, std::to_string(n)));
+}
+
+void TestMatch::Spawned() {
+    ++spawned;
+    scoreAtSpawn = ScoreBlue;
+    bannerAtSpawn = Banner.Get();
+}
+
+// ------------------------------------------------------------------------------------- ball
+TestBall::TestBall() {
+    BindRpc(kChangePossessor, &TestBall::Rpc_ChangePossessor);
+}
+
+void TestBall::Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info) {
+    if (!Rpc(kChangePossessor, info, holder)) return;
+    if (HasStateAuthority()) Possessor = holder ? holder->Id() : NetworkId::None();
+    calls.push_back(Call("ChangePossessor", info, holder ? std::to_string(holder->Id().raw) : "none"));
+}
+
+// -------------------------------------------------------------------------------- character
+TestCharacter::TestCharacter() {
+    BindRpc(kComm, &TestCharacter::RPC_Comm);
+    BindRpc(kSetTeam, &TestCharacter::RPC_SetTeam);
+    BindRpc(kFromInput, &TestCharacter::RPC_FromInput);
+}
+
+void TestCharacter::RPC_Comm(const std::string& text, RpcInfo info) {
+    if (!Rpc(kComm, info, text)) return;
+    calls.push_back(Call("Comm", info, text));
+}
+void TestCharacter::RPC_SetTeam(int team, RpcInfo info) {
+    if (!Rpc(kSetTeam, info, team)) return;
+    Team = team;
+    calls.push_back(Call("SetTeam", info, std::to_string(team)));
+}
+void TestCharacter::RPC_FromInput(Vec3 aim, RpcInfo info) {
+    if (!Rpc(kFromInput, info, aim)) return;
+    calls.push_back(Call("FromInput", info, fmt::format("{} {} {}", aim.x, aim.y, aim.z)));
+}
+
+void TestCharacter::Spawned() {
+    nicknameAtSpawn = Nickname.Get();
+}
+
+// ------------------------------------------------------------------------------------ scene
+void BuildTestScene(World& world) {
+    GameObject* match = world.CreateObject("Match");
+    match->AddComponent<NetworkObject>()->SetSceneId(kMatchId);
+    match->AddComponent<TestMatch>();
+
+    GameObject* ball = world.CreateObject("Ball");
+    ball->AddComponent<NetworkObject>()->SetSceneId(kBallId);
+    ball->AddComponent<TestBall>();
+    ball->AddComponent<TestMover>();
+    auto* sync = ball->AddComponent<NetworkTransform>();
+    sync->rotation = RotationSync::Full;
+    sync->syncVelocity = true;
+    ball->transform().SetPosition({0, 1, 0});
+
+    world.RegisterTemplate("Character", [](World& w) {
+        GameObject* c = w.CreateObject("Character");
+        c->AddComponent<NetworkObject>();
+        c->AddComponent<TestCharacter>();
+        GameObject* body = w.CreateObject("Body", c);
+        body->AddComponent<TestMover>();  // a network behaviour on a child
+        c->AddComponent<NetworkTransform>();
+        return c;
+    });
+    world.RegisterTemplate("Smoke", [](World& w) {
+        GameObject* s = w.CreateObject("Smoke");
+        s->AddComponent<NetworkObject>();
+        s->AddComponent<TestMover>();
+        return s;
+    });
+}
+
+TestMatch* MatchOf(World& world) {
+    return world.FindObjectOfType<TestMatch>(true);
+}
+TestBall* BallOf(World& world) {
+    return world.FindObjectOfType<TestBall>(true);
+}
+
+TestCharacter* CharacterOf(World& world, NetworkId id) {
+    for (TestCharacter* c : world.FindObjectsOfType<TestCharacter>(true))
+        if (c->Object() && c->Object()->Id() == id) return c;
+    return nullptr;
+}
+
+}  // namespace hw::test

@@ -1,0 +1,99 @@
+#pragma once
+// Network behaviours of the test schema, with a record of what ran on each client, and the scene
+// that holds them: a match object and a ball in the scene, and "Character" and "Smoke" templates.
+#include <string>
+#include <vector>
+
+#include "platform/engine/World.h"
+#include "platform/net/Net.h"
+#include "platform/ui/Color.h"
+#include "support/TestSchema.h"
+
+namespace hw::test {
+
+// What an RPC body saw when it ran.
+struct RpcCall {
+    std::string name;
+    PlayerRef source;
+    bool local = false;  // the caller's own run
+    std::string args;
+};
+
+class TestMatch : public NetworkBehaviour {
+    HW_NETWORK_BEHAVIOUR(TestMatch)
+public:
+    Networked<NetworkId> Priority{this};
+    Networked<int> ScoreBlue{this};
+    Networked<int> ScoreRed{this};
+    Networked<bool> GameStarted{this};
+    Networked<NetworkString<16>> Banner{this};
+    Networked<float> Clock{this, 1.5f};
+
+    TestMatch();
+    void RPC_SelectTeam(bool wantsBlue, RpcInfo info = {});
+    void RPC_KickOff(float delay, RpcInfo info = {});
+    void RPC_GoalScored(bool blueScored, int score, RpcInfo info = {});
+    void RPC_ToProxies(RpcInfo info = {});
+    void RPC_ToInput(RpcInfo info = {});
+    void RPC_Quiet(RpcInfo info = {});
+    void RPC_Unreliable(int n, RpcInfo info = {});
+
+    void Spawned() override;
+    void Despawned(NetworkRunner&, bool) override { ++despawned; }
+    void FixedUpdateNetwork() override { ++ticks; }
+    void StateAuthorityChanged() override { ++authorityChanges; }
+
+    std::vector<RpcCall> calls;
+    int spawned = 0, despawned = 0, ticks = 0, authorityChanges = 0;
+    int scoreAtSpawn = -1;
+    std::string bannerAtSpawn;
+};
+
+class TestBall : public NetworkBehaviour {
+    HW_NETWORK_BEHAVIOUR(TestBall)
+public:
+    Networked<NetworkId> Possessor{this};
+    Networked<bool> IsPass{this};
+
+    TestBall();
+    void Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info = {});
+    void StateAuthorityChanged() override { ++authorityChanges; }
+
+    std::vector<RpcCall> calls;
+    int authorityChanges = 0;
+};
+
+class TestCharacter : public NetworkBehaviour {
+    HW_NETWORK_BEHAVIOUR(TestCharacter)
+public:
+    Networked<int> Team{this};
+    Networked<NetworkString<16>> Nickname{this};
+    Networked<int> Score{this};
+    Networked<Color> Hair{this};
+
+    TestCharacter();
+    void RPC_Comm(const std::string& text, RpcInfo info = {});
+    void RPC_SetTeam(int team, RpcInfo info = {});
+    void RPC_FromInput(Vec3 aim, RpcInfo info = {});
+    void Spawned() override;
+    void Despawned(NetworkRunner&, bool) override { ++despawned; }
+
+    std::vector<RpcCall> calls;
+    std::string nicknameAtSpawn;
+    int despawned = 0;
+};
+
+// An empty behaviour: objects with more than one network behaviour.
+class TestMover : public NetworkBehaviour {
+    HW_NETWORK_BEHAVIOUR(TestMover)
+};
+
+// Builds the match and the ball, and registers the templates.
+void BuildTestScene(World& world);
+
+TestMatch* MatchOf(World& world);
+TestBall* BallOf(World& world);
+// The character with this id on this client, or nullptr.
+TestCharacter* CharacterOf(World& world, NetworkId id);
+
+}  // namespace hw::test
