@@ -57,7 +57,7 @@ TEST(KeyNames, NamesAreCompleteUniqueAndAliasesResolve) {
     EXPECT_EQ(AxisFromName("MouseY"), Axis::MouseY);
     EXPECT_EQ(AxisFromName("Horizontal"), Axis::Horizontal);
     EXPECT_FALSE(AxisFromName("Mouse Z"));
-    EXPECT_EQ(ButtonFromName("Fire3"), Button::Fire3);
+    EXPECT_EQ(ButtonFromName("Fire3"), InputButton::Fire3);
     EXPECT_FALSE(ButtonFromName("Fire4"));
 }
 
@@ -68,20 +68,20 @@ TEST(Controls, DownAndUpLastExactlyTheFrameTheyWereSampled) {
     EXPECT_TRUE(r.controls.GetKeyDown(Key::Space));
     EXPECT_TRUE(r.controls.GetKey("Space"));
     EXPECT_TRUE(r.controls.GetButtonDown("Jump"));
-    EXPECT_TRUE(r.controls.GetButton(Button::Jump));
+    EXPECT_TRUE(r.controls.GetButton(InputButton::Jump));
     EXPECT_TRUE(r.controls.anyKeyDown());
 
     r.Frame();  // still held: no new edge
     EXPECT_FALSE(r.controls.GetKeyDown(Key::Space));
-    EXPECT_FALSE(r.controls.GetButtonDown(Button::Jump));
+    EXPECT_FALSE(r.controls.GetButtonDown(InputButton::Jump));
     EXPECT_TRUE(r.controls.GetButton("Jump"));
     EXPECT_TRUE(r.controls.anyKey());
 
     r.Send(KeyEvent(SDL_SCANCODE_SPACE, false));
     r.Frame();
     EXPECT_TRUE(r.controls.GetKeyUp("Space"));
-    EXPECT_TRUE(r.controls.GetButtonUp(Button::Jump));
-    EXPECT_FALSE(r.controls.GetButton(Button::Jump));
+    EXPECT_TRUE(r.controls.GetButtonUp(InputButton::Jump));
+    EXPECT_FALSE(r.controls.GetButton(InputButton::Jump));
     r.Frame();
     EXPECT_FALSE(r.controls.GetKeyUp(Key::Space));
     EXPECT_FALSE(r.controls.GetButtonUp("Jump"));
@@ -172,15 +172,15 @@ TEST(Controls, MouseMotionIsThisFramesLookAndButtonsAreFire123) {
     EXPECT_EQ(r.controls.GetAxis(Axis::MouseX), 0.f) << "a delta lasts one frame";
     EXPECT_EQ(r.controls.mousePosition(), Vec2(304, 197)) << "the position stays";
 
-    const std::pair<Uint8, Button> table[] = {{SDL_BUTTON_LEFT, Button::Fire1},
-                                              {SDL_BUTTON_RIGHT, Button::Fire2},
-                                              {SDL_BUTTON_MIDDLE, Button::Fire3}};
+    const std::pair<Uint8, InputButton> table[] = {{SDL_BUTTON_LEFT, InputButton::Fire1},
+                                              {SDL_BUTTON_RIGHT, InputButton::Fire2},
+                                              {SDL_BUTTON_MIDDLE, InputButton::Fire3}};
     for (const auto& [mouse, button] : table) {
         r.Send(MouseButton(mouse, true));
         r.Frame();
         for (std::size_t b = 0; b < kButtonCount; ++b)
-            EXPECT_EQ(r.controls.GetButton(static_cast<Button>(b)), b == Index(button))
-                << "mouse " << int(mouse) << " -> " << ButtonName(static_cast<Button>(b));
+            EXPECT_EQ(r.controls.GetButton(static_cast<InputButton>(b)), b == Index(button))
+                << "mouse " << int(mouse) << " -> " << ButtonName(static_cast<InputButton>(b));
         EXPECT_TRUE(r.controls.GetButtonDown(button));
         r.Send(MouseButton(mouse, false));
         r.Frame();
@@ -192,13 +192,13 @@ TEST(Controls, MouseMotionIsThisFramesLookAndButtonsAreFire123) {
     fromFinger.button.which = SDL_TOUCH_MOUSEID;
     EXPECT_FALSE(r.sdl.HandleEvent(fromFinger));
     r.Frame();
-    EXPECT_FALSE(r.controls.GetButton(Button::Fire1));
+    EXPECT_FALSE(r.controls.GetButton(InputButton::Fire1));
 }
 
 struct PadCase {
     SDL_GameControllerButton pad;
     std::optional<Key> key;
-    std::optional<Button> button;
+    std::optional<InputButton> button;
 };
 
 int HeldKeyCount(const Controls& c) {
@@ -209,8 +209,8 @@ int HeldKeyCount(const Controls& c) {
 
 TEST(SdlInputSource, GamepadButtonsPressTheGamesKeysAndButtons) {
     const PadCase table[] = {
-        {SDL_CONTROLLER_BUTTON_A, Key::Space, Button::Jump},
-        {SDL_CONTROLLER_BUTTON_B, {}, Button::Fire3},
+        {SDL_CONTROLLER_BUTTON_A, Key::Space, InputButton::Jump},
+        {SDL_CONTROLLER_BUTTON_B, {}, InputButton::Fire3},
         {SDL_CONTROLLER_BUTTON_X, Key::Q, {}},
         {SDL_CONTROLLER_BUTTON_Y, Key::E, {}},
         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, Key::LeftShift, {}},
@@ -234,7 +234,7 @@ TEST(SdlInputSource, GamepadButtonsPressTheGamesKeysAndButtons) {
             EXPECT_TRUE(r.controls.GetKeyDown(*c.key));
         }
         for (std::size_t b = 0; b < kButtonCount; ++b)
-            EXPECT_EQ(r.controls.GetButton(static_cast<Button>(b)), c.button && Index(*c.button) == b);
+            EXPECT_EQ(r.controls.GetButton(static_cast<InputButton>(b)), c.button && Index(*c.button) == b);
         r.Send(PadButton(3, c.pad, false));
         r.Frame();
         if (c.key) {
@@ -254,19 +254,19 @@ TEST(SdlInputSource, GamepadTriggersFireAndSticksMoveAndLook) {
     };
     trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.6f);
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButtonDown(Button::Fire1));
+    EXPECT_TRUE(r.controls.GetButtonDown(InputButton::Fire1));
     trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.4f);
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButton(Button::Fire1)) << "a trigger easing off a little keeps holding";
+    EXPECT_TRUE(r.controls.GetButton(InputButton::Fire1)) << "a trigger easing off a little keeps holding";
     trigger(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0.2f);
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButtonUp(Button::Fire1));
+    EXPECT_TRUE(r.controls.GetButtonUp(InputButton::Fire1));
     trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 1.f);
     trigger(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 0.f);
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButtonDown(Button::Fire2) && r.controls.GetButtonUp(Button::Fire2))
+    EXPECT_TRUE(r.controls.GetButtonDown(InputButton::Fire2) && r.controls.GetButtonUp(InputButton::Fire2))
         << "a pull and release between frames still fires";
-    EXPECT_FALSE(r.controls.GetButton(Button::Fire1));
+    EXPECT_FALSE(r.controls.GetButton(InputButton::Fire1));
 
     // Left stick: a radial dead zone of 0.2 with the rest rescaled; SDL's y is down.
     r.Send(PadAxis(0, SDL_CONTROLLER_AXIS_LEFTX, 16384));  // ~0.5
@@ -306,10 +306,10 @@ TEST(SdlInputSource, GamepadTriggersFireAndSticksMoveAndLook) {
     // Unplugging lets go of everything the pad held.
     r.Send(PadButton(0, SDL_CONTROLLER_BUTTON_A, true));
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButton(Button::Jump));
+    EXPECT_TRUE(r.controls.GetButton(InputButton::Jump));
     r.Send(PadRemoved(0));
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButtonUp(Button::Jump));
+    EXPECT_TRUE(r.controls.GetButtonUp(InputButton::Jump));
     EXPECT_EQ(r.controls.GetAxis(Axis::MouseY), 0.f);
     EXPECT_EQ(r.sdl.gamepadCount(), 0);
 }
@@ -367,7 +367,7 @@ TEST(SdlInputSource, LosingFocusReleasesKeysAndCancelsFingers) {
     r.Send(FocusLost());
     r.Frame();
     EXPECT_TRUE(r.controls.GetKeyUp(Key::W));
-    EXPECT_TRUE(r.controls.GetButtonUp(Button::Fire1));
+    EXPECT_TRUE(r.controls.GetButtonUp(InputButton::Fire1));
     ASSERT_EQ(r.controls.touchCount(), 1);
     EXPECT_EQ(r.controls.GetTouch(0).phase, TouchPhase::Canceled);
     r.Frame();

@@ -21,7 +21,7 @@ struct GoodLine {
     float yaw;
     bool down;
     Axis axis = Axis::Horizontal;
-    Button button = Button::Jump;
+    InputButton button = InputButton::Jump;
     Key key = Key::Space;
 };
 
@@ -34,14 +34,14 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
         {"1 axis Mouse Y 3", 1, ScriptKind::Axis, 3.f, 0, false, Axis::MouseY},
         {"3.0 look 0 90", 3, ScriptKind::Look, 0.f, 90.f, false},
         {"3.0 look -12.5 450   # turned past a full circle", 3, ScriptKind::Look, -12.5f, 450.f, false},
-        {"3.0 button Fire1 down", 3, ScriptKind::Button, 0, 0, true, Axis::Horizontal, Button::Fire1},
-        {"3.8 BUTTON fire1 UP", 3.8, ScriptKind::Button, 0, 0, false, Axis::Horizontal, Button::Fire1},
-        {"4 button Jump down", 4, ScriptKind::Button, 0, 0, true, Axis::Horizontal, Button::Jump},
-        {"4.0 key Q down", 4, ScriptKind::Key, 0, 0, true, Axis::Horizontal, Button::Jump, Key::Q},
-        {"\t4.2  key LeftShift up  ", 4.2, ScriptKind::Key, 0, 0, false, Axis::Horizontal, Button::Jump,
+        {"3.0 button Fire1 down", 3, ScriptKind::InputButton, 0, 0, true, Axis::Horizontal, InputButton::Fire1},
+        {"3.8 BUTTON fire1 UP", 3.8, ScriptKind::InputButton, 0, 0, false, Axis::Horizontal, InputButton::Fire1},
+        {"4 button Jump down", 4, ScriptKind::InputButton, 0, 0, true, Axis::Horizontal, InputButton::Jump},
+        {"4.0 key Q down", 4, ScriptKind::Key, 0, 0, true, Axis::Horizontal, InputButton::Jump, Key::Q},
+        {"\t4.2  key LeftShift up  ", 4.2, ScriptKind::Key, 0, 0, false, Axis::Horizontal, InputButton::Jump,
          Key::LeftShift},
-        {"5 key 1 up", 5, ScriptKind::Key, 0, 0, false, Axis::Horizontal, Button::Jump, Key::Alpha1},
-        {"5 key Alpha2 down\r", 5, ScriptKind::Key, 0, 0, true, Axis::Horizontal, Button::Jump, Key::Alpha2},
+        {"5 key 1 up", 5, ScriptKind::Key, 0, 0, false, Axis::Horizontal, InputButton::Jump, Key::Alpha1},
+        {"5 key Alpha2 down\r", 5, ScriptKind::Key, 0, 0, true, Axis::Horizontal, InputButton::Jump, Key::Alpha2},
     };
     for (const GoodLine& g : table) {
         SCOPED_TRACE(g.text);
@@ -61,7 +61,7 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
                 EXPECT_FLOAT_EQ(e.value, g.value);
                 EXPECT_FLOAT_EQ(e.yaw, g.yaw);
                 break;
-            case ScriptKind::Button:
+            case ScriptKind::InputButton:
                 EXPECT_EQ(e.button, g.button);
                 EXPECT_EQ(e.down, g.down);
                 break;
@@ -166,7 +166,7 @@ std::vector<Seen> Play(World& world, Controls& c, int frames) {
         world.Frame(kFrame);
         seen.push_back({world.time().time, c.GetAxisRaw("Vertical"), c.GetAxis("Mouse X"),
                         c.GetButtonDown("Fire1"), c.GetButton("Fire1"), c.GetButtonUp("Fire1"),
-                        c.GetKeyDown(Key::Q), c.GetKey(Key::Q), c.GetKeyUp(Key::Q), c.GetButton(Button::Jump),
+                        c.GetKeyDown(Key::Q), c.GetKey(Key::Q), c.GetKeyUp(Key::Q), c.GetButton(InputButton::Jump),
                         c.lookOverride(), c.lookOverrideChanged()});
     }
     return seen;

@@ -30,7 +30,7 @@ TEST(TouchControls, JoystickMovesAndItsDirectionHoldsADirectionKey) {
     EXPECT_NEAR(glm::length(stick), 1.f, 1e-4f) << "past the rim stays at full deflection";
     EXPECT_GT(stick.y, 0.99f) << "up the screen is forward";
     EXPECT_TRUE(r.controls.GetKey(Key::Space));
-    EXPECT_TRUE(r.controls.GetButton(Button::Jump));
+    EXPECT_TRUE(r.controls.GetButton(InputButton::Jump));
 
     const std::pair<Vec2, Key> directions[] = {
         {Vec2(0, 100), Key::X}, {Vec2(-100, 10), Key::Q}, {Vec2(100, -10), Key::E}};
@@ -56,15 +56,15 @@ TEST(TouchControls, JoystickMovesAndItsDirectionHoldsADirectionKey) {
 }
 
 TEST(TouchControls, ButtonsPressTheGamesActionsAndTheRestOfTheRightSideLooks) {
-    const std::pair<const char*, std::variant<Key, Button>> table[] = {
-        {"Shoot", Button::Fire1},   {"Shoot2", Button::Fire1}, {"Dribble", Button::Fire2},
+    const std::pair<const char*, std::variant<Key, InputButton>> table[] = {
+        {"Shoot", InputButton::Fire1},   {"Shoot2", InputButton::Fire1}, {"Dribble", InputButton::Fire2},
         {"Tackle", Key::LeftShift}, {"Sprint", Key::Space},    {"Skill1", Key::X},
         {"Skill2", Key::E},
     };
     TouchRig r;
-    auto held = [&](const std::variant<Key, Button>& v) {
+    auto held = [&](const std::variant<Key, InputButton>& v) {
         return std::holds_alternative<Key>(v) ? r.controls.GetKey(std::get<Key>(v))
-                                              : r.controls.GetButton(std::get<Button>(v));
+                                              : r.controls.GetButton(std::get<InputButton>(v));
     };
     SDL_FingerID finger = 10;
     for (const auto& [name, output] : table) {
@@ -96,7 +96,7 @@ TEST(TouchControls, ButtonsPressTheGamesActionsAndTheRestOfTheRightSideLooks) {
     EXPECT_NEAR(r.controls.GetAxis("Mouse X"), 3.f, 1e-3f);
     EXPECT_NEAR(r.controls.GetAxis("Mouse Y"), 2.f, 1e-3f) << "dragging up looks up";
     EXPECT_NEAR(r.controls.GetAxisRaw(Axis::Vertical), 1.f, 1e-4f);
-    EXPECT_TRUE(r.controls.GetButton(Button::Fire1));
+    EXPECT_TRUE(r.controls.GetButton(InputButton::Fire1));
     r.Frame();
     EXPECT_EQ(r.controls.GetAxis("Mouse X"), 0.f) << "a resting finger does not look";
 
@@ -160,16 +160,16 @@ TEST(TouchControls, TheMouseCanStandInForAFingerWithoutAlsoFiring) {
     r.Send(MouseButton(SDL_BUTTON_LEFT, true, int(tackle.x), int(tackle.y)));
     r.Frame();
     EXPECT_TRUE(r.controls.GetKey(Key::LeftShift));
-    EXPECT_FALSE(r.controls.GetButton(Button::Fire1));
-    EXPECT_FALSE(r.controls.GetButtonDown(Button::Fire1));
+    EXPECT_FALSE(r.controls.GetButton(InputButton::Fire1));
+    EXPECT_FALSE(r.controls.GetButtonDown(InputButton::Fire1));
     r.Send(MouseButton(SDL_BUTTON_LEFT, false, int(tackle.x), int(tackle.y)));
     r.Frame();
     EXPECT_TRUE(r.controls.GetKeyUp(Key::LeftShift));
-    EXPECT_FALSE(r.controls.GetButtonUp(Button::Fire1));
+    EXPECT_FALSE(r.controls.GetButtonUp(InputButton::Fire1));
 
     r.Send(MouseButton(SDL_BUTTON_LEFT, true, 640, 100));  // on no control
     r.Frame();
-    EXPECT_TRUE(r.controls.GetButtonDown(Button::Fire1));
+    EXPECT_TRUE(r.controls.GetButtonDown(InputButton::Fire1));
     r.Send(MouseButton(SDL_BUTTON_LEFT, false, 640, 100));
     r.Frame();
 

@@ -159,7 +159,7 @@ std::optional<Axis> Controls::AxisNamed(std::string_view name) const {
     return axis;
 }
 
-std::optional<Button> Controls::ButtonNamed(std::string_view name) const {
+std::optional<InputButton> Controls::ButtonNamed(std::string_view name) const {
     auto button = ButtonFromName(name);
     if (!button) ReportUnknown("button", name);
     return button;

@@ -30,7 +30,7 @@ struct ControlsSettings {
     std::vector<Key> rightKeys{Key::D, Key::RightArrow};
     std::vector<Key> forwardKeys{Key::W, Key::UpArrow};
     std::vector<Key> backKeys{Key::S, Key::DownArrow};
-    // Indexed by Button: Jump, Fire1, Fire2, Fire3.
+    // Indexed by InputButton: Jump, Fire1, Fire2, Fire3.
     std::array<std::vector<Key>, kButtonCount> buttonKeys{
         {{Key::Space}, {Key::Mouse0}, {Key::Mouse1}, {Key::Mouse2}}};
 };
@@ -71,9 +71,9 @@ public:
 
     // --- buttons -----------------------------------------------------------------------------
     // Down and Up hold for exactly the frame in which the change was sampled.
-    bool GetButton(Button button) const { return buttonsHeld_.test(Index(button)); }
-    bool GetButtonDown(Button button) const { return buttonsDown_.test(Index(button)); }
-    bool GetButtonUp(Button button) const { return buttonsUp_.test(Index(button)); }
+    bool GetButton(InputButton button) const { return buttonsHeld_.test(Index(button)); }
+    bool GetButtonDown(InputButton button) const { return buttonsDown_.test(Index(button)); }
+    bool GetButtonUp(InputButton button) const { return buttonsUp_.test(Index(button)); }
     bool GetButton(std::string_view name) const;
     bool GetButtonDown(std::string_view name) const;
     bool GetButtonUp(std::string_view name) const;
@@ -104,7 +104,7 @@ public:
 
 private:
     std::optional<Axis> AxisNamed(std::string_view name) const;
-    std::optional<Button> ButtonNamed(std::string_view name) const;
+    std::optional<InputButton> ButtonNamed(std::string_view name) const;
     std::optional<Key> KeyNamed(std::string_view name) const;
     void AddSourceImpl(std::unique_ptr<InputSource> source);
     void UpdateKeys(const InputFrame& frame);

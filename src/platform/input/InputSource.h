@@ -39,8 +39,8 @@ struct InputFrame {
         keys.reset(Index(k));
         keyTaps.reset(Index(k));
     }
-    void HoldButton(Button b) { buttons.set(Index(b)); }
-    void TapButton(Button b) { buttonTaps.set(Index(b)); }
+    void HoldButton(InputButton b) { buttons.set(Index(b)); }
+    void TapButton(InputButton b) { buttonTaps.set(Index(b)); }
     void AddMove(Vec2 v);
     void AddLook(Vec2 v) { look += v; }
 };

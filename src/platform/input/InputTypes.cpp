@@ -26,7 +26,7 @@ std::string_view AxisName(Axis axis) {
     return Index(axis) < kAxisCount ? kAxisNames[Index(axis)] : std::string_view("None");
 }
 
-std::string_view ButtonName(Button button) {
+std::string_view ButtonName(InputButton button) {
     return Index(button) < kButtonCount ? kButtonNames[Index(button)] : std::string_view("None");
 }
 
@@ -38,9 +38,9 @@ std::optional<Axis> AxisFromName(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<Button> ButtonFromName(std::string_view name) {
+std::optional<InputButton> ButtonFromName(std::string_view name) {
     for (std::size_t i = 0; i < kButtonCount; ++i)
-        if (InputNameEquals(kButtonNames[i], name)) return static_cast<Button>(i);
+        if (InputNameEquals(kButtonNames[i], name)) return static_cast<InputButton>(i);
     return std::nullopt;
 }
 

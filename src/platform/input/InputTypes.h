@@ -12,23 +12,23 @@ namespace hw {
 // "Horizontal" and "Vertical" move (-1..1, smoothed, with a raw variant); "Mouse X" and
 // "Mouse Y" are this frame's look change (mouse pixels x 0.1, right stick, touch look area).
 enum class Axis : std::uint8_t { Horizontal, Vertical, MouseX, MouseY, Count };
-enum class Button : std::uint8_t { Jump, Fire1, Fire2, Fire3, Count };
+enum class InputButton : std::uint8_t { Jump, Fire1, Fire2, Fire3, Count };
 
 inline constexpr std::size_t kAxisCount = static_cast<std::size_t>(Axis::Count);
-inline constexpr std::size_t kButtonCount = static_cast<std::size_t>(Button::Count);
+inline constexpr std::size_t kButtonCount = static_cast<std::size_t>(InputButton::Count);
 
 constexpr std::size_t Index(Axis a) {
     return static_cast<std::size_t>(a);
 }
-constexpr std::size_t Index(Button b) {
+constexpr std::size_t Index(InputButton b) {
     return static_cast<std::size_t>(b);
 }
 
 std::string_view AxisName(Axis axis);        // "Horizontal", "Vertical", "Mouse X", "Mouse Y"
-std::string_view ButtonName(Button button);  // "Jump", "Fire1", "Fire2", "Fire3"
+std::string_view ButtonName(InputButton button);  // "Jump", "Fire1", "Fire2", "Fire3"
 // Any case; "MouseX" and "Mouse X" both name the look axis.
 std::optional<Axis> AxisFromName(std::string_view name);
-std::optional<Button> ButtonFromName(std::string_view name);
+std::optional<InputButton> ButtonFromName(std::string_view name);
 
 // ASCII case-insensitive comparison used by every name look-up of the controls layer.
 bool InputNameEquals(std::string_view a, std::string_view b);

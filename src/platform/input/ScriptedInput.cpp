@@ -109,7 +109,7 @@ std::optional<std::string> ParsePress(const std::vector<std::string>& w, ScriptE
     } else {
         const auto button = ButtonFromName(w[2]);
         if (!button) return "unknown button " + Quoted(w[2]);
-        e.kind = ScriptKind::Button;
+        e.kind = ScriptKind::InputButton;
         e.button = *button;
     }
     return std::nullopt;
@@ -223,7 +223,7 @@ void ScriptedInput::Apply(const ScriptEvent& e) {
         case ScriptKind::Look:
             look_ = LookOverride{e.value, e.yaw, ++lookSerial_};
             break;
-        case ScriptKind::Button:
+        case ScriptKind::InputButton:
             Set(buttons_[Index(e.button)], e.down);
             break;
         case ScriptKind::Key:

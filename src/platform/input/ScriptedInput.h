@@ -18,13 +18,13 @@
 
 namespace hw {
 
-enum class ScriptKind : std::uint8_t { Axis, Look, Button, Key };
+enum class ScriptKind : std::uint8_t { Axis, Look, InputButton, Key };
 
 struct ScriptEvent {
     double time = 0.0;  // seconds from the script's origin
     ScriptKind kind = ScriptKind::Axis;
     Axis axis = Axis::Horizontal;
-    Button button = Button::Jump;
+    InputButton button = InputButton::Jump;
     Key key = Key::Space;
     float value = 0.f;  // an axis value, or the look pitch
     float yaw = 0.f;    // the look yaw

@@ -116,7 +116,7 @@ std::optional<Key> KeyFromMouseButton(Uint8 button) {
 // ---- controller table: what each pad button presses. Triggers are handled as axes.
 struct PadTarget {
     std::optional<Key> key;
-    std::optional<Button> button;
+    std::optional<InputButton> button;
 };
 
 PadTarget PadButtonTarget(Uint8 button) {
@@ -124,7 +124,7 @@ PadTarget PadButtonTarget(Uint8 button) {
         case SDL_CONTROLLER_BUTTON_A:
             return {Key::Space, {}};  // Jump, and the Space key's dash pulse
         case SDL_CONTROLLER_BUTTON_B:
-            return {{}, Button::Fire3};
+            return {{}, InputButton::Fire3};
         case SDL_CONTROLLER_BUTTON_X:
             return {Key::Q, {}};
         case SDL_CONTROLLER_BUTTON_Y:
@@ -454,10 +454,10 @@ void SdlInputSource::State::SamplePads(const InputContext& context, InputFrame& 
         const Vec2 curved = look * glm::length(look);
         frame.AddLook(Vec2(curved.x, -curved.y) * settings.lookUnitsPerSecond * context.deltaTime);
 
-        if (pad.fire1.held) frame.HoldButton(Button::Fire1);
-        if (pad.fire1.TakeTap()) frame.TapButton(Button::Fire1);
-        if (pad.fire2.held) frame.HoldButton(Button::Fire2);
-        if (pad.fire2.TakeTap()) frame.TapButton(Button::Fire2);
+        if (pad.fire1.held) frame.HoldButton(InputButton::Fire1);
+        if (pad.fire1.TakeTap()) frame.TapButton(InputButton::Fire1);
+        if (pad.fire2.held) frame.HoldButton(InputButton::Fire2);
+        if (pad.fire2.TakeTap()) frame.TapButton(InputButton::Fire2);
         for (std::size_t b = 0; b < pad.buttons.size(); ++b) {
             const PadTarget target = PadButtonTarget(static_cast<Uint8>(b));
             const bool held = pad.buttons[b].held;

@@ -45,9 +45,9 @@ std::vector<std::string_view> Words(std::string_view line) {
 TouchControls::TouchControls() {
     // Default layout for a landscape phone: the stick under the left thumb, actions under the right.
     AddJoystick("JoystickMove", {0.14f, 0.72f}, 110.f);
-    AddButton("Shoot", {0.88f, 0.70f}, 70.f, {}, {Button::Fire1});
-    AddButton("Shoot2", {0.88f, 0.70f}, 70.f, {}, {Button::Fire1});
-    AddButton("Dribble", {0.77f, 0.82f}, 55.f, {}, {Button::Fire2});
+    AddButton("Shoot", {0.88f, 0.70f}, 70.f, {}, {InputButton::Fire1});
+    AddButton("Shoot2", {0.88f, 0.70f}, 70.f, {}, {InputButton::Fire1});
+    AddButton("Dribble", {0.77f, 0.82f}, 55.f, {}, {InputButton::Fire2});
     AddButton("Tackle", {0.94f, 0.48f}, 55.f, {Key::LeftShift});
     AddButton("Sprint", {0.67f, 0.88f}, 50.f, {Key::Space});
     AddButton("Skill1", {0.80f, 0.55f}, 50.f, {Key::X});
@@ -65,7 +65,7 @@ TouchControl& TouchControls::AddJoystick(std::string name, Vec2 anchor, float ra
 }
 
 TouchControl& TouchControls::AddButton(std::string name, Vec2 anchor, float radius, std::vector<Key> keys,
-                                       std::vector<Button> buttons) {
+                                       std::vector<InputButton> buttons) {
     TouchControl c;
     c.name = std::move(name);
     c.anchor = anchor;
@@ -245,7 +245,7 @@ void TouchControls::Capture(const Touch& touch) {
     auto taken = [&](const TouchControl& c) { return c.finger == touch.fingerId; };
     if (std::any_of(controls_.begin(), controls_.end(), taken) || lookFinger_ == touch.fingerId) return;
     for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
-        if (it->kind != TouchControlKind::Button || it->held()) continue;
+        if (it->kind != TouchControlKind::InputButton || it->held()) continue;
         if (glm::length(touch.position - Centre(*it)) <= it->radius * std::fabs(it->scale)) {
             it->finger = touch.fingerId;
             return;
@@ -288,9 +288,9 @@ void TouchControls::UpdateJoystick(TouchControl& c, Vec2 fingerAt) const {
 void TouchControls::Emit(const std::vector<Touch>& pointers, InputFrame& frame) const {
     for (const auto& c : controls_) {
         if (!c.held()) continue;
-        if (c.kind == TouchControlKind::Button) {
+        if (c.kind == TouchControlKind::InputButton) {
             for (Key k : c.keys) frame.HoldKey(k);
-            for (Button b : c.buttons) frame.HoldButton(b);
+            for (InputButton b : c.buttons) frame.HoldButton(b);
             continue;
         }
         frame.AddMove(c.stick);

@@ -15,17 +15,17 @@
 
 namespace hw {
 
-enum class TouchControlKind : std::uint8_t { Joystick, Button };
+enum class TouchControlKind : std::uint8_t { Joystick, InputButton };
 
 struct TouchControl {
     static constexpr int kNoFinger = -1000;
 
     std::string name;  // the marker's name
-    TouchControlKind kind = TouchControlKind::Button;
+    TouchControlKind kind = TouchControlKind::InputButton;
     Vec2 anchor{0.f};       // default centre as a fraction of the screen
     float radius = 60.f;    // pixels at scale 1: a button's hit circle, the joystick's travel
     std::vector<Key> keys;  // held while a button is held
-    std::vector<Button> buttons;
+    std::vector<InputButton> buttons;
 
     std::optional<Vec2> moved;  // centre in pixels once the marker was moved
     float scale = 1.f;
@@ -69,7 +69,7 @@ public:
     // --- rig -------------------------------------------------------------------------------
     TouchControl& AddJoystick(std::string name, Vec2 anchor, float radius);
     TouchControl& AddButton(std::string name, Vec2 anchor, float radius, std::vector<Key> keys,
-                            std::vector<Button> buttons = {});
+                            std::vector<InputButton> buttons = {});
     void ClearRig();
     const std::vector<TouchControl>& controls() const { return controls_; }
     const TouchControl* Find(std::string_view name) const;
