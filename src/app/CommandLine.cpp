@@ -28,6 +28,9 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames");
 
+    cli.add_option("--input", o.input, "scripted input for the local character");
+    cli.add_option("--team", o.team, "the side chosen at the team selection (online)")
+        ->check(CLI::IsMember({"blue", "red", "none"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -39,6 +42,15 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "hoopwire: %s (see --help)\n", e.what());
         return {std::nullopt, 2};
+    }
+    if (!o.relay.empty()) {
+        const auto colon = o.relay.rfind(':');
+        if (colon == std::string::npos || colon == 0 ||
+            o.relay.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
+            colon + 1 == o.relay.size()) {
+            std::fprintf(stderr, "hoopwire: --relay: %s is not HOST:PORT (see --help)\n", o.relay.c_str());
+            return {std::nullopt, 2};
+        }
     }
     return {o, 0};
 }

@@ -15,10 +15,12 @@ struct Options {
     double seconds = 0;  // 0: until the session ends
     bool realtime = false;
     std::uint64_t seed = 1;
-    std::string profile;     // store path, ":memory:", or empty for the default
-    std::string events;      // JSON-lines event log file, "-" for stdout
-    int frames = 0;          // window: render this many frames, then exit
-    std::string screenshot;  // window: PNG written after the frames
+    std::string profile;        // store path, ":memory:", or empty for the default
+    std::string events;         // JSON-lines event log file, "-" for stdout
+    std::string input;          // scripted input file
+    std::string team = "blue";  // online: the side chosen at the team selection
+    int frames = 0;             // window: render this many frames, then exit
+    std::string screenshot;     // window: PNG written after the frames
 };
 
 struct ParseResult {

@@ -1,5 +1,6 @@
 #include "platform/engine/Math.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +13,7 @@ namespace hw::math {
 namespace {
 
 std::string Str(Vec3 v) {
-    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+    return fmt::format("({}, {}, {})", v.x, v.y, v.z);
 }
 
 ::testing::AssertionResult VecNear(Vec3 got, Vec3 want, float tol = 1e-4f) {
@@ -44,11 +45,11 @@ TEST(MathEuler, RotatesBasisVectorsWithGameConventions) {
         Vec3 euler, in, out;
     };
     const std::vector<Case> cases = {
-        {{0, 90, 0}, kForward, kRight},             // positive yaw turns forward to the right
-        {{0, -90, 0}, kForward, kLeft},             //
-        {{0, 180, 0}, kForward, kBack},             //
-        {{30, 0, 0}, kForward, {0, -kS30, kC30}},   // positive pitch looks down
-        {{90, 0, 0}, kForward, kDown},              //
+        {{0, 90, 0}, kForward, kRight},  // positive yaw turns forward to the right
+        {{0, -90, 0}, kForward, kLeft},
+        {{0, 180, 0}, kForward, kBack},
+        {{30, 0, 0}, kForward, {0, -kS30, kC30}},  // positive pitch looks down
+        {{90, 0, 0}, kForward, kDown},
         {{0, 0, 90}, kRight, kUp},                  // positive roll turns right upwards
         {{30, 90, 0}, kForward, {kC30, -kS30, 0}},  // pitch first, then turned about the vertical
         {{0, 90, 90}, kRight, kUp},                 // roll before yaw
@@ -63,7 +64,7 @@ TEST(MathEuler, RotatesBasisVectorsWithGameConventions) {
 TEST(MathEuler, PitchedViewKeepsItsHeadingUnderYaw) {
     for (float pitch : {-80.0f, -30.0f, 0.0f, 45.0f, 85.0f})
         for (float yaw : {-170.0f, -45.0f, 0.0f, 60.0f, 135.0f, 300.0f}) {
-            SCOPED_TRACE("pitch " + std::to_string(pitch) + " yaw " + std::to_string(yaw));
+            SCOPED_TRACE(fmt::format("pitch {} yaw {}", pitch, yaw));
             const Vec3 f = Forward(FromEuler(pitch, yaw, 0));
             const float cp = std::cos(pitch * kDeg2Rad);
             const Vec3 want(std::sin(yaw * kDeg2Rad) * cp, -std::sin(pitch * kDeg2Rad),

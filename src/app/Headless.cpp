@@ -1,0 +1,39 @@
+#include "app/Headless.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/Session.h"
+
+namespace hw::app {
+
+int RunHeadless(const Options& options) {
+    std::string error;
+    ClientSession session(options, &error);
+    if (!session.ok()) {
+        std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
+        return 2;
+    }
+    session.Start();
+    constexpr float kFrame = 1.f / 60.f;
+    // Online sessions always run at the wall clock's pace: the relay and other players do.
+    const bool paced = options.realtime || options.mode != "single";
+    const auto begin = std::chrono::steady_clock::now();
+    std::uint64_t frames = 0;
+    while (session.Frame(kFrame)) {
+        ++frames;
+        if (options.seconds > 0 && session.world().time().time + 1e-9 >= options.seconds) {
+            session.Leave();
+            break;
+        }
+        if (session.world().application().quitRequested) {
+            session.Leave();
+            break;
+        }
+        if (paced) std::this_thread::sleep_until(begin + std::chrono::duration<double>(frames * kFrame));
+    }
+    return session.exitCode();
+}
+
+}  // namespace hw::app

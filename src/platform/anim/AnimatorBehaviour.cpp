@@ -1,0 +1,45 @@
+#include "platform/anim/AnimatorBehaviour.h"
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+
+namespace hw::anim {
+
+AnimatorBehaviour::AnimatorBehaviour(std::shared_ptr<const AnimatorController> controller)
+    : animator_(std::make_unique<Animator>(std::move(controller))) {
+    animator_->SetRootMotionListener([this](Vec3 d) { OnRootMotion(d); });
+    animator_->AddWindowListener([this](std::string_view w, bool on) { OnWindow(w, on); });
+}
+
+void AnimatorBehaviour::Awake() {
+    animator_->SetLog(&log());
+}
+
+void AnimatorBehaviour::Update() {
+    if (updateAutomatically) animator_->Update(time().deltaTime);
+}
+
+void AnimatorBehaviour::OnRootMotion(Vec3 modelDelta) {
+    worldDelta_ = transform().TransformVector(modelDelta);
+    if (rootHandler_) {
+        auto handler = rootHandler_;  // the handler may clear itself
+        handler(worldDelta_);
+    } else if (applyRootMotion) {
+        transform().Translate(worldDelta_);
+    }
+}
+
+void AnimatorBehaviour::BindWindow(std::string window, GameObject* object) {
+    if (!object) return;
+    object->SetActive(animator_->IsWindowActive(window));
+    bindings_.push_back(Binding{std::move(window), Ref<GameObject>(object)});
+}
+
+void AnimatorBehaviour::OnWindow(std::string_view window, bool active) {
+    for (const Binding& b : bindings_)
+        if (b.window == window)
+            if (GameObject* o = b.object.get()) o->SetActive(active);
+}
+
+}  // namespace hw::anim

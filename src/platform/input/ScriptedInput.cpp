@@ -1,0 +1,259 @@
+// Sections: parsing - playback.
+#include "platform/input/ScriptedInput.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace hw {
+namespace {
+
+// ---- parsing ------------------------------------------------------------------------------------
+
+// Whitespace-separated words; a double-quoted word may hold spaces ("Mouse X").
+bool Tokenise(std::string_view line, std::vector<std::string>& words, std::string& reason) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        const char c = line[i];
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
+        if (c == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                reason = "unterminated quote";
+                return false;
+            }
+            words.emplace_back(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"') ++i;
+        words.emplace_back(line.substr(start, i - start));
+    }
+    return true;
+}
+
+template <class T>
+std::optional<T> ParseNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    T value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::optional<bool> ParseState(std::string_view word) {
+    if (InputNameEquals(word, "down")) return true;
+    if (InputNameEquals(word, "up")) return false;
+    return std::nullopt;
+}
+
+std::string Quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+// Fills `e` from the words after TIME; returns the reason when they do not fit.
+std::optional<std::string> ParseAxis(const std::vector<std::string>& w, ScriptEvent& e) {
+    std::string name;
+    std::size_t valueAt = 0;
+    if (w.size() == 4) {
+        name = w[2];
+        valueAt = 3;
+    } else if (w.size() == 5 && InputNameEquals(w[2], "Mouse")) {
+        name = "Mouse " + w[3];
+        valueAt = 4;
+    } else {
+        return "expected TIME axis NAME VALUE";
+    }
+    const auto axis = AxisFromName(name);
+    if (!axis) return "unknown axis " + Quoted(name);
+    const auto value = ParseNumber<float>(w[valueAt]);
+    if (!value) return "bad axis value " + Quoted(w[valueAt]);
+    const bool move = *axis == Axis::Horizontal || *axis == Axis::Vertical;
+    if (move && std::fabs(*value) > 1.f) return "move axis value outside -1..1: " + w[valueAt];
+    e.kind = ScriptKind::Axis;
+    e.axis = *axis;
+    e.value = *value;
+    return std::nullopt;
+}
+
+std::optional<std::string> ParseLook(const std::vector<std::string>& w, ScriptEvent& e) {
+    if (w.size() != 4) return "expected TIME look PITCH YAW";
+    const auto pitch = ParseNumber<float>(w[2]);
+    const auto yaw = ParseNumber<float>(w[3]);
+    if (!pitch) return "bad pitch " + Quoted(w[2]);
+    if (!yaw) return "bad yaw " + Quoted(w[3]);
+    e.kind = ScriptKind::Look;
+    e.value = *pitch;
+    e.yaw = *yaw;
+    return std::nullopt;
+}
+
+std::optional<std::string> ParsePress(const std::vector<std::string>& w, ScriptEvent& e, bool isKey) {
+    if (w.size() != 4) return isKey ? "expected TIME key NAME down|up" : "expected TIME button NAME down|up";
+    const auto state = ParseState(w[3]);
+    if (!state) return "expected down or up, got " + Quoted(w[3]);
+    e.down = *state;
+    if (isKey) {
+        const auto key = KeyFromName(w[2]);
+        if (!key) return "unknown key " + Quoted(w[2]);
+        e.kind = ScriptKind::Key;
+        e.key = *key;
+    } else {
+        const auto button = ButtonFromName(w[2]);
+        if (!button) return "unknown button " + Quoted(w[2]);
+        e.kind = ScriptKind::InputButton;
+        e.button = *button;
+    }
+    return std::nullopt;
+}
+
+// One non-blank line without its comment.
+std::optional<std::string> ParseLine(std::string_view line, ScriptEvent& e) {
+    std::vector<std::string> w;
+    std::string reason;
+    if (!Tokenise(line, w, reason)) return reason;
+    if (w.size() < 2) return "expected TIME KIND ARGS";
+    const auto time = ParseNumber<double>(w[0]);
+    if (!time) return "bad time " + Quoted(w[0]);
+    if (*time < 0.0) return "negative time " + w[0];
+    e.time = *time;
+    if (InputNameEquals(w[1], "axis")) return ParseAxis(w, e);
+    if (InputNameEquals(w[1], "look")) return ParseLook(w, e);
+    if (InputNameEquals(w[1], "button")) return ParsePress(w, e, false);
+    if (InputNameEquals(w[1], "key")) return ParsePress(w, e, true);
+    return "unknown kind " + Quoted(w[1]) + " (axis, look, button, key)";
+}
+
+std::string_view StripComment(std::string_view line) {
+    const std::size_t hash = line.find('#');
+    if (hash != std::string_view::npos) line = line.substr(0, hash);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r'))
+        line.remove_suffix(1);
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+    return line;
+}
+
+}  // namespace
+
+std::string ScriptError::Message() const {
+    return "line " + std::to_string(line) + ": " + reason + (text.empty() ? "" : ": " + text);
+}
+
+std::string ParsedScript::ErrorText() const {
+    std::string out;
+    for (const auto& e : errors) out += e.Message() + "\n";
+    return out;
+}
+
+ParsedScript ParseScript(std::string_view text) {
+    ParsedScript result;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        const std::size_t nl = text.find('\n');
+        std::string_view raw = text.substr(0, nl);
+        text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
+        ++lineNumber;
+        const std::string_view line = StripComment(raw);
+        if (line.empty()) continue;
+        ScriptEvent e;
+        e.line = lineNumber;
+        if (auto reason = ParseLine(line, e)) {
+            if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+            result.errors.push_back({lineNumber, std::string(raw), *reason});
+            continue;
+        }
+        result.events.push_back(e);
+    }
+    if (!result.ok()) result.events.clear();
+    std::stable_sort(result.events.begin(), result.events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+    return result;
+}
+
+ParsedScript LoadScriptFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        ParsedScript failed;
+        failed.errors.push_back({0, "", "cannot read input script " + Quoted(path)});
+        return failed;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParseScript(text.str());
+}
+
+// ---- playback -----------------------------------------------------------------------------------
+
+ScriptedInput::ScriptedInput(std::vector<ScriptEvent> events) : events_(std::move(events)) {
+    std::stable_sort(events_.begin(), events_.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.time < b.time; });
+}
+
+void ScriptedInput::SetOrigin(double worldTime) {
+    origin_ = worldTime;
+    next_ = 0;
+    ResetState();
+}
+
+void ScriptedInput::ResetState() {
+    std::fill(std::begin(axes_), std::end(axes_), 0.f);
+    std::fill(std::begin(buttons_), std::end(buttons_), Latch{});
+    std::fill(std::begin(keys_), std::end(keys_), Latch{});
+    look_.reset();
+}
+
+void ScriptedInput::Set(Latch& latch, bool down) {
+    if (down && !latch.held) latch.pressedSinceSample = true;
+    latch.held = down;
+}
+
+void ScriptedInput::Apply(const ScriptEvent& e) {
+    switch (e.kind) {
+        case ScriptKind::Axis:
+            axes_[Index(e.axis)] = e.value;
+            break;
+        case ScriptKind::Look:
+            look_ = LookOverride{e.value, e.yaw, ++lookSerial_};
+            break;
+        case ScriptKind::InputButton:
+            Set(buttons_[Index(e.button)], e.down);
+            break;
+        case ScriptKind::Key:
+            Set(keys_[Index(e.key)], e.down);
+            break;
+    }
+}
+
+void ScriptedInput::Sample(const InputContext& context, InputFrame& frame) {
+    // A microsecond of slack: frame times summed from float steps must not miss a change by rounding.
+    while (next_ < events_.size() && origin_ + events_[next_].time <= context.time + 1e-6)
+        Apply(events_[next_++]);
+
+    frame.AddMove(Vec2(axes_[Index(Axis::Horizontal)], axes_[Index(Axis::Vertical)]));
+    frame.AddLook(Vec2(axes_[Index(Axis::MouseX)], axes_[Index(Axis::MouseY)]));
+    for (std::size_t b = 0; b < kButtonCount; ++b) {
+        if (buttons_[b].held)
+            frame.buttons.set(b);
+        else if (buttons_[b].pressedSinceSample)
+            frame.buttonTaps.set(b);
+        buttons_[b].pressedSinceSample = false;
+    }
+    for (std::size_t k = 0; k < kKeyCount; ++k) {
+        if (keys_[k].held)
+            frame.keys.set(k);
+        else if (keys_[k].pressedSinceSample)
+            frame.keyTaps.set(k);
+        keys_[k].pressedSinceSample = false;
+    }
+    if (look_) frame.lookOverride = look_;
+}
+
+}  // namespace hw
