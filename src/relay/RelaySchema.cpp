@@ -1,11 +1,10 @@
 #include "relay/RelaySchema.h"
 
+#include "scene/Game.h"
+
 namespace hw {
 
-// The game's scene module declares its network types; until it does, the relay knows none, and
-// a client's RPCs and spawns are refused as undeclared.
-std::shared_ptr<const NetSchema> RelaySchema() {
-    return NetSchema::Builder().Build();
-}
+// The very declarations the game builds, so a client cannot lie about an RPC's rules.
+std::shared_ptr<const NetSchema> RelaySchema() { return GameSchema(); }
 
 }  // namespace hw
