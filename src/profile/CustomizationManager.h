@@ -1,0 +1,40 @@
+#pragma once
+// The profile: the user's looks, career counters and abilities, edited between matches and handed
+// to the user's character when it spawns. For now it holds what a spawning character reads and
+// draws a jersey number; the profile screens, the store and the statistics grow here.
+#include <vector>
+
+#include "common/AbilityFlags.h"
+#include "common/MaterialSlots.h"
+#include "platform/engine/Component.h"
+#include "platform/ui/Color.h"
+
+namespace hw {
+
+class World;
+
+class CustomizationManager : public Behaviour {
+public:
+    static CustomizationManager* Instance(World& world);
+
+    // Jersey materials for no team, Red and Blue (scene).
+    MaterialValues whiteMat{"JerseyWhite"};
+    MaterialValues redMat{"JerseyRed"};
+    MaterialValues blueMat{"JerseyBlue"};
+    std::vector<Color> curSkinColors;  // scene
+    int curSkinIndex = 0;
+    int curJerseyNumber = 0;
+    int selectedHairIndex = 0;
+    Color color1{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};  // "373737"
+    Color color2{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};
+    int curOVR = 0;
+    AbilityFlags abilities = AbilityFlags::None;
+
+    AbilityFlags GetCombinedAbilities() const { return abilities; }
+    // Draws `number` on a jersey-number renderer (its first material's "_Number").
+    void ChangeJerseyNumberPreview(MaterialSlots* renderer, int number) const;
+
+    void Awake() override;
+};
+
+}  // namespace hw
