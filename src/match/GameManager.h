@@ -1,0 +1,198 @@
+#pragma once
+// The match's networked singleton: scores and phase flags, the local character's spawn, team
+// arbitration and repair, the match start and kick-off, the periodic connection, room and team
+// checks, the banner notices, and the hub through which the rest of the game reaches the scene
+// (ball, spawn points, goal volumes, layers, HUD widgets). Its state authority is the master
+// client; match-wide decisions are taken there.
+//
+// Sections: [network declarations] [tunables and links] [operations] [kit and engine hooks]
+// [local state]
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Ref.h"
+#include "platform/net/Net.h"
+#include "platform/physics/Layer.h"
+
+namespace hw {
+
+class Ball;
+class Controls;
+class CrowdSentiment;
+class GameObject;
+class Image;
+class Options;
+class Player;
+class PredictorAdjust;
+class Slider;
+class Text;
+class UIGameMenu;
+class Widget;
+class World;
+namespace anim {
+class AnimatorBehaviour;
+}
+
+class GameManager : public NetworkBehaviour {
+    HW_NETWORK_BEHAVIOUR(GameManager)
+public:
+    // ------------------------------------------------------------------[network declarations]
+    enum RpcNumber : std::uint8_t {
+        kSelectTeam = 1,
+        kTeleportAllPlayersToSpawns = 2,
+        kKickOff = 3,
+        kGoalScoredAuthority = 4,
+    };
+    static constexpr RpcDecl kRpcs[] = {
+        {"RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_TeleportAllPlayersToSpawns", RpcSources::StateAuthority, RpcTargets::All},
+        {"RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All},
+        {"RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All},
+    };
+
+    Networked<NetworkId> PriorityPossesor{this};  // reserved: nothing writes it
+    Networked<std::int32_t> ScoreBlue{this};
+    Networked<std::int32_t> ScoreRed{this};
+    Networked<bool> GameStarted{this};
+    Networked<bool> GoalScored{this};
+    Networked<bool> GameEnded{this};
+
+    // ------------------------------------------------------------------[tunables and links]
+    float SpawnRadius = 3.0f;
+    int playersToStart = 4;  // active players (not bots) at which the match starts
+    int finalWinScore = 15;
+
+    GameObject* startingSpawn = nullptr;
+    std::string PlayerTemplate = "PlayerTemplate";
+    std::vector<GameObject*> team1Spawns;  // Blue
+    std::vector<GameObject*> team2Spawns;  // Red
+    GameObject* team1BlueBallSpawn = nullptr;
+    GameObject* team2RedBallSpawn = nullptr;
+    std::vector<GameObject*> GameEndSpawns;
+    GameObject* GameEndCamPos = nullptr;
+    GameObject* inGoalRed = nullptr;  // Blue scores here
+    GameObject* inGoalBlue = nullptr;
+    GameObject* inGoalRedHelper = nullptr;  // Blue's aiming point
+    GameObject* inGoalBlueHelper = nullptr;
+    PredictorAdjust* bluePredict = nullptr;
+    PredictorAdjust* redPredict = nullptr;
+
+    LayerMask playerCheckLayer = Layer::PlayerCheck;
+    LayerMask playerBlockerLayer = Layer::PlayerBlocker;
+    LayerMask ballLayer = Layer::Ball;
+    LayerMask ballPredictLayer = Layer::BallPredict;
+    LayerMask wallsForPredictLayers = Layer::PredictWalls;
+    LayerMask groundLayer = Layer::Ground;
+
+    Ball* currentBall = nullptr;
+    Ref<Player> localPlayer;
+    UIGameMenu* menu = nullptr;
+    Options* options = nullptr;  // found at start
+    GameObject* spectators = nullptr;
+    CrowdSentiment* sentiment = nullptr;
+
+    // HUD widgets (the UI model of this client).
+    Text* pingText = nullptr;
+    Image* pingImage = nullptr;
+    Text* notifMiddle = nullptr;
+    Text* notifText = nullptr;
+    anim::AnimatorBehaviour* ScoreAnimation = nullptr;
+    Text* kickOfftext = nullptr;
+    Text* BlueScoreText = nullptr;
+    Text* RedScoreText = nullptr;
+    Text* stadiumScore = nullptr;
+    Text* BlueTeamNumber = nullptr;
+    Text* RedTeamNumber = nullptr;
+    Widget* TeamSelectionUI = nullptr;
+    Widget* friendNotif = nullptr;
+    Text* RoomCode = nullptr;
+    Text* RegionCode = nullptr;
+    Widget* RematchUI = nullptr;
+    Widget* ExitPanel = nullptr;
+    Widget* GKLOCKEDUI = nullptr;
+    Text* TackleText = nullptr;
+    Text* GKreturnText = nullptr;
+    Widget* ballPredictionUI = nullptr;
+    Slider* holdTimerSlider = nullptr;
+    Slider* staminaSlider = nullptr;
+    Image* staminaFill = nullptr;
+    Widget* crosshairUI = nullptr;
+    Widget* triangleDir = nullptr;
+
+    // The side this client asks for as soon as its character exists in an online session
+    // (the headless --team choice); empty leaves the choice to the team-selection screen.
+    std::optional<bool> autoSelectBlue;
+
+    // ------------------------------------------------------------------------[operations]
+    static GameManager* Instance(World& world);
+
+    // RPCs, by number.
+    void RPC_SelectTeam(bool wantsBlue, RpcInfo info = {});
+    void RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info = {});
+    void RPC_KickOff(float delay, RpcInfo info = {});
+    void RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info = {});
+
+    // The side-choice controls: true for Blue.
+    void SelectTeam(bool wantsBlue);
+    // A banner notice for `seconds`; a notice from a bot shows nothing.
+    void Notification(std::string_view text, float seconds, const Player* source = nullptr);
+    void Cheer();
+    void LockCursor();
+    void UnlockCursor();
+    void UpdateScores();
+    // Half a second after the session started: without a local character, leave it.
+    void WaitForPlayerLoad();
+
+    // The periodic checks (scheduled by name; public so a test can run one at a chosen time).
+    void PingCheck();
+    void RoomCheck();
+    void TeamCheck();
+    // The connection readout for a round trip of `ms` milliseconds.
+    void ShowPing(double ms);
+
+    // ----------------------------------------------------------------[kit and engine hooks]
+    GameManager();
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void Spawned() override;
+    void Despawned(NetworkRunner& runner, bool hasState) override;
+    void FixedUpdateNetwork() override;
+    void Render() override;
+
+    // -----------------------------------------------------------------------[local state]
+    bool SpawnedBool = false;
+    bool isPrivateRoom = false;
+    bool isHideInvite = false;
+    float goalScoredTimer = 0.0f;
+    float timerGameEnded = 0.0f;
+    float goalCooldown = 0.0f;  // counts down every frame, below 0 too
+    bool BlueScoredTemp = false;
+    Vec3 resetPos{0.0f};
+    int scoreLocalBlue = 0;
+    int scoreLocalRed = 0;
+    int indexGameEndTeleport = 0;
+
+private:
+    void SpawnLocalPlayer();
+    void ShowRoomLabels();
+    void KickOff();
+    void StopNotif();
+    void TeleportGameEnd();
+    void TeamOverflowRepair();
+    void RefreshInvite();
+    void HandleKeys();
+    bool IsPC() const;
+    // Counts of Blue and Red among every spawned character (bots included).
+    std::pair<int, int> CountSceneTeams() const;
+    // Counts among the characters of the session's active players only.
+    std::pair<int, int> CountPlayerTeams() const;
+    Player* CharacterOf(PlayerRef player) const;
+
+    Controls* controls_ = nullptr;
+    bool gameStartedSeen_ = false;
+};
+
+}  // namespace hw

@@ -1,0 +1,185 @@
+#pragma once
+// The networked character of one participant (a human or a bot). Its owner (the client that
+// spawned it) holds its state and input authority and runs its simulation; every other client
+// holds a proxy that shows the networked properties, receives the RPCs and replays animations.
+// This part covers its networked state and messages, creation and spawn, looks, ping, team and
+// teleports; the tick's input, possession, shots and defence plug into the hooks marked below.
+//
+// Sections: [network declarations] [tunables] [links] [operations] [kit and engine hooks]
+// [local state]
+#include <string>
+#include <vector>
+
+#include "common/AbilityFlags.h"
+#include "common/Team.h"
+#include "platform/engine/Math.h"
+#include "platform/net/Net.h"
+#include "platform/ui/Color.h"
+
+namespace hw {
+
+class GameManager;
+class GameObject;
+class KCC;
+class MaterialSlots;
+class PlayerInput;
+class TextLabel;
+namespace anim {
+class AnimatorBehaviour;
+}
+
+class Player : public NetworkBehaviour {
+    HW_NETWORK_BEHAVIOUR(Player)
+public:
+    // ------------------------------------------------------------------[network declarations]
+    enum RpcNumber : std::uint8_t {
+        kComm = 1,
+        kSwitchBlue,
+        kSwitchRed,
+        kSuccessSteal,
+        kAngkleBroken,
+        kGKLOCKEDUI,
+        kSyncAnim,
+        kUseSkill,
+        kTeleport,
+        kTeleportDebuff,
+        kTeleportGameEnd,
+        kSetTeam,
+        kNotifyTooManyOnTeam,
+    };
+    static constexpr RpcDecl kRpcs[] = {
+        {"RPC_Comm", RpcSources::StateAuthority, RpcTargets::All},
+        {"RPC_switchBlue", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_switchRed", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_SuccessSteal", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_AngkleBroken", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_GKLOCKEDUI", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_SyncAnim", RpcSources::StateAuthority, RpcTargets::All},
+        {"Rpc_UseSkill", RpcSources::StateAuthority, RpcTargets::All},
+        {"RPC_Teleport", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_TeleportDebuff", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_TeleportGameEnd", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_SetTeam", RpcSources::All, RpcTargets::StateAuthority},
+        {"RPC_NotifyTooManyOnTeam", RpcSources::All, RpcTargets::StateAuthority},
+    };
+
+    // Words 0, 1-17, 18, 19, 20, 21, 22, 23-26, 27-30, 31, 32, 33, 34.
+    Networked<Team> TeamID{this};
+    Networked<NetworkString<16>> Nickname{this};
+    Networked<std::int32_t> score{this};
+    Networked<bool> TackleStance{this};
+    Networked<std::int32_t> glassesIndex{this, -1};  // -1: no glasses
+    Networked<float> hairGradient{this};
+    Networked<std::int32_t> hairIndex{this};
+    Networked<Color> hairColor{this, Color(0.2156863f, 0.2156863f, 0.2156863f, 1.0f)};
+    Networked<Color> hairColor2{this, Color(0.2156863f, 0.2156863f, 0.2156863f, 1.0f)};
+    Networked<std::int32_t> skinColor{this};
+    Networked<std::int32_t> jerseyNumber{this};
+    Networked<std::int32_t> playerPing{this};  // milliseconds
+    Networked<std::int32_t> ovr{this};
+
+    // -----------------------------------------------------------------------------[tunables]
+    float SprintSpeedBall = 7, SprintSpeed = 7, GroundAcceleration = 3, RotationSpeed = 8;
+    float UpGravity = 25, DownGravity = 40, Stamina = 100, CelebrateSpeed = 30;
+    float speedDribbleDrag = 5, drag_DribbleDrag = 1, dribbleCooldown = 0;
+    float TackleSpeed = 12, TackleSlightControl = 4;
+    float PredictionRadius = 5, PredictionMovementOffsetMultiplier = 1,
+          PredictionBallMovementOffsetMultiplier = 1, PredictionMovementRadiusMultiplier = 0.1f,
+          PredictionBallMovementRadiusMultiplier = 1, MultiplierPrediction = 0;
+    float FootstepAudioVolume = 0.5f;
+    float DashSpeed = 15, SpeedFOVDivider = 15, DashMultiplier = 20, canPossessBallSpeed = 10;
+    float ShootMinForce = 15, ShootMaxForce = 50, ShootUpMin = 10, ShootUpMax = 20, ChargeRate = 1.5f;
+    float MainForceLossMultiplier = 0, ShootMinCurve = 0, ShootMaxCurve = 1.3f, kickRadiusMultiplier = 1,
+          SideBlockCooldown = 0.5f;
+
+    // --------------------------------------------------------------------------------[links]
+    // Set by the character template.
+    KCC* kcc = nullptr;
+    PlayerInput* playerInput = nullptr;
+    anim::AnimatorBehaviour* anim = nullptr;
+    GameObject* CameraPivot = nullptr;
+    GameObject* CameraHandle = nullptr;
+    GameObject* botCam = nullptr;
+    GameObject* ballRefPos = nullptr;  // ball anchor at the hands
+    GameObject *kickPos = nullptr, *closeShotPos = nullptr, *dunkPos = nullptr, *passPos = nullptr,
+               *overheadPos = nullptr, *downPassPos = nullptr, *flickPos = nullptr;
+    GameObject* ballPossessSphere = nullptr;
+    GameObject *PlayerHitbox = nullptr, *LaggingHitbox = nullptr, *TackleStanceHitbox = nullptr,
+               *BlockMiddleHitbox = nullptr, *BlockUpHitbox = nullptr, *StealHitbox = nullptr;
+    GameObject *ClientPrediction = nullptr, *SphereClientPrediction = nullptr;
+    MaterialSlots* playerGFX = nullptr;  // material 0 skin, 1 jersey
+    MaterialSlots* jerseyNumberRenderer = nullptr;
+    std::vector<GameObject*> hairs;    // one per hair style
+    std::vector<GameObject*> glasses;  // one per glasses model
+    TextLabel* NameTag = nullptr;
+    TextLabel* commsText = nullptr;
+    anim::AnimatorBehaviour* commsAnim = nullptr;
+    TextLabel* MVPTEXT = nullptr;
+    GameObject* WifiPing = nullptr;
+    GameObject* ImpactFrameCanvas = nullptr;
+    GameObject* DirectionIndicator = nullptr;
+    // Found at creation: the scene's camera and the object that carries it.
+    GameObject* cam = nullptr;
+    GameObject* camHolder = nullptr;
+    GameManager* gameManager = nullptr;  // found at spawn
+
+    // ---------------------------------------------------------------------------[operations]
+    void RPC_Comm(const std::string& comms, RpcInfo info = {});
+    void RPC_switchBlue(RpcInfo info = {});
+    void RPC_switchRed(RpcInfo info = {});
+    void RPC_SuccessSteal(RpcInfo info = {});
+    void RPC_AngkleBroken(RpcInfo info = {});
+    void RPC_GKLOCKEDUI(RpcInfo info = {});
+    void RPC_SyncAnim(const std::string& animname, RpcInfo info = {});
+    void Rpc_UseSkill(RpcInfo info = {});
+    void RPC_Teleport(Vec3 pos, Vec3 lookat, RpcInfo info = {});
+    void RPC_TeleportDebuff(Vec3 pos, Vec3 lookat, RpcInfo info = {});
+    void RPC_TeleportGameEnd(Vec3 pos, RpcInfo info = {});
+    void RPC_SetTeam(Team team, RpcInfo info = {});
+    void RPC_NotifyTooManyOnTeam(RpcInfo info = {});
+
+    // Applies the networked looks and the jersey of the side held now.
+    void Customize();
+    // Carries out a pending teleport; the last step of the owner's tick.
+    void NetworkUpdateRespawn();
+    // Hooks the defence and animation work completes: a tackle that took the ball, a fall, the
+    // replay of an animation on this client.
+    void StealSuccess();
+    void FallDown();
+    void ReplayAnimation(const std::string& animname);
+
+    // ------------------------------------------------------------------[kit and engine hooks]
+    Player();
+    void Awake() override;
+    void Spawned() override;
+    void FixedUpdateNetwork() override;
+    void Render() override;
+
+    // ---------------------------------------------------------------------------[local state]
+    AbilityFlags abilities = AbilityFlags::None;
+    bool isBot = false;
+    bool colorChanged = false;
+    MaterialSlots* hairRend = nullptr;
+    Vec3 posTemp{0.0f};
+    Vec3 lookTemp{0.0f};
+    float StartMovementDebuff = 0.0f;
+    bool IsGameEndCam = false;
+
+private:
+    void CheckPing();
+    void SetSinglePlayerTeam();
+    void CanMove();
+    void StopGKLOCKEDUI();
+    void PublishLooks();
+    void ApplyAttractors();
+    void ApplyHairAndGlasses();
+    void ReportTeamChange();
+    void SetPlayerhitbox();
+    bool HoldsBall() const;
+    static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
+
+    std::vector<Vec3> hitboxBaseScales_;
+    Team reportedTeam_ = Team::None;
+};
+
+}  // namespace hw
