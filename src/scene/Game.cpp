@@ -2,20 +2,36 @@
 
 #include <stdexcept>
 
+#include "match/Ball.h"
+#include "match/GameManager.h"
 #include "platform/engine/World.h"
-#include "scene/Court.h"
+#include "player/Player.h"
+#include "scene/PlayerTemplate.h"
 
 namespace hw {
 
 std::shared_ptr<const NetSchema> GameSchema() {
     std::string error;
-    auto schema = NetSchema::Builder().Build(&error);
+    auto schema = NetSchema::Builder()
+                      .Behaviour<GameManager>()
+                      .Behaviour<Ball>()
+                      .Behaviour<Player>()
+                      .SceneObject(kGameManagerId, "GameManager", {"GameManager"}, /*masterObject=*/true)
+                      .SceneObject(kBallId, "Ball", {"Ball"})
+                      .Template("PlayerTemplate", {"Player"}, kCharacterMaxSpeed)
+                      .Build(&error);
     if (!schema) throw std::logic_error("game schema: " + error);
     return schema;
 }
 
-void InstallGame(World& world) {
-    world.SetSceneBuilder([](World& w) { BuildCourt(w); });
+void BuildGameScene(World& world, const GameOptions& options) {
+    if (!world.HasTemplate("PlayerTemplate")) world.RegisterTemplate("PlayerTemplate", BuildPlayerTemplate);
+    BuildMatchScene(world, options);
+}
+
+void InstallGame(World& world, const GameOptions& options) {
+    world.RegisterTemplate("PlayerTemplate", BuildPlayerTemplate);
+    world.SetSceneBuilder([options](World& w) { BuildGameScene(w, options); });
 }
 
 }  // namespace hw

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/net/NetSchema.h"
+#include "scene/MatchScene.h"
 
 namespace hw {
 
@@ -12,7 +13,11 @@ class World;
 // Every network behaviour type, template and scene object of the game.
 std::shared_ptr<const NetSchema> GameSchema();
 
-// Registers the game's templates and sets the world's scene builder.
-void InstallGame(World& world);
+// Registers the game's templates ("PlayerTemplate") and sets the world's scene builder.
+void InstallGame(World& world, const GameOptions& options = {});
+
+// Registers the templates and builds the scene now (what the installed builder runs; tests and
+// the harness call it directly).
+void BuildGameScene(World& world, const GameOptions& options = {});
 
 }  // namespace hw

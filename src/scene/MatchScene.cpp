@@ -1,0 +1,160 @@
+#include "scene/MatchScene.h"
+
+#include <cmath>
+#include <vector>
+
+#include "ads/CrazyAds.h"
+#include "ads/YodoAds.h"
+#include "frontend/Options.h"
+#include "frontend/UIGameMenu.h"
+#include "match/Ball.h"
+#include "match/GameManager.h"
+#include "match/PredictorAdjust.h"
+#include "platform/anim/AnimatorBehaviour.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/PhysicsScene.h"
+#include "presentation/AudioManager.h"
+#include "presentation/CrowdSentiment.h"
+#include "scene/HudAnimators.h"
+#include "scene/MatchHud.h"
+
+// Sections: [sounds] [helpers] [ball] [match object] [the scene]
+
+namespace hw {
+
+namespace {
+
+// -----------------------------------------------------------------------------------[sounds]
+// A short rubbery thump: a falling tone under a fast decay.
+std::shared_ptr<const AudioClip> BounceClip() {
+    constexpr int kRate = 22050;
+    constexpr int kSamples = kRate * 12 / 100;
+    std::vector<float> samples(kSamples);
+    double phase = 0.0;
+    for (int i = 0; i < kSamples; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        phase += 2.0 * 3.14159265358979 * (180.0 - 500.0 * t) / kRate;
+        samples[static_cast<std::size_t>(i)] =
+            static_cast<float>(0.8 * std::exp(-t * 35.0) * std::sin(phase));
+    }
+    return std::make_shared<AudioClip>("BallBounce", std::move(samples), kRate);
+}
+
+// ----------------------------------------------------------------------------------[helpers]
+template <class T>
+T* Helper(World& w, const char* name) {
+    return w.CreateObject(name)->AddComponent<T>();
+}
+
+std::vector<GameObject*> Points(const std::array<GameObject*, 3>& spawns) {
+    return {spawns.begin(), spawns.end()};
+}
+
+// -------------------------------------------------------------------------------------[ball]
+// Court values: radius 0.15, mass 0.6, lively on floor and rim; ground drag 1.5; curve 1 falls
+// from 1 to 0 over 1.5 s.
+Ball* BuildBall(World& w) {
+    GameObject* o = w.CreateObject("Ball");
+    o->transform().SetPosition(Vec3(0.0f, 1.0f, 0.0f));
+    o->SetLayer(static_cast<int>(Layer::Ball));
+    o->AddComponent<NetworkObject>()->SetSceneId(kBallId);
+    BodyDesc body;
+    body.collider.shape = Shape::Sphere(0.15f);
+    body.collider.layer = Layer::Ball;
+    body.collider.material = Material{0.5f, 0.8f};
+    body.mass = 0.6f;
+    body.interpolate = true;
+    o->AddComponent<Rigidbody>(body);
+    auto* sync = o->AddComponent<NetworkTransform>();
+    sync->rotation = RotationSync::Full;
+    sync->syncVelocity = true;
+    auto* ball = o->AddComponent<Ball>();
+    ball->drag = 1.5f;
+    ball->animCurves = {Curve(), Curve::Linear(0.0f, 1.0f, 1.5f, 0.0f)};
+    ball->bounceSound = BounceClip();
+    // The visual: what the characters' ball-nearby test looks for.
+    GameObject* gfx = w.CreateObject("BallGFX", o);
+    gfx->SetLayer(static_cast<int>(Layer::BallPredict));
+    ColliderDesc predict;
+    predict.shape = Shape::Sphere(0.15f);
+    predict.layer = Layer::BallPredict;
+    predict.isTrigger = true;
+    gfx->AddComponent<Collider>(predict);
+    return ball;
+}
+
+PredictorAdjust* Attractor(World& w, GameObject* hoop, const char* name, Ball* ball) {
+    GameObject* o = w.CreateObject(name, hoop);
+    o->transform().SetPosition(hoop->transform().position());
+    auto* a = o->AddComponent<PredictorAdjust>();
+    a->attractor = true;
+    a->rb = ball->body();
+    return a;
+}
+
+// -----------------------------------------------------------------------------[match object]
+void LinkCourt(GameManager& gm, const CourtLinks& c) {
+    gm.startingSpawn = c.startingSpawn;
+    gm.team1Spawns = Points(c.team1Spawns);
+    gm.team2Spawns = Points(c.team2Spawns);
+    gm.team1BlueBallSpawn = c.team1BlueBallSpawn;
+    gm.team2RedBallSpawn = c.team2RedBallSpawn;
+    gm.GameEndSpawns = c.GameEndSpawns;
+    gm.GameEndCamPos = c.GameEndCamPos;
+    gm.inGoalRed = c.inGoalRed;
+    gm.inGoalBlue = c.inGoalBlue;
+    gm.inGoalRedHelper = c.inGoalRedHelper;
+    gm.inGoalBlueHelper = c.inGoalBlueHelper;
+}
+
+GameManager* BuildGameManager(World& w, const GameOptions& options) {
+    GameObject* o = w.CreateObject("GameManager");
+    o->AddComponent<NetworkObject>()->SetSceneId(kGameManagerId);
+    auto* gm = o->AddComponent<GameManager>();
+    gm->SpawnRadius = 3.0f;
+    gm->playersToStart = 1;  // one value for single-player and online: menu and match share the scene
+    gm->finalWinScore = 15;
+    gm->autoSelectBlue = options.teamChoiceBlue;
+    GameObject* board = w.CreateObject("ScoreBoard");
+    gm->ScoreAnimation = board->AddComponent<anim::AnimatorBehaviour>(BuildScoreBoardController());
+    return gm;
+}
+
+void LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
+    auto* opts = Helper<Options>(w, "Options");
+    opts->IsPC = options.desktopBuild;
+    gm.options = opts;
+    Helper<AudioManager>(w, "AudioManager");
+    gm.sentiment = Helper<CrowdSentiment>(w, "Spectators");
+    gm.spectators = &gm.sentiment->gameObject();
+    gm.menu = Helper<UIGameMenu>(w, "Menu");
+    Helper<CrazyAds>(w, "CrazyAds");
+    Helper<YodoAds>(w, "YodoAds");
+    // The camera the characters find: behind the court centre, on a holder that shakes.
+    GameObject* holder = w.CreateObject("CamHolder");
+    holder->transform().SetPosition(Vec3(0.0f, 8.0f, -22.0f));
+    w.CreateObject("MainCamera", holder);
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------[the scene]
+MatchScene BuildMatchScene(World& world, const GameOptions& options) {
+    MatchScene scene;
+    world.BeginBuild();
+    scene.court = BuildCourt(world);
+    scene.gameManager = BuildGameManager(world, options);
+    scene.ball = BuildBall(world);
+    GameManager& gm = *scene.gameManager;
+    LinkCourt(gm, scene.court);
+    gm.currentBall = scene.ball;
+    gm.bluePredict = Attractor(world, scene.court.blueHoop, "bluePredict", scene.ball);
+    gm.redPredict = Attractor(world, scene.court.redHoop, "redPredict", scene.ball);
+    LinkHelpers(world, gm, options);
+    BuildMatchHud(world, gm);
+    world.EndBuild();
+    return scene;
+}
+
+}  // namespace hw

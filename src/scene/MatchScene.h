@@ -1,0 +1,34 @@
+#pragma once
+// The match scene on top of the court: the GameManager and the Ball (scene network objects with
+// fixed ids), the hoop attractors, the camera, the HUD widget models, and the scene-wide helpers
+// (options, sound table, crowd, menu, ad wrappers), all linked as the match reads them.
+#include <optional>
+
+#include "platform/net/NetTypes.h"
+#include "scene/Court.h"
+
+namespace hw {
+
+class Ball;
+class GameManager;
+
+inline constexpr NetworkId kGameManagerId = NetworkId::Scene(1);
+inline constexpr NetworkId kBallId = NetworkId::Scene(2);
+
+// What a program chooses about the scene it builds.
+struct GameOptions {
+    // The side an online client asks for as soon as its character exists; empty: none (the
+    // team-selection screen decides).
+    std::optional<bool> teamChoiceBlue = true;
+    bool desktopBuild = true;  // Options.IsPC
+};
+
+struct MatchScene {
+    CourtLinks court;
+    GameManager* gameManager = nullptr;
+    Ball* ball = nullptr;
+};
+
+MatchScene BuildMatchScene(World& world, const GameOptions& options = {});
+
+}  // namespace hw

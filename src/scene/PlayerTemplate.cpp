@@ -1,0 +1,143 @@
+#include "scene/PlayerTemplate.h"
+
+#include <string>
+
+#include "common/MaterialSlots.h"
+#include "common/TextLabel.h"
+#include "platform/anim/AnimatorBehaviour.h"
+#include "platform/engine/Engine.h"
+#include "platform/kcc/KCC.h"
+#include "platform/net/Net.h"
+#include "platform/physics/PhysicsScene.h"
+#include "player/Player.h"
+#include "player/PlayerInput.h"
+#include "presentation/PlayerVisibility.h"
+#include "scene/ClipTable.h"
+#include "scene/HudAnimators.h"
+
+// Sections: [helpers] [model and looks] [ball points] [hit volumes] [camera and labels] [template]
+
+namespace hw {
+
+namespace {
+
+// -------------------------------------------------------------------------------[helpers]
+GameObject* Child(World& w, GameObject* parent, const std::string& name, Vec3 local, bool active = true) {
+    GameObject* o = w.CreateObject(name, parent);
+    o->transform().SetLocalPosition(local);
+    o->SetActive(active);
+    return o;
+}
+
+// A volume the defence tests as an oriented box: its size is the object's scale.
+GameObject* Volume(World& w, GameObject* parent, const std::string& name, Vec3 centre, Vec3 size,
+                   bool active = true) {
+    GameObject* o = Child(w, parent, name, centre, active);
+    o->transform().SetLocalScale(size);
+    return o;
+}
+
+// -----------------------------------------------------------------------[model and looks]
+void BuildModel(World& w, GameObject* root, Player& p) {
+    GameObject* model = Child(w, root, "Model", Vec3(0.0f));
+    p.anim = model->AddComponent<anim::AnimatorBehaviour>(BuildCharacterController());
+    auto* body = model->AddComponent<MaterialSlots>();
+    body->materials = {MaterialValues{"Skin"}, MaterialValues{"Jersey"}};
+    p.playerGFX = body;
+    GameObject* number = Child(w, model, "JerseyNumber", Vec3(0.0f, 1.3f, -0.2f));
+    p.jerseyNumberRenderer = number->AddComponent<MaterialSlots>();
+    p.jerseyNumberRenderer->materials = {MaterialValues{"JerseyNumber"}};
+    // Every style starts hidden: the networked index shows one.
+    GameObject* hairs = Child(w, model, "Hairs", Vec3(0.0f, 1.75f, 0.0f));
+    for (int i = 0; i < kHairStyles; ++i) {
+        GameObject* hair = Child(w, hairs, "Hair" + std::to_string(i), Vec3(0.0f), false);
+        hair->AddComponent<MaterialSlots>()->materials = {MaterialValues{"Hair"}};
+        p.hairs.push_back(hair);
+    }
+    GameObject* glasses = Child(w, model, "Glasses", Vec3(0.0f, 1.65f, 0.12f));
+    for (int i = 0; i < kGlassesModels; ++i)
+        p.glasses.push_back(Child(w, glasses, "Glasses" + std::to_string(i), Vec3(0.0f), false));
+}
+
+// ---------------------------------------------------------------------------[ball points]
+void BuildBallPoints(World& w, GameObject* root, Player& p) {
+    p.ballRefPos = Child(w, root, "ballRefPos", Vec3(0.4f, 1.0f, 0.35f));  // the right hand
+    p.kickPos = Child(w, root, "kickPos", Vec3(0.15f, 2.3f, 0.35f));       // above the head
+    p.closeShotPos = Child(w, root, "closeShotPos", Vec3(0.25f, 1.9f, 0.45f));
+    p.dunkPos = Child(w, root, "dunkPos", Vec3(0.0f, 2.6f, 0.6f));
+    p.passPos = Child(w, root, "passPos", Vec3(0.0f, 1.3f, 0.6f));
+    p.overheadPos = Child(w, root, "overheadPos", Vec3(0.0f, 2.2f, 0.4f));
+    p.downPassPos = Child(w, root, "downPassPos", Vec3(0.0f, 0.8f, 0.6f));
+    p.flickPos = Child(w, root, "flickPos", Vec3(0.4f, 1.2f, 0.5f));
+    p.ballPossessSphere = Child(w, root, "ballPossessSphere", Vec3(0.0f, 0.02f, 0.0f), false);
+}
+
+// ---------------------------------------------------------------------------[hit volumes]
+// Sized for a fair game: the body box a little wider than the capsule, the stance box reaching
+// a step ahead, the block boxes at chest and above the head.
+void BuildHitVolumes(World& w, GameObject* root, Player& p) {
+    p.PlayerHitbox = Volume(w, root, "PlayerHitbox", Vec3(0.0f, 0.95f, 0.0f), Vec3(0.8f, 1.9f, 0.8f));
+    p.LaggingHitbox = Volume(w, root, "LaggingHitbox", Vec3(0.0f, 0.95f, 0.0f), Vec3(0.8f, 1.9f, 0.8f));
+    const Vec3 stance(1.4f, 1.2f, 1.0f);
+    p.TackleStanceHitbox = Volume(w, root, "TackleStanceHitbox", Vec3(0.0f, 0.9f, 0.6f), stance, false);
+    ColliderDesc blocker;
+    blocker.shape = Shape::Box(stance * 0.5f);
+    blocker.layer = Layer::PlayerBlocker;
+    blocker.isTrigger = true;
+    p.TackleStanceHitbox->SetLayer(static_cast<int>(Layer::PlayerBlocker));
+    p.TackleStanceHitbox->AddComponent<Collider>(blocker);
+    p.BlockMiddleHitbox =
+        Volume(w, root, "BlockMiddleHitbox", Vec3(0.0f, 1.2f, 0.5f), Vec3(1.2f, 0.8f, 0.8f));
+    p.BlockUpHitbox = Volume(w, root, "BlockUpHitbox", Vec3(0.0f, 2.4f, 0.4f), Vec3(1.0f, 1.0f, 0.8f));
+    p.StealHitbox = Volume(w, root, "StealHitbox", Vec3(0.0f, 1.0f, 0.6f), Vec3(1.0f, 1.0f, 1.0f));
+    // The block boxes are on exactly while their animation windows are.
+    p.anim->BindWindow(character_anim::kBlockMiddleHitbox, p.BlockMiddleHitbox);
+    p.anim->BindWindow(character_anim::kBlockUpHitbox, p.BlockUpHitbox);
+    p.ClientPrediction = Child(w, root, "ClientPrediction", Vec3(0.0f), false);
+    p.SphereClientPrediction = Child(w, root, "SphereClientPrediction", Vec3(0.0f), false);
+}
+
+// ----------------------------------------------------------------------[camera and labels]
+void BuildCameraRig(World& w, GameObject* root, Player& p) {
+    p.CameraPivot = Child(w, root, "CameraPivot", Vec3(0.0f, 1.6f, 0.0f));
+    p.CameraHandle = Child(w, p.CameraPivot, "CameraHandle", Vec3(0.6f, 0.5f, -3.5f));  // right shoulder
+    GameObject* botHolder = Child(w, root, "BotCamHolder", Vec3(0.0f, 2.1f, -3.5f), false);
+    p.botCam = Child(w, botHolder, "BotCam", Vec3(0.0f));
+}
+
+TextLabel* Label(World& w, GameObject* root, const std::string& name, Vec3 at, bool active = true) {
+    return Child(w, root, name, at, active)->AddComponent<TextLabel>();
+}
+
+void BuildLabels(World& w, GameObject* root, Player& p) {
+    p.NameTag = Label(w, root, "NameTag", Vec3(0.0f, 2.3f, 0.0f));
+    p.commsText = Label(w, root, "commsText", Vec3(0.0f, 2.7f, 0.0f));
+    p.commsAnim = p.commsText->gameObject().AddComponent<anim::AnimatorBehaviour>(BuildCommsController());
+    p.MVPTEXT = Label(w, root, "MVPTEXT", Vec3(0.0f, 2.9f, 0.0f), false);
+    p.WifiPing = Child(w, root, "WifiPing", Vec3(0.0f, 2.55f, 0.0f));
+    p.ImpactFrameCanvas = Child(w, root, "ImpactFrameCanvas", Vec3(0.0f));
+    p.DirectionIndicator = Child(w, root, "DirectionIndicator", Vec3(0.0f, 0.05f, 1.0f));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------------------[template]
+GameObject* BuildPlayerTemplate(World& world) {
+    GameObject* root = world.CreateObject("Player");
+    root->AddComponent<NetworkObject>();
+    root->AddComponent<NetworkTransform>()->rotation = RotationSync::Yaw;
+    auto* kcc = root->AddComponent<KCC>();
+    auto* input = root->AddComponent<PlayerInput>();
+    root->AddComponent<PlayerVisibility>();
+    auto* p = root->AddComponent<Player>();
+    p->kcc = kcc;
+    p->playerInput = input;
+    BuildModel(world, root, *p);
+    BuildBallPoints(world, root, *p);
+    BuildHitVolumes(world, root, *p);
+    BuildCameraRig(world, root, *p);
+    BuildLabels(world, root, *p);
+    return root;
+}
+
+}  // namespace hw
