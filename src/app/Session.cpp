@@ -19,6 +19,16 @@ std::string RandomRoomCode(Random& random) {
     return std::to_string(random.Range(1000, 9999));
 }
 
+// --team: the side the local character asks for once it exists (online sessions).
+GameOptions GameOptionsFor(const Options& options) {
+    GameOptions g;
+    if (options.team == "none")
+        g.teamChoiceBlue.reset();
+    else
+        g.teamChoiceBlue = options.team != "red";
+    return g;
+}
+
 }  // namespace
 
 ClientSession::ClientSession(const Options& options, std::string* error) : options_(options) {
@@ -38,7 +48,7 @@ ClientSession::ClientSession(const Options& options, std::string* error) : optio
     runner_ = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     world_ = std::move(world);
     WatchRunner();
-    InstallGame(*world_);
+    InstallGame(*world_, GameOptionsFor(options_));
     world_->LoadScene();
 }
 
