@@ -1,0 +1,119 @@
+#include "support/GameRig.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "match/Ball.h"
+#include "match/GameManager.h"
+#include "platform/Services.h"
+#include "platform/input/Controls.h"
+#include "platform/physics/PhysicsScene.h"
+#include "player/Player.h"
+
+namespace hw::test {
+
+namespace {
+
+void InstallPlatform(World& world) {
+    Services::Install(world);
+    Controls::Install(world);
+    PhysicsSystem::Of(world);
+}
+
+LogLevel EchoLevel() {
+    const char* echo = std::getenv("HOOPWIRE_TEST_LOG");
+    return echo && std::strcmp(echo, "1") == 0 ? LogLevel::Debug : LogLevel::Off;
+}
+
+}  // namespace
+
+GameManager* GameManagerIn(World& world) {
+    return world.FindObjectOfType<GameManager>(true);
+}
+
+Ball* BallIn(World& world) {
+    return world.FindObjectOfType<Ball>(true);
+}
+
+Player* LocalPlayerIn(World& world) {
+    GameManager* gm = GameManagerIn(world);
+    return gm ? gm->localPlayer.get() : nullptr;
+}
+
+Player* CharacterIn(World& world, NetworkId id) {
+    for (Player* p : world.FindObjectsOfType<Player>(true))
+        if (p->Object() && p->Object()->Id() == id) return p;
+    return nullptr;
+}
+
+std::vector<std::string> EventsIn(World& world, std::string_view ev) {
+    std::vector<std::string> out;
+    const std::string key = "\"ev\":\"" + std::string(ev) + "\"";
+    for (const std::string& line : Services::Of(world).events().lines())
+        if (line.find(key) != std::string::npos) out.push_back(line);
+    return out;
+}
+
+// ----------------------------------------------------------------------------------- solo
+SoloGame::SoloGame(GameOptions options, std::uint64_t seed) {
+    WorldConfig wc;
+    wc.name = "solo";
+    wc.seed = seed;
+    wc.echoLevel = EchoLevel();
+    world = std::make_unique<World>(wc);
+    InstallPlatform(*world);
+    runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
+    InstallGame(*world, options);
+    world->LoadScene();
+}
+
+SoloGame::~SoloGame() = default;
+
+bool SoloGame::Start() {
+    StartGameArgs a;
+    a.gameMode = GameMode::Single;
+    a.sessionName = "4711";
+    a.fixedRegion = "eu";
+    auto task = runner->StartGame(a);
+    Step();
+    return task.done() && task.value().ok;
+}
+
+void SoloGame::Step(int frames) {
+    for (int i = 0; i < frames; ++i) world->Frame(kFrame);
+}
+
+Player* SoloGame::SpawnCharacter(Vec3 at, Team team) {
+    NetworkObject* o = runner->Spawn("PlayerTemplate", at, math::Identity(), runner->LocalPlayer());
+    Player* p = o ? o->GetComponent<Player>() : nullptr;
+    if (p) p->TeamID = team;
+    return p;
+}
+
+// -------------------------------------------------------------------------------- harness
+GameOptions NoAutoTeam() {
+    GameOptions o;
+    o.teamChoiceBlue.reset();
+    return o;
+}
+
+Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options, LinkSettings link) {
+    return h.AddClient(
+        std::move(name),
+        [options](World& w) {
+            InstallPlatform(w);
+            BuildGameScene(w, options);
+        },
+        link);
+}
+
+StartGameArgs SharedSession(std::string name) {
+    StartGameArgs a;
+    a.sessionName = std::move(name);
+    a.matchmakingMode = MatchmakingMode::JoinOrCreate;
+    a.appVersion = "test";
+    a.fixedRegion = "eu";
+    return a;
+}
+
+}  // namespace hw::test

@@ -1,0 +1,62 @@
+#pragma once
+// Client worlds of the real game for tests: the match scene on the court, the character template
+// and the game's network declarations, alone (single-player) or in the multi-client harness.
+#include <memory>
+#include <string>
+
+#include "common/Team.h"
+#include "platform/engine/World.h"
+#include "platform/net/NetworkRunner.h"
+#include "scene/Game.h"
+#include "support/Harness.h"
+
+namespace hw {
+class Ball;
+class GameManager;
+class Player;
+}  // namespace hw
+
+namespace hw::test {
+
+inline constexpr float kFrame = 1.0f / 60.0f;
+
+GameManager* GameManagerIn(World& world);
+Ball* BallIn(World& world);
+// This client's own character (the GameManager's local player), or nullptr.
+Player* LocalPlayerIn(World& world);
+// The character with this network id on this client, or nullptr.
+Player* CharacterIn(World& world, NetworkId id);
+// The event-log lines of this client named `ev`.
+std::vector<std::string> EventsIn(World& world, std::string_view ev);
+
+// A single-player client: world, services, physics, runner and the match scene.
+class SoloGame {
+public:
+    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7);
+    ~SoloGame();
+
+    // Starts the single-player session and runs the frame in which it begins.
+    bool Start();
+    void Step(int frames = 1);
+    void StepSeconds(double seconds) { Step(static_cast<int>(seconds * 60.0 + 0.5)); }
+    double Now() const { return world->time().time; }
+
+    GameManager& gm() { return *GameManagerIn(*world); }
+    Ball& ball() { return *BallIn(*world); }
+    Player* local() { return LocalPlayerIn(*world); }
+    // A further character on this client (as the bot spawner makes them).
+    Player* SpawnCharacter(Vec3 at, Team team);
+
+    std::unique_ptr<World> world;
+    NetworkRunner* runner = nullptr;
+};
+
+// Options of a client that asks for no side by itself, so tests choose when it does.
+GameOptions NoAutoTeam();
+// Adds a client of the real game to the harness.
+Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options = NoAutoTeam(),
+                               LinkSettings link = {});
+// A shared session joined or created by name.
+StartGameArgs SharedSession(std::string name);
+
+}  // namespace hw::test
