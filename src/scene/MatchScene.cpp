@@ -71,6 +71,8 @@ Ball* BuildBall(World& w) {
     sync->syncVelocity = true;
     auto* ball = o->AddComponent<Ball>();
     ball->drag = 1.5f;
+    // The step's own velocity: a bounce turns it past angleThreshold in the step it happens.
+    ball->smoothingFactor = 1.0f;
     ball->animCurves = {Curve(), Curve::Linear(0.0f, 1.0f, 1.5f, 0.0f)};
     ball->bounceSound = BounceClip();
     // The visual: what the characters' ball-nearby test looks for.
