@@ -91,7 +91,7 @@ PredictorAdjust* Attractor(World& w, GameObject* hoop, const char* name, Ball* b
     o->transform().SetPosition(hoop->transform().position());
     auto* a = o->AddComponent<PredictorAdjust>();
     a->attractor = true;
-    a->rb = ball->body();
+    a->rb = ball->GetComponent<Rigidbody>();
     return a;
 }
 

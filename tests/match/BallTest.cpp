@@ -7,6 +7,7 @@
 
 #include "match/Ball.h"
 #include "match/GameManager.h"
+#include "match/PredictorAdjust.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/PhysicsScene.h"
 #include "player/Player.h"
@@ -234,6 +235,32 @@ TEST_F(BallTest, TheHolderCarriesItAndTheLastTouchesAreKeptBySide) {
     EXPECT_FALSE(ball().LastTouchedRed);
     EXPECT_FALSE(ball().SecondLastTouchedRed);
     EXPECT_EQ(ball().LastTouched.get(), b1);
+}
+
+TEST_F(BallTest, GraceTimersRunOnTheStepAndABlockProtectionEndsAfterASecond) {
+    Free(Vec3(0, 0.15f, -5), Vec3(0));
+    ball().IsIframe = true;
+    ball().IframesTackleBallHolder = 0.5f;
+    g.StepSeconds(0.95);
+    EXPECT_TRUE(ball().IsIframe.Get());
+    g.StepSeconds(0.1);
+    EXPECT_FALSE(ball().IsIframe.Get());
+    EXPECT_NEAR(ball().IframesTackleBallHolder, -0.55f, 1e-3f) << "timers keep falling below zero";
+    EXPECT_NEAR(ball().TimeSincePossess, 1.05f + 0.3f, 0.05f);
+}
+
+TEST_F(BallTest, AHoopAttractorPullsOrPushesTheBallInItsRange) {
+    PredictorAdjust& hoop = *g.gm().bluePredict;  // at Blue's rim, (27, 3.05, 0)
+    rb().SetUseGravity(false);
+    struct Row {
+        float x, force, change;
+    } rows[] = {{26.0f, 1.0f, 1.0f / 60.0f}, {26.0f, -30.0f, -0.5f}, {24.9f, -30.0f, 0.0f}};
+    for (const Row& r : rows) {
+        hoop.attractionforce = r.force;
+        Free(Vec3(r.x, 3.05f, 0.0f), Vec3(0));
+        g.Step();
+        EXPECT_NEAR(rb().velocity().x, r.change, 1e-4f) << r.x << " " << r.force;
+    }
 }
 
 // ------------------------------------------------------------------------- across clients

@@ -2,12 +2,19 @@
 // kick-off, the goal flag's timeout, banner notices and the connection readout.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "ads/CrazyAds.h"
+#include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "match/PredictorAdjust.h"
 #include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "platform/input/Controls.h"
 #include "player/Player.h"
 #include "presentation/AudioManager.h"
+#include "presentation/CrowdSentiment.h"
+#include "presentation/PlayerVisibility.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -22,6 +29,16 @@ Text& TextNamed(World& w, std::string_view name) {
 bool NotifOn(GameManager& gm) {
     return gm.ScoreAnimation->animator().GetBool("Notif");
 }
+
+// Keys and Fire1 held while listed, as a keyboard would report them.
+struct HeldInput : InputSource {
+    std::set<Key> keys;
+    bool fire1 = false;
+    void Sample(const InputContext&, InputFrame& frame) override {
+        for (Key k : keys) frame.HoldKey(k);
+        if (fire1) frame.HoldButton(InputButton::Fire1);
+    }
+};
 
 TEST(MatchFlow, SinglePlayerJoinsBlueFromTheLobbyStartsAndKicksOffFourSecondsLater) {
     SoloGame g;
@@ -155,6 +172,83 @@ TEST(MatchFlow, NoticesShowForTheirTimeAndBotsShowNone) {
     const auto notices = EventsIn(*g.world, "notice");
     ASSERT_EQ(notices.size(), 2u);
     EXPECT_NE(notices[1].find("\"text\":\"STEAL +200\",\"seconds\":1"), std::string::npos) << notices[1];
+}
+
+TEST(MatchFlow, TheCursorAndTheExitPanelFollowTheKeys) {
+    SoloGame g;
+    World& w = *g.world;
+    HeldInput& input = Controls::Install(w).AddSource(std::make_unique<HeldInput>());
+    auto press = [&](auto change) {
+        change(true);
+        g.Step();
+        change(false);
+        g.Step();
+    };
+    auto key = [&](Key k) {
+        press([&](bool down) { down ? (void)input.keys.insert(k) : (void)input.keys.erase(k); });
+    };
+    auto fire = [&] { press([&](bool down) { input.fire1 = down; }); };
+    ASSERT_TRUE(g.Start());
+    GameManager& gm = g.gm();
+    fire();
+    EXPECT_FALSE(w.screen().cursorLocked) << "the lobby keeps the cursor free";
+    g.StepSeconds(0.3);
+    EXPECT_TRUE(w.screen().cursorLocked) << "taking a side captures it";
+    w.screen().cursorLocked = false;
+    fire();
+    EXPECT_TRUE(w.screen().cursorLocked) << "a click on the court captures it again";
+
+    PlayerVisibility* visibility = g.local()->GetComponent<PlayerVisibility>();
+    key(Key::P);
+    EXPECT_TRUE(gm.ExitPanel->activeSelf());
+    EXPECT_TRUE(visibility->isInvisible());
+    key(Key::T);
+    EXPECT_FALSE(visibility->isInvisible());
+    key(Key::N);
+    EXPECT_FALSE(gm.ExitPanel->activeSelf());
+    key(Key::Y);  // the panel is closed: Y does nothing
+    EXPECT_EQ(gm.menu->disconnectRequests(), 0);
+
+    gm.GameEnded = true;
+    g.Step();
+    EXPECT_FALSE(w.screen().cursorLocked) << "the end screen frees it";
+    CrazyAds* ads = CrazyAds::Instance(w);
+    key(Key::P);
+    key(Key::Y);
+    EXPECT_FALSE(g.runner->IsRunning());
+    EXPECT_EQ(ads->requests().back(), "GameplayStop");
+    // The leave reloaded the scene; the portal wrapper lives on as the only one.
+    EXPECT_EQ(w.sceneLoadCount(), 2);
+    EXPECT_EQ(CrazyAds::Instance(w), ads);
+    EXPECT_EQ(w.FindObjectsOfType<CrazyAds>(true).size(), 1u);
+    EXPECT_EQ(Services::Of(w).ui().FindAll("GameUI").size(), 1u);
+}
+
+TEST(MatchFlow, WithoutALocalCharacterAfterTheStartTheClientLeaves) {
+    SoloGame g;
+    ASSERT_TRUE(g.Start());
+    g.gm().WaitForPlayerLoad();
+    EXPECT_EQ(g.gm().menu->disconnectRequests(), 0) << "its character exists";
+    g.gm().localPlayer = nullptr;
+    g.gm().WaitForPlayerLoad();
+    EXPECT_EQ(g.gm().menu->disconnectRequests(), 1);
+    EXPECT_FALSE(g.runner->IsRunning());
+}
+
+TEST(MatchFlow, TheCrowdCheersOnlyWhenItIsShown) {
+    for (int crowdOff : {0, 1}) {
+        SoloGame g;
+        Services::Of(*g.world).store().SetInt("CrowdsEnabled", crowdOff);
+        ASSERT_TRUE(g.Start());
+        GameManager& gm = g.gm();
+        EXPECT_EQ(gm.spectators->activeSelf(), crowdOff == 0);
+        EXPECT_EQ(gm.sentiment->requests(), std::vector<std::string>{"Idle"});
+        gm.Cheer();
+        const bool cheered = gm.sentiment->mood() == CrowdSentiment::Mood::Cheer;
+        EXPECT_EQ(cheered, crowdOff == 0);
+        const auto& played = AudioManager::instance(*g.world)->played();
+        EXPECT_EQ(std::count(played.begin(), played.end(), "Cheer"), crowdOff == 0 ? 1 : 0);
+    }
 }
 
 TEST(MatchFlow, PingReadoutChangesLevelOnlyPastEachThreshold) {

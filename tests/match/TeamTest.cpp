@@ -2,6 +2,9 @@
 // clients on the in-process relay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "ads/CrazyAds.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "player/Player.h"
@@ -136,6 +139,34 @@ TEST_F(TeamTest, TheSessionClosesToNewcomersOnceAScorePassesEleven) {
     ASSERT_TRUE(h.StepUntil([&] { return start.done(); }));
     EXPECT_FALSE(start.value().ok);
     EXPECT_EQ(start.value().reason, ShutdownReason::GameClosed);
+}
+
+TEST_F(TeamTest, ThePortalInviteShowsWhileAPlaceIsFree) {
+    auto join = [&](std::string name) -> Harness::Client& {
+        auto& c = AddGameClient(h, std::move(name), NoAutoTeam(), LinkSettings::Symmetric(kLan));
+        StartGameArgs args = SharedSession("private");
+        args.playerCount = 2;
+        args.isVisible = false;
+        EXPECT_TRUE(h.StartAndWait(c, args));
+        h.Step(20);
+        return c;
+    };
+    auto& a = join("a");
+    CrazyAds& adsA = *CrazyAds::Instance(*a.world);
+    EXPECT_EQ(adsA.requests(), (std::vector<std::string>{"GameplayStart", "OpenInvite private eu"}));
+    h.Step(70);
+    GameManager& gm = *GameManagerIn(*a.world);
+    EXPECT_TRUE(gm.isPrivateRoom);
+    EXPECT_TRUE(gm.friendNotif->activeSelf()) << "alone in a private room: invite a friend";
+    auto& b = join("b");
+    h.Step(70);
+    EXPECT_FALSE(gm.friendNotif->activeSelf());
+    for (auto* c : {&a, &b})
+        EXPECT_EQ(CrazyAds::Instance(*c->world)->requests().back(), "HideInvite") << c->name << ": full";
+    b.runner->Shutdown();
+    h.Step(70);
+    EXPECT_EQ(adsA.requests().back(), "OpenInvite private eu");
+    EXPECT_EQ(std::count(adsA.requests().begin(), adsA.requests().end(), "HideInvite"), 1);
 }
 
 }  // namespace
