@@ -1,6 +1,6 @@
 // Renders the showcase in a hidden window and prints frame times; optionally writes the last
 // frame as a PNG. Usage:
-//   bench_render [--frames N] [--view action|broadcast] [--shadows 0|1] [--msaa N]
+//   bench_render [--frames N] [--view action|broadcast|lineup] [--shadows 0|1] [--msaa N]
 //                [--width W] [--height H] [--screenshot FILE]
 #include <algorithm>
 #include <chrono>
@@ -48,9 +48,11 @@ bool Parse(int argc, char** argv, Args& a) {
         else if (ok && k == "--screenshot")
             a.screenshot = v;
         else if (ok && k == "--view") {
-            ok = std::string(v) == "action" || std::string(v) == "broadcast";
-            a.show.view = std::string(v) == "broadcast" ? hw::render::ShowcaseView::Broadcast
-                                                        : hw::render::ShowcaseView::Action;
+            const std::string view = v;
+            ok = view == "action" || view == "broadcast" || view == "lineup";
+            a.show.view = view == "broadcast" ? hw::render::ShowcaseView::Broadcast
+                          : view == "lineup"  ? hw::render::ShowcaseView::Lineup
+                                              : hw::render::ShowcaseView::Action;
         } else
             ok = false;
         if (!ok) {

@@ -177,11 +177,11 @@ std::shared_ptr<Mesh> FaceMesh() {
     const glm::mat4 c = At(kHeadCentre.x, kHeadCentre.y, kHeadCentre.z);
     for (float s : {-1.0f, 1.0f}) {
         b.Color(glm::vec3(0.97f, 0.97f, 0.95f));
-        b.Sphere(1.0f, 10, 8, Scaled(c * At(s * 0.05f, 0.018f, 0.124f), {0.024f, 0.02f, 0.018f}));
+        b.Sphere(1.0f, 10, 8, Scaled(c * At(s * 0.05f, 0.018f, 0.122f), {0.028f, 0.027f, 0.02f}));
         b.Color(glm::vec3(0.06f, 0.05f, 0.05f));
-        b.Sphere(0.011f, 8, 6, c * At(s * 0.05f, 0.017f, 0.14f));
+        b.Sphere(0.014f, 8, 6, c * At(s * 0.049f, 0.016f, 0.137f));
         b.Color(glm::vec3(0.12f, 0.08f, 0.06f));
-        b.Box({0.048f, 0.012f, 0.016f}, c * Place({s * 0.052f, 0.055f, 0.132f}, {0, 0, -s * 8.0f}));
+        b.Box({0.05f, 0.012f, 0.016f}, c * Place({s * 0.052f, 0.062f, 0.13f}, {0, 0, -s * 8.0f}));
     }
     b.Color(glm::vec3(0.35f, 0.12f, 0.1f));
     b.Box({0.05f, 0.01f, 0.012f}, c * At(0, -0.065f, 0.13f));  // mouth

@@ -160,7 +160,7 @@ Image WoodFloorImage(int size) {
                 const float tone = Hash(row, secondBoard ? 5 : 3, 11);
                 const float grain = Noise(float(x) / 24.0f, float(y) / 1.5f, size / 24, row);
                 const float streak = Noise(float(x) / 6.0f, float(y) / 0.8f, size / 6, 3 * row + 1);
-                glm::vec3 c = glm::vec3(0.86f, 0.63f, 0.39f) * (0.9f + 0.16f * tone);
+                glm::vec3 c = glm::vec3(0.84f, 0.59f, 0.35f) * (0.9f + 0.16f * tone);
                 c *= 0.9f + 0.12f * grain - 0.06f * streak * streak;
                 const bool seam = y == row * boardH || x == jointA || x == jointB;
                 if (seam) c *= 0.72f;
@@ -789,7 +789,7 @@ Lighting ArenaLighting() {
     // Steep and towards the north stands, so the floor's shine stays away from the cameras.
     l.sunDirection = glm::normalize(glm::vec3(0.25f, -1.0f, 0.3f));
     l.sunColor = glm::vec3(1.0f, 0.97f, 0.9f);
-    l.sunIntensity = 2.2f;
+    l.sunIntensity = 2.0f;
     l.skyAmbient = glm::vec3(0.34f, 0.37f, 0.46f);
     l.groundAmbient = glm::vec3(0.3f, 0.22f, 0.15f);
     l.clearColor = glm::vec3(0.02f, 0.025f, 0.04f);
@@ -798,8 +798,8 @@ Lighting ArenaLighting() {
     l.exposure = 1.0f;
     l.shadowCenter = glm::vec3(0.0f);
     l.shadowRadius = 36.0f;
-    for (float x : {-20.0f, 0.0f, 20.0f})
-        for (float z : {-8.0f, 8.0f}) l.points.push_back({{x, 11.0f, z}, {1.0f, 0.9f, 0.75f}, 1.2f, 24.0f});
+    for (float x : {-16.0f, 16.0f})
+        for (float z : {-8.0f, 8.0f}) l.points.push_back({{x, 11.0f, z}, {1.0f, 0.9f, 0.75f}, 1.5f, 26.0f});
     l.points.push_back({{0.0f, 9.0f, 24.0f}, {1.0f, 0.7f, 0.45f}, 1.5f, 9.0f});  // the lobby
     return l;
 }

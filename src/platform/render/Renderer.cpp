@@ -390,11 +390,10 @@ void Renderer::Impl::Prepare(const RenderList& list) {
         const Prepared p{&item, gpu, ProgramFor(item.material->shader), glm::dot(c - eye, fwd)};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
-    std::sort(opaque.begin(), opaque.end(), [](const Prepared& a, const Prepared& b) {
-        if (a.program != b.program) return a.program < b.program;
-        if (a.item->material != b.item->material) return a.item->material < b.item->material;
-        return a.depth < b.depth;
-    });
+    // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
+    // what costs on a software rasteriser, far more than switching programs.
+    std::sort(opaque.begin(), opaque.end(),
+              [](const Prepared& a, const Prepared& b) { return a.depth < b.depth; });
 }
 
 // [SECTION] Materials --------------------------------------------------------------------------

@@ -206,6 +206,24 @@ Showcase::Showcase()
                  s.blue};
         players_.push_back(std::move(p));
     }
+    // The end-screen row (x from -7.5 on z = -15): one of every hair style, glasses and skin.
+    const glm::vec4 hairs[] = {{0.22f, 0.22f, 0.22f, 1}, {0.95f, 0.8f, 0.3f, 1},  {0.9f, 0.2f, 0.5f, 1},
+                               {0.3f, 0.9f, 0.4f, 1},    {0.55f, 0.3f, 0.15f, 1}, {0.2f, 0.5f, 1.0f, 1},
+                               {0.9f, 0.9f, 0.95f, 1},   {0.1f, 0.08f, 0.07f, 1}};
+    for (int i = 0; i < 8; ++i) {
+        CharacterLooks looks;
+        looks.skinColor = skins[std::size_t(i % int(skins.size()))];
+        looks.jerseyColor = i % 2 ? kRedTeamColor : kBlueTeamColor;
+        looks.jerseyNumber = i * 3 % 21;
+        looks.hairStyle = i < CharacterModel::kHairStyles ? i : -1;
+        looks.hairTop = hairs[i];
+        looks.hairBottom = hairs[(i + 3) % 8];
+        looks.hairGradient = 0.05f;
+        looks.glasses = i % 5 - 1;
+        const glm::vec3 at(-5.25f + 1.5f * float(i), 0.0f, -15.0f);
+        lineup_.push_back(
+            {std::make_unique<CharacterModel>(looks, strip), at, 0.0f, "", nullptr, i % 2 == 0});
+    }
     bubble_ = TextTexture::Make("PASS", TextTexture::BubbleStyle());
     Update(0.0f);
 }
@@ -234,6 +252,18 @@ void Showcase::PosePlayers(float t) {
     players_[5].yawDeg = YawTowards(players_[5].position, shooter);
 }
 
+void Showcase::PoseLineup(float t) {
+    for (std::size_t i = 0; i < lineup_.size(); ++i) {
+        CharacterModel& c = *lineup_[i].model;
+        if (i % 3 == 0) {
+            PoseContest(c);  // arms up, celebrating
+            c.SetRootOffset({0, 0.0f, 0});
+        } else {
+            PoseStance(c, t, float(i));
+        }
+    }
+}
+
 void Showcase::Update(float time) {
     // The trail is fed at 60 Hz from a third of a second back, so a single frame shows it too.
     float from = time_ < 0.0f || time < time_ ? time - 0.3f : time_;
@@ -244,6 +274,7 @@ void Showcase::Update(float time) {
     trail_.Update(time, ViewCamera(ShowcaseView::Action, 16.0f / 9.0f).position);
     crowd_.Update(1.0f / 60.0f);
     PosePlayers(time);
+    PoseLineup(time);
 }
 
 Camera Showcase::ViewCamera(ShowcaseView view, float aspect) {
@@ -251,7 +282,11 @@ Camera Showcase::ViewCamera(ShowcaseView view, float aspect) {
     c.aspect = aspect;
     c.nearClip = 0.3f;
     c.farClip = 220.0f;
-    if (view == ShowcaseView::Broadcast) {
+    if (view == ShowcaseView::Lineup) {
+        c.fieldOfView = 60.0f;
+        c.position = {0.0f, 2.5f, -8.0f};  // the game's end-screen camera
+        c.LookAt({0.0f, 1.2f, -15.0f});
+    } else if (view == ShowcaseView::Broadcast) {
         c.fieldOfView = 58.0f;
         c.position = {0.0f, 17.0f, -27.5f};
         c.LookAt({0.0f, 0.0f, 1.5f});
@@ -280,6 +315,10 @@ void Showcase::Fill(RenderList& list, ShowcaseView view, float aspect) const {
     ball_.Emit(list, ballWorld);
     trail_.Emit(list);
     const glm::vec3 eye = list.camera.position;
+    if (view == ShowcaseView::Lineup) {
+        for (const Player& p : lineup_) p.model->Emit(list, Place(p.position, {0, p.yawDeg, 0}));
+        return;
+    }
     for (const Player& p : players_) {
         p.model->Emit(list, Place(p.position, {0, p.yawDeg, 0}));
         if (&p == &players_.front()) continue;  // the camera's own player shows no tag

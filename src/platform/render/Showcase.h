@@ -18,6 +18,7 @@ namespace hw::render {
 enum class ShowcaseView {
     Action,     // close on the play at Red's hoop
     Broadcast,  // the whole court from above the south stands
+    Lineup,     // the end-screen row: every hair style and pair of glasses, facing the camera
 };
 
 struct ShowcaseOptions {
@@ -48,10 +49,13 @@ private:
     void PosePlayers(float time);
     glm::vec3 BallAt(float time) const;
 
+    void PoseLineup(float time);
+
     Model court_, arena_, redHoop_, blueHoop_, ball_, lobby_;
     CrowdModel crowd_;
     BallTrail trail_;
     std::vector<Player> players_;
+    std::vector<Player> lineup_;
     std::shared_ptr<Texture> bubble_;
     glm::vec3 ballPos_{0.0f};
     float ballSpin_ = 0.0f;

@@ -106,7 +106,8 @@ uniform sampler2DShadow uShadowMap;
 
 out vec4 fragColor;
 
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+// Gamma 2 rather than 2.2: a square and a square root cost far less than pow per fragment.
+vec3 ToLinear(vec3 c) { return c * c; }
 
 vec3 Tonemap(vec3 x) {  // filmic curve: keeps team colours saturated, rolls off highlights
     x *= uSunColor.w;
@@ -135,16 +136,15 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
     float sun = ndl * SunShadow();
     diffuse += uSunColor.rgb * sun;
     spec += uSunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * sun;
+    // Point lights add diffuse fill only: their highlights cost more than they show.
     for (int i = 0; i < uCounts.x; ++i) {
         vec3 d = uPointPos[i].xyz - vWorldPos;
-        float dist = length(d);
-        float r = dist / uPointPos[i].w;
-        float fall = clamp(1.0 - r * r * r * r, 0.0, 1.0);
-        fall = fall * fall / (1.0 + dist * dist * 0.02);
-        vec3 pl = d / max(dist, 1e-4);
-        float pndl = max(dot(n, pl), 0.0);
-        diffuse += uPointColor[i].rgb * pndl * fall;
-        spec += uPointColor[i].rgb * pow(max(dot(n, normalize(pl + v)), 0.0), shininess) * pndl * fall;
+        float dist2 = dot(d, d);
+        float r2 = dist2 / (uPointPos[i].w * uPointPos[i].w);
+        if (r2 >= 1.0) continue;
+        float fall = 1.0 - r2 * r2;
+        fall = fall * fall / (1.0 + dist2 * 0.02);
+        diffuse += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
     }
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * _Rim;
     float specNorm = (shininess + 8.0) / 25.0;
@@ -172,7 +172,7 @@ void main() {
     color += ToLinear(_Emission.rgb);
     float fog = 1.0 - exp(-uFogColor.w * length(uCameraPos.xyz - vWorldPos));
     color = mix(color, ToLinear(uFogColor.rgb), fog);
-    fragColor = vec4(pow(Tonemap(color), vec3(1.0 / 2.2)), base.a);
+    fragColor = vec4(sqrt(Tonemap(color)), base.a);
 }
 )";
 
