@@ -7,11 +7,7 @@
 #include <set>
 
 #include "platform/engine/Log.h"
-#include "platform/render/MeshBuilder.h"
-#include "platform/render/Models.h"
-#include "platform/render/Renderer.h"
-#include "platform/render/Showcase.h"
-#include "platform/render/Window.h"
+#include "platform/render/Render.h"
 
 namespace hw::render {
 namespace {
@@ -182,6 +178,19 @@ TEST_F(WindowRender, ScreenshotWritesThePngItDrew) {
     std::filesystem::remove(path);
     EXPECT_FALSE(renderer_->Screenshot("/nonexistent-dir/x.png", &error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(WindowRender, TargetsFollowTheFramebufferSize) {
+    const RenderList list = Stage();
+    for (glm::ivec2 size : {glm::ivec2(320, 180), glm::ivec2(200, 300), kSize}) {
+        renderer_->Draw(list, size);
+        const Image img = renderer_->ReadBackBuffer();
+        EXPECT_EQ(img.Width(), size.x);
+        EXPECT_EQ(img.Height(), size.y);
+        // The floor fills the lower middle of the picture at every size.
+        EXPECT_GT(Brightness(img.At(size.x / 2, size.y - 3)), 150);
+        window_->Swap();
+    }
 }
 
 TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {

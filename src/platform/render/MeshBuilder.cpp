@@ -177,9 +177,8 @@ MeshBuilder& MeshBuilder::Torus(float majorRadius, float minorRadius, int majorS
         const float a = glm::two_pi<float>() * float(i) / minorSegments - glm::half_pi<float>();
         profile.push_back({majorRadius + minorRadius * std::cos(a), minorRadius * std::sin(a)});
     }
-    // Smooth normals across the closing point.
-    Lathe(profile, majorSegments, 0.0f, 360.0f, xf);
-    return *this;
+    profile.back() = profile.front();  // exactly closed, so the seam gets one smooth normal
+    return Lathe(profile, majorSegments, 0.0f, 360.0f, xf);
 }
 
 MeshBuilder& MeshBuilder::Lathe(const std::vector<glm::vec2>& profile, int segments, float startDeg,

@@ -5,7 +5,7 @@
 // [SECTION] Model           parts and emission
 // [SECTION] Court           floor, paint, lines
 // [SECTION] Arena           walls, stands, seats, roof, light rig, scoreboard
-// [SECTION] Hoop, ball, lobby
+// [SECTION] Hoop, ball, lobby, blob shadow
 // [SECTION] Lighting
 #include "platform/render/Models.h"
 
@@ -779,6 +779,25 @@ Model BuildLobby() {
     auto signMat = Material::Unlit(glm::vec4(1.0f));
     signMat->SetTexture("_MainTex", std::make_shared<Texture>(BannerImage("LOBBY", {0.9f, 0.4f, 0.08f})));
     m.Add("LobbySign", sign.BuildShared(), signMat, false);
+    return m;
+}
+
+Model BuildBlobShadow() {
+    Model m;
+    Image img(64, 64, Rgba8(0, 0, 0, 0));
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const float r = glm::length(glm::vec2(float(x) - 31.5f, float(y) - 31.5f)) / 32.0f;
+            const float a = 1.0f - glm::smoothstep(0.15f, 1.0f, r);
+            img.Set(x, y, Rgba8(0, 0, 0, std::uint8_t(255.0f * a * a)));
+        }
+    auto mat = Material::Transparent(glm::vec4(0.0f, 0.0f, 0.0f, 0.6f));
+    mat->SetTexture("_MainTex",
+                    std::make_shared<Texture>(std::move(img), TextureFilter::Linear, TextureWrap::Clamp));
+    mat->cull = CullMode::Back;
+    MeshBuilder b;
+    b.Plane({1.0f, 1.0f});
+    m.Add("BlobShadow", b.BuildShared(), mat, false);
     return m;
 }
 

@@ -80,6 +80,10 @@ Model BuildHoop(bool redHoop);
 Model BuildBall();
 // The railed lobby balcony above the north stands.
 Model BuildLobby();
+// A soft dark disc, 1 m across, lying just above the floor at its origin, for a shadow object
+// that follows a player or the ball: its material's "_Color" alpha is the shadow's opacity
+// (0.6 to start). The renderer's own DrawItem::blobShadow does the same without an object.
+Model BuildBlobShadow();
 // The arena's lights: the overhead rig as the sun (it casts the real shadows) and point lights.
 Lighting ArenaLighting();
 

@@ -1,3 +1,10 @@
+// The renderer's GLSL programs.
+//
+// [SECTION] Shared declarations    the per-frame uniform block
+// [SECTION] Scene vertex shader    transforms; the crowd's idle and cheer motion
+// [SECTION] Scene fragment shader  lit, unlit and hair gradient shading, sun shadows, fog
+// [SECTION] Shadow depth and blob shadow
+// [SECTION] Final pass             edge smoothing and vignette
 #include "platform/render/gl/GlShaders.h"
 
 #include <vector>
@@ -209,7 +216,7 @@ void main() {
 }
 )";
 
-// [SECTION] Final pass: edge smoothing (when there is no multisampling) and vignette --------------
+// [SECTION] Final pass: edge smoothing (when nothing multisampled) and vignette ------------------
 
 constexpr const char* kPostVertex = R"(
 out vec2 vUv;
