@@ -18,6 +18,8 @@ struct Window::Impl {
         if (context) SDL_GL_DeleteContext(context);
         if (window) SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        // The last SDL user also shuts SDL down, so its helpers (D-Bus) release what they hold.
+        if (SDL_WasInit(0) == 0) SDL_Quit();
     }
 };
 
