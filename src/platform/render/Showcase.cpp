@@ -135,7 +135,7 @@ Showcase::Showcase()
         screen->material->SetTexture("_MainTex", ScoreboardTexture(12, 13));
     auto strip = JerseyNumberStrip::Build();
     const std::vector<glm::vec4> skins = CharacterModel::SkinColors();
-    struct Spec {
+    struct Setup {
         const char* name;
         bool blue;
         glm::vec3 at;
@@ -144,7 +144,7 @@ Showcase::Showcase()
         float gradient;
     };
     // Nova shoots over Blaze from the right wing; Tank calls for the ball, the rest move.
-    const Spec specs[] = {
+    const Setup setups[] = {
         {"Nova",
          true,
          {-17.2f, 0, -2.2f},
@@ -188,7 +188,7 @@ Showcase::Showcase()
          {0.85f, 0.7f, 0.4f, 1},
          -0.05f},
     };
-    for (const Spec& s : specs) {
+    for (const Setup& s : setups) {
         CharacterLooks looks;
         looks.skinColor = skins[std::size_t(s.skin)];
         looks.jerseyColor = s.blue ? kBlueTeamColor : kRedTeamColor;
