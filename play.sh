@@ -9,5 +9,5 @@ cmake --build --preset release --target hoopwire hoopwire-relay
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/release/hoopwire "$@"
 fi
-echo "play: no display found; running a headless single-player match"
-exec ./build/release/hoopwire --headless --mode single --events - "$@"
+echo "play: no display found; running a headless single-player match at real speed (Ctrl-C to leave)"
+exec ./build/release/hoopwire --headless --mode single --realtime --events - "$@"

@@ -1,12 +1,18 @@
 #include "app/Headless.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
 #include "app/Session.h"
 
 namespace hw::app {
+
+namespace {
+volatile std::sig_atomic_t gStopRequested = 0;
+extern "C" void RequestStop(int) { gStopRequested = 1; }
+}  // namespace
 
 int RunHeadless(const Options& options) {
     std::string error;
@@ -15,6 +21,9 @@ int RunHeadless(const Options& options) {
         std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
         return 2;
     }
+    // Ctrl-C or a TERM leaves the session cleanly, with its `left` event.
+    std::signal(SIGINT, RequestStop);
+    std::signal(SIGTERM, RequestStop);
     session.Start();
     constexpr float kFrame = 1.f / 60.f;
     // Online sessions always run at the wall clock's pace: the relay and other players do.
@@ -27,7 +36,7 @@ int RunHeadless(const Options& options) {
             session.Leave();
             break;
         }
-        if (session.world().application().quitRequested) {
+        if (session.world().application().quitRequested || gStopRequested) {
             session.Leave();
             break;
         }

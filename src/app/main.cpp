@@ -3,13 +3,14 @@
 
 #include "app/CommandLine.h"
 #include "app/Headless.h"
+#include "app/WindowApp.h"
+#include "platform/http/Http.h"
 
 int main(int argc, char** argv) {
     auto parsed = hw::app::ParseCommandLine(argc, argv);
     if (!parsed.options) return parsed.exitCode;
     const auto& opt = *parsed.options;
+    hw::HttpGlobalInit();  // before any thread starts
     if (opt.headless) return hw::app::RunHeadless(opt);
-    // The window build arrives with the renderer; until then the game plays headless.
-    std::fprintf(stderr, "hoopwire: no window build yet; running headless\n");
-    return hw::app::RunHeadless(opt);
+    return hw::app::RunWindow(opt);
 }

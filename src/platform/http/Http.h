@@ -1,0 +1,3 @@
+#pragma once
+// The HTTP module's public header.
+#include "platform/http/HttpClient.h"

@@ -1,0 +1,198 @@
+#include "platform/render/CrowdModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/render/CharacterModel.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/Models.h"
+
+namespace hw::render {
+
+namespace {
+
+// Small deterministic generator (splitmix64) so a seed always builds the same crowd.
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : s_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    float Unit() { return float(Next() >> 40) / float(1ull << 24); }  // [0, 1)
+    float Range(float a, float b) { return a + (b - a) * Unit(); }
+    int Index(int n) { return int(Next() % std::uint64_t(n)); }
+
+private:
+    std::uint64_t s_;
+};
+
+// Vertex colours of the template name what each vertex wears; members replace them.
+const glm::vec4 kShirt(1, 0, 0, 1), kSkin(0, 1, 0, 1), kLegs(0, 0, 1, 1), kHair(1, 1, 0, 1);
+enum Part { kBody = 0, kIdleArms = 1, kJumpArms = 2, kClapArms = 3 };
+
+glm::mat4 At(float x, float y, float z) {
+    return glm::translate(glm::mat4(1.0f), glm::vec3(x, y, z));
+}
+
+// One spectator sitting on a seat at the origin, facing +z, with the cheering arms of one style.
+// Nobody sees the bottoms of boxes.
+Mesh SpectatorTemplate(bool claps) {
+    const unsigned open = kBoxAll & ~kBoxBottom;
+    MeshBuilder b;
+    b.Custom({0, 0, 0, kBody}).Color(kLegs).Box({0.34f, 0.13f, 0.42f}, At(0, 0.065f, 0.1f), open & ~kBoxBack);
+    b.Color(kShirt).Box({0.4f, 0.52f, 0.24f}, At(0, 0.39f, -0.06f), open);
+    b.Color(kSkin).Box({0.22f, 0.25f, 0.22f}, At(0, 0.785f, -0.04f), open);
+    for (float s : {-1.0f, 1.0f}) {
+        b.Custom({0, 0, 0, kIdleArms})
+            .Color(kShirt)
+            .Box({0.09f, 0.42f, 0.12f}, At(s * 0.245f, 0.37f, -0.03f), open);
+        if (claps)
+            b.Custom({0, 0, 0, kClapArms})
+                .Color(kShirt)
+                .Box({0.1f, 0.11f, 0.36f}, Place({s * 0.11f, 0.56f, 0.12f}, {0, s * 14, 0}));
+        else
+            b.Custom({0, 0, 0, kJumpArms})
+                .Color(kShirt)
+                .Box({0.1f, 0.46f, 0.12f}, Place({s * 0.29f, 0.95f, -0.05f}, {0, 0, -s * 18}));
+    }
+    Mesh m = b.Build();
+    // The top of the head is the hair.
+    for (std::size_t v = 0; v < m.positions.size(); ++v)
+        if (m.colors[v] == kSkin && m.normals[v].y > 0.5f) m.colors[v] = kHair;
+    return m;
+}
+
+void Append(Mesh& mesh, const Mesh& tmpl, const glm::mat4& place, const glm::vec4 (&colors)[4],
+            const glm::vec4& custom) {
+    const glm::mat3 turn(place);
+    const std::uint32_t base = std::uint32_t(mesh.positions.size());
+    for (std::size_t v = 0; v < tmpl.positions.size(); ++v) {
+        mesh.positions.push_back(glm::vec3(place * glm::vec4(tmpl.positions[v], 1.0f)));
+        mesh.normals.push_back(turn * tmpl.normals[v]);
+        const glm::vec4 c = tmpl.colors[v];
+        mesh.colors.push_back(c == kShirt  ? colors[0]
+                              : c == kSkin ? colors[1]
+                              : c == kLegs ? colors[2]
+                                           : colors[3]);
+        mesh.uvs.push_back(glm::vec2(0.0f));
+        mesh.custom.push_back({custom.x, custom.y, custom.z, tmpl.custom[v].w});
+    }
+    for (std::uint32_t i : tmpl.indices) mesh.indices.push_back(base + i);
+}
+
+glm::vec4 ShirtColor(Rng& rng, bool redSide) {
+    static constexpr glm::vec4 kOthers[] = {{0.95f, 0.95f, 0.93f, 1}, {0.12f, 0.12f, 0.14f, 1},
+                                            {0.55f, 0.56f, 0.6f, 1},  {0.95f, 0.8f, 0.2f, 1},
+                                            {0.2f, 0.6f, 0.3f, 1},    {0.95f, 0.55f, 0.15f, 1}};
+    if (rng.Unit() < 0.55f) {
+        const glm::vec4 team = redSide ? kRedTeamColor : kBlueTeamColor;
+        return glm::vec4(glm::vec3(team) * rng.Range(0.75f, 1.1f), 1.0f);
+    }
+    return kOthers[rng.Index(6)];
+}
+
+glm::vec4 HairColor(Rng& rng) {
+    static constexpr glm::vec4 kHairs[] = {{0.08f, 0.06f, 0.05f, 1},
+                                           {0.25f, 0.15f, 0.08f, 1},
+                                           {0.75f, 0.6f, 0.3f, 1},
+                                           {0.6f, 0.6f, 0.6f, 1},
+                                           {0.45f, 0.2f, 0.08f, 1}};
+    return kHairs[rng.Index(5)];
+}
+
+}  // namespace
+
+CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
+    material_ = std::make_shared<Material>(ShaderKind::Crowd);
+    material_->SetColor("_Color", glm::vec4(1.0f));
+    material_->SetFloat("_Specular", 0.08f);
+    material_->SetFloat("_Cheer", 0.0f);
+    const std::vector<glm::vec4> skins = CharacterModel::SkinColors();
+    Rng rng(seed);
+    std::map<int, int> chunkOf;  // (stand side, 10 m stretch) -> chunk
+    std::vector<SeatPlace> free;
+    for (const SeatPlace& seat : StandSeats()) {
+        if (rng.Unit() >= std::clamp(occupancy, 0.0f, 1.0f)) {
+            free.push_back(seat);
+            continue;
+        }
+        const int side = int(seat.yawDeg) + 360;
+        const int stretch =
+            int(std::floor((std::abs(seat.yawDeg) == 90.0f ? seat.position.z : seat.position.x) / 10.0f));
+        const auto [it, added] = chunkOf.try_emplace(side * 64 + stretch + 32, int(chunks_.size()));
+        if (added) chunks_.push_back(std::make_shared<Mesh>());
+        Member m;
+        m.chunk = it->second;
+        m.place = Place(seat.position, {0, seat.yawDeg, 0});
+        m.shirt = ShirtColor(rng, seat.redSide);
+        m.skin = skins[std::size_t(rng.Index(int(skins.size())))];
+        m.legs = glm::vec4(rng.Range(0.1f, 0.3f), rng.Range(0.1f, 0.25f), rng.Range(0.15f, 0.35f), 1.0f);
+        m.hair = HairColor(rng);
+        m.phase = rng.Unit();
+        members_.push_back(m);
+    }
+    freeSeats_ = SeatsMesh(free);
+    Reroll(seed ^ 0x5bd1e995u);
+}
+
+void CrowdModel::Reroll(std::uint32_t seed) {
+    Rng rng(seed);
+    for (Member& m : members_) {
+        m.speed = rng.Range(0.7f, 1.0f);
+        m.claps = rng.Unit() >= 0.5f;
+    }
+    Rebuild();
+}
+
+void CrowdModel::Rebuild() {
+    const Mesh jumper = SpectatorTemplate(false), clapper = SpectatorTemplate(true);
+    for (auto& c : chunks_) c->Clear();
+    for (const Member& m : members_) {
+        const glm::vec4 colors[4] = {m.shirt, m.skin, m.legs, m.hair};
+        Append(*chunks_[std::size_t(m.chunk)], m.claps ? clapper : jumper, m.place, colors,
+               {m.phase, m.speed, m.claps ? 1.0f : 0.0f, 0.0f});
+    }
+}
+
+void CrowdModel::Idle() {
+    target_ = 0.0f;
+}
+
+void CrowdModel::Cheer(std::uint32_t seed) {
+    Reroll(seed);
+    target_ = 1.0f;
+}
+
+void CrowdModel::Update(float dt) {
+    const float k = std::clamp(dt * 4.0f, 0.0f, 1.0f);
+    SetCheerAmount(cheer_ + (target_ - cheer_) * k);
+}
+
+void CrowdModel::SetCheerAmount(float amount) {
+    cheer_ = std::clamp(amount, 0.0f, 1.0f);
+    material_->SetFloat("_Cheer", cheer_);
+}
+
+float CrowdModel::JumperShare() const {
+    if (members_.empty()) return 0.0f;
+    int jumpers = 0;
+    for (const Member& m : members_) jumpers += m.claps ? 0 : 1;
+    return float(jumpers) / float(members_.size());
+}
+
+float CrowdModel::MemberSpeed(int member) const {
+    if (member < 0 || member >= MemberCount()) return 0.0f;
+    return members_[std::size_t(member)].speed;
+}
+
+void CrowdModel::Emit(RenderList& list) const {
+    for (const auto& c : chunks_) list.Add(c, material_, glm::mat4(1.0f), false);
+}
+
+}  // namespace hw::render

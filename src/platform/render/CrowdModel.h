@@ -1,0 +1,68 @@
+#pragma once
+// The crowd in the stands: low-poly spectators merged into a few meshes per stand. The crowd
+// shader animates them from the frame time: idle members sit and sway; cheering members each
+// either jump with their arms up or bounce and clap, at their own speed.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderList.h"
+
+namespace hw::render {
+
+class CrowdModel {
+public:
+    // `occupancy` is the share of seats taken, 0..1. The same seed gives the same crowd.
+    explicit CrowdModel(std::uint32_t seed = 1, float occupancy = 0.82f);
+
+    // Everyone sits and sways.
+    void Idle();
+    // Everyone cheers: each member independently jumps or claps with equal chance, at a speed
+    // uniform in [0.7, 1], drawn from `seed`.
+    void Cheer(std::uint32_t seed);
+    // Eases towards the chosen mood over about a quarter of a second; `dt` in seconds.
+    void Update(float dt);
+    // Jumps straight to a mood amount (0 idle, 1 cheering), for still pictures.
+    void SetCheerAmount(float amount);
+    float CheerAmount() const { return cheer_; }
+    bool Cheering() const { return target_ > 0.5f; }
+
+    int MemberCount() const { return int(members_.size()); }
+    // Share of members that jump rather than clap in the current cheer.
+    float JumperShare() const;
+    // Speed multiplier of one member, in [0.7, 1].
+    float MemberSpeed(int member) const;
+
+    // The seats nobody sits on, for the arena's "Seats" part while the crowd is shown.
+    const std::shared_ptr<Mesh>& FreeSeats() const { return freeSeats_; }
+    const std::shared_ptr<Material>& GetMaterial() const { return material_; }
+    const std::vector<std::shared_ptr<Mesh>>& Chunks() const { return chunks_; }
+    void Emit(RenderList& list) const;
+
+private:
+    struct Member {
+        int chunk;
+        glm::mat4 place;
+        glm::vec4 shirt, skin, legs, hair;
+        float phase;
+        float speed = 1.0f;
+        bool claps = false;
+    };
+    void Reroll(std::uint32_t seed);
+    // Rebuilds the chunk meshes; each member carries only the arms of its style.
+    void Rebuild();
+
+    std::vector<std::shared_ptr<Mesh>> chunks_;
+    std::vector<Member> members_;
+    std::shared_ptr<Material> material_;
+    std::shared_ptr<Mesh> freeSeats_;
+    float cheer_ = 0.0f;
+    float target_ = 0.0f;
+};
+
+}  // namespace hw::render

@@ -1,0 +1,113 @@
+#pragma once
+// The game's look, built in code: court, arena, hoops, ball, lobby and the arena's lighting.
+// Characters, the crowd and the ball's trail have their own headers (CharacterModel.h,
+// CrowdModel.h, BallTrail.h). Every model is a list of parts (mesh + material + placement)
+// that the scene builder can turn into objects, or that can be emitted straight into a
+// RenderList.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/RenderList.h"
+#include "platform/render/Texture.h"
+
+namespace hw::render {
+
+// Scene values the models are built around, metres. Floor at y = 0.
+namespace arena {
+inline constexpr float kCourtHalfLength = 30.0f;  // painted court x in [-30, 30]
+inline constexpr float kCourtHalfWidth = 16.0f;   // painted court z in [-16, 16]
+inline constexpr float kWallX = 34.0f;
+inline constexpr float kWallZ = 20.0f;
+inline constexpr float kWallHeight = 1.1f;
+inline constexpr float kRimX = 27.0f;  // Red's rim at -27, Blue's at +27
+inline constexpr float kRimY = 3.05f;
+inline constexpr float kRimRadius = 0.46f;
+inline constexpr float kThreePointRadius = 16.0f;
+inline constexpr float kBackboardWidth = 1.8f;
+inline constexpr float kBackboardHeight = 1.05f;
+inline constexpr float kBackboardX = 27.63f;  // front face of the glass, |x|
+inline constexpr float kBallRadius = 0.15f;
+inline constexpr glm::vec3 kLobbyCenter{0.0f, 6.0f, 24.0f};  // the balcony's floor top
+inline constexpr float kLobbyHalfX = 6.0f;                   // balcony floor x in [-6, 6]
+inline constexpr float kLobbyMinZ = 20.8f, kLobbyMaxZ = 27.6f;
+// Stands rise in rows behind the walls.
+inline constexpr int kStandRows = 10;
+inline constexpr float kRowDepth = 0.85f;
+inline constexpr float kRowRise = 0.45f;
+inline constexpr float kFirstRowHeight = 1.25f;
+inline constexpr float kStandGap = 0.3f;  // wall to first row
+}  // namespace arena
+
+inline constexpr glm::vec4 kRedTeamColor{0.85f, 0.15f, 0.15f, 1.0f};
+inline constexpr glm::vec4 kBlueTeamColor{0.15f, 0.35f, 0.9f, 1.0f};
+inline constexpr glm::vec4 kNoTeamColor{0.92f, 0.92f, 0.9f, 1.0f};
+
+struct ModelPart {
+    std::string name;
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Material> material;
+    glm::mat4 local{1.0f};
+    bool castShadow = true;
+    float blobShadow = 0.0f;
+};
+
+struct Model {
+    std::vector<ModelPart> parts;
+
+    void Add(std::string name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
+             bool castShadow = true, const glm::mat4& local = glm::mat4(1.0f));
+    // Null when there is no part of that name.
+    ModelPart* Find(std::string_view name);
+    void Emit(RenderList& list, const glm::mat4& world = glm::mat4(1.0f)) const;
+};
+
+// Floor with its wood, the painted keys, centre circle and lines, and the apron to the walls.
+Model BuildCourt();
+// Walls with their LED boards, stand steps and seats, upper walls, roof, light rig and the
+// centre-hung scoreboard.
+Model BuildArena();
+// One hoop in its place: Red's at x = -27 facing +x, Blue's at +27 facing -x.
+Model BuildHoop(bool redHoop);
+// The ball, centred on its origin.
+Model BuildBall();
+// The railed lobby balcony above the north stands.
+Model BuildLobby();
+// A soft dark disc, 1 m across, lying just above the floor at its origin, for a shadow object
+// that follows a player or the ball: its material's "_Color" alpha is the shadow's opacity
+// (0.6 to start). The renderer's own DrawItem::blobShadow does the same without an object.
+Model BuildBlobShadow();
+// The arena's lights: the overhead rig as the sun (it casts the real shadows) and point lights.
+Lighting ArenaLighting();
+
+// One seat of the stands: where a spectator sits (on the seat, facing the court).
+struct SeatPlace {
+    glm::vec3 position{0.0f};
+    float yawDeg = 0.0f;  // 0 faces +z
+    int row = 0;
+    bool redSide = false;  // the half or end of the arena nearer Red's hoop
+};
+// Every seat, row by row; none under the lobby balcony where it would poke through.
+std::vector<SeatPlace> StandSeats();
+// Seats in their side's team colour. The arena's "Seats" part holds every seat; with a crowd
+// shown, give it CrowdModel::FreeSeats() so no seat is drawn under a spectator.
+std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats);
+
+// The centre-hung scoreboard's screen for a score.
+std::shared_ptr<Texture> ScoreboardTexture(int scoreRed, int scoreBlue);
+
+// Procedural textures the models use; exposed for previews and tests.
+Image WoodFloorImage(int size = 512);
+// The floor's grain in grey around 0.93, for painted areas: paint colour times grain.
+Image WoodGrainImage(int size = 512);
+Image BallImage(int width = 512, int height = 256);
+Image NetImage(int size = 64);
+
+}  // namespace hw::render

@@ -1,0 +1,689 @@
+// Renderer: the frame's passes over a RenderList.
+//
+// [SECTION] Frame data         per-frame uniform block, frustum
+// [SECTION] Targets            the scene targets (multisampled or plain) and the sun's shadow map
+// [SECTION] Materials          uniform defaults and render state per material
+// [SECTION] Passes             shadow map, opaque, blob shadows, transparent and billboards, final
+// [SECTION] Public API
+#include "platform/render/Renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include "platform/engine/Log.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/gl/GlResources.h"
+#include "platform/render/gl/GlShaders.h"
+
+namespace hw::render {
+
+using gl::GlProgram;
+using gl::GpuMesh;
+using gl::ProgramId;
+
+namespace {
+
+// [SECTION] Frame data -------------------------------------------------------------------------
+
+// Mirrors the std140 "Frame" block of the shaders.
+struct FrameBlock {
+    glm::mat4 viewProj;
+    glm::mat4 lightViewProj;
+    glm::vec4 cameraPos;
+    glm::vec4 sunDir;
+    glm::vec4 sunColor;
+    glm::vec4 skyColor;
+    glm::vec4 groundColor;
+    glm::vec4 fogColor;
+    glm::vec4 pointPos[kMaxPointLights];
+    glm::vec4 pointColor[kMaxPointLights];
+    glm::ivec4 counts;
+    glm::vec4 shadowParams;
+};
+
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+
+    explicit Frustum(const glm::mat4& viewProj) {
+        const glm::mat4 t = glm::transpose(viewProj);  // t[i] is row i
+        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool SphereVisible(const glm::vec3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+};
+
+float MaxScale(const glm::mat4& m) {
+    return std::max(
+        {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});
+}
+
+glm::quat LookRotation(const glm::vec3& dir) {
+    const glm::vec3 up = std::abs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    return glm::quatLookAtLH(dir, up);
+}
+
+ProgramId ProgramFor(ShaderKind k) {
+    switch (k) {
+        case ShaderKind::Lit:
+            return ProgramId::Lit;
+        case ShaderKind::Unlit:
+            return ProgramId::Unlit;
+        case ShaderKind::Hair:
+            return ProgramId::Hair;
+        case ShaderKind::Crowd:
+            return ProgramId::Crowd;
+    }
+    return ProgramId::Lit;
+}
+
+// [SECTION] Materials --------------------------------------------------------------------------
+
+struct UniformDefault {
+    const char* name;
+    glm::vec4 value;
+    bool isFloat;
+};
+
+constexpr UniformDefault kDefaults[] = {
+    {"_Color", glm::vec4(1.0f), false},
+    {"_TintColor", glm::vec4(1.0f), false},
+    {"_MainTex_ST", glm::vec4(1, 1, 0, 0), false},
+    {"_Emission", glm::vec4(0.0f), false},
+    {"_TopColor", glm::vec4(0.22f, 0.22f, 0.22f, 1.0f), false},
+    {"_BottomColor", glm::vec4(0.22f, 0.22f, 0.22f, 1.0f), false},
+    {"_Cutoff", glm::vec4(0.0f), true},
+    {"_Glossiness", glm::vec4(0.3f), true},
+    {"_Specular", glm::vec4(0.25f), true},
+    {"_Rim", glm::vec4(0.0f), true},
+    {"_MinY", glm::vec4(-0.1f), true},
+    {"_MaxY", glm::vec4(0.0f), true},
+    {"_Cheer", glm::vec4(0.0f), true},
+};
+
+struct Prepared {
+    const DrawItem* item;
+    const GpuMesh* gpu;
+    ProgramId program;
+    float depth;  // along the camera's forward axis, metres
+};
+
+}  // namespace
+
+struct Renderer::Impl {
+    RendererOptions options;
+    std::array<GlProgram, std::size_t(ProgramId::Count)> programs;
+    gl::GlResources resources;
+    GLuint frameUbo = 0;
+    GLuint emptyVao = 0;
+    // Scene targets: the multisampled one (when used) resolves into the plain one, whose colour
+    // texture the final pass reads.
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
+    glm::ivec2 sceneSize{0};
+    int samples = 0;
+    bool software = false;
+    // Shadow map, and a 1x1 stand-in bound while shadows are off.
+    GLuint shadowFbo = 0, shadowMap = 0, noShadow = 0;
+    int shadowSize = 0;
+    std::shared_ptr<const Mesh> quad, blobDisc;
+    glm::ivec2 backBufferSize{0};
+    FrameStats stats;
+    int frame = 0;
+    glm::mat4 lightViewProj{1.0f};
+    std::vector<Prepared> opaque, transparent;
+
+    ~Impl();
+    bool Init(std::string* error);
+    void Warn(const std::string& text) const;
+    GlProgram& Program(ProgramId id) { return programs[std::size_t(id)]; }
+
+    // Targets.
+    bool EnsureSceneTarget(glm::ivec2 size);
+    bool CreateMsaaTarget(glm::ivec2 size, int want);
+    void FreeSceneTarget();
+    void EnsureShadowMap();
+    void Resolve(glm::ivec2 size);
+    void FinalPass(glm::ivec2 size);
+
+    // Frame data.
+    void UploadFrame(const RenderList& list);
+    void Prepare(const RenderList& list);
+
+    // Materials.
+    void ApplyMaterial(GlProgram& p, const Material& m);
+    static void ApplyState(const Material& m);
+    void DrawMesh(GlProgram& p, const GpuMesh& gpu, const glm::mat4& world);
+
+    // Passes.
+    void ShadowPass(const RenderList& list);
+    void OpaquePass();
+    void BlobPass(const RenderList& list);
+    void TransparentPass(const RenderList& list);
+    void DrawBillboard(const Billboard& b, const Camera& cam);
+};
+
+Renderer::Impl::~Impl() {
+    FreeSceneTarget();
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+    if (shadowMap) glDeleteTextures(1, &shadowMap);
+    if (noShadow) glDeleteTextures(1, &noShadow);
+    if (frameUbo) glDeleteBuffers(1, &frameUbo);
+    if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
+}
+
+void Renderer::Impl::Warn(const std::string& text) const {
+    if (options.log)
+        options.log->Warning(text);
+    else
+        std::fprintf(stderr, "render: %s\n", text.c_str());
+}
+
+bool Renderer::Impl::Init(std::string* error) {
+    if (epoxy_gl_version() < 33) {
+        if (error) *error = "the renderer needs a current OpenGL 3.3 core context";
+        return false;
+    }
+    for (int i = 0; i < int(ProgramId::Count); ++i) {
+        std::string why;
+        if (!programs[std::size_t(i)].Build(ProgramId(i), &why)) {
+            if (error) *error = "shader " + std::to_string(i) + ": " + why;
+            return false;
+        }
+    }
+    const GLubyte* name = glGetString(GL_RENDERER);
+    const std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
+    for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
+        if (renderer.find(soft) != std::string::npos) software = true;
+    glGenBuffers(1, &frameUbo);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+    glGenVertexArrays(1, &emptyVao);
+    // A depth texture that always compares as lit.
+    glGenTextures(1, &noShadow);
+    glBindTexture(GL_TEXTURE_2D, noShadow);
+    const float one = 1.0f;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &one);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    quad = MeshBuilder().Quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, -1}).BuildShared();
+    blobDisc = MeshBuilder().Disc(1.0f, 28).BuildShared();
+    return true;
+}
+
+// [SECTION] Targets ----------------------------------------------------------------------------
+
+void Renderer::Impl::FreeSceneTarget() {
+    const GLuint fbos[] = {msaaFbo, sceneFbo};
+    const GLuint rbos[] = {msaaColor, msaaDepth, sceneDepth};
+    for (GLuint f : fbos)
+        if (f) glDeleteFramebuffers(1, &f);
+    for (GLuint b : rbos)
+        if (b) glDeleteRenderbuffers(1, &b);
+    if (sceneColor) glDeleteTextures(1, &sceneColor);
+    msaaFbo = msaaColor = msaaDepth = sceneFbo = sceneColor = sceneDepth = 0;
+    sceneSize = glm::ivec2(0);
+    samples = 0;
+}
+
+bool Renderer::Impl::CreateMsaaTarget(glm::ivec2 size, int want) {
+    glGenFramebuffers(1, &msaaFbo);
+    glGenRenderbuffers(1, &msaaColor);
+    glGenRenderbuffers(1, &msaaDepth);
+    glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_RGBA8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, msaaDepth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, want, GL_DEPTH24_STENCIL8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, msaaDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    glDeleteFramebuffers(1, &msaaFbo);
+    glDeleteRenderbuffers(1, &msaaColor);
+    glDeleteRenderbuffers(1, &msaaDepth);
+    msaaFbo = msaaColor = msaaDepth = 0;
+    return false;
+}
+
+bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
+    if (sceneFbo && size == sceneSize) return true;
+    FreeSceneTarget();
+    glGenFramebuffers(1, &sceneFbo);
+    glGenTextures(1, &sceneColor);
+    glGenRenderbuffers(1, &sceneDepth);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, size.x, size.y);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, sceneDepth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Warn("cannot create the scene framebuffer");
+        FreeSceneTarget();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    sceneSize = size;
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    const int asked = options.msaaSamples < 0 ? (software ? 0 : 4) : options.msaaSamples;
+    const int want = std::min(asked, int(maxSamples));
+    // Without multisampling the scene is drawn straight into the plain target.
+    if (want > 1 && CreateMsaaTarget(size, want)) samples = want;
+    return true;
+}
+
+void Renderer::Impl::EnsureShadowMap() {
+    const int size = std::clamp(options.shadowMapSize, 256, 8192);
+    if (shadowFbo && shadowSize == size) return;
+    if (!shadowMap) glGenTextures(1, &shadowMap);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    if (!shadowFbo) glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    shadowSize = size;
+}
+
+void Renderer::Impl::Resolve(glm::ivec2 size) {
+    if (!msaaFbo) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneFbo);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+// The finished scene into the window's back buffer, smoothing edges when nothing else did.
+void Renderer::Impl::FinalPass(glm::ivec2 size) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    GlProgram& p = Program(ProgramId::Post);
+    glUseProgram(p.Handle());
+    glUniform2f(p.Location("uTexel"), 1.0f / float(size.x), 1.0f / float(size.y));
+    glUniform1i(p.Location("uSmooth"), samples <= 1 && options.smoothEdges ? 1 : 0);
+    glUniform1f(p.Location("uVignette"), std::clamp(options.vignette, 0.0f, 1.0f));
+    glActiveTexture(GL_TEXTURE0 + gl::kSceneUnit);
+    glBindTexture(GL_TEXTURE_2D, sceneColor);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(emptyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    glEnable(GL_DEPTH_TEST);
+}
+
+// [SECTION] Frame data -------------------------------------------------------------------------
+
+void Renderer::Impl::UploadFrame(const RenderList& list) {
+    const Lighting& l = list.lighting;
+    FrameBlock f{};
+    f.viewProj = list.camera.ViewProjection();
+    f.lightViewProj = lightViewProj;
+    f.cameraPos = glm::vec4(list.camera.position, list.time);
+    const glm::vec3 sun =
+        glm::length(l.sunDirection) > 0.0f ? glm::normalize(l.sunDirection) : glm::vec3(0, -1, 0);
+    f.sunDir = glm::vec4(sun, options.shadows ? 1.0f : 0.0f);
+    f.sunColor = glm::vec4(l.sunColor * l.sunIntensity, std::max(l.exposure, 0.01f));
+    f.skyColor = glm::vec4(l.skyAmbient, 1.0f);
+    f.groundColor = glm::vec4(l.groundAmbient, 1.0f);
+    f.fogColor = glm::vec4(l.fogColor, std::max(l.fogDensity, 0.0f));
+    const int points = std::min(int(l.points.size()), kMaxPointLights);
+    for (int i = 0; i < points; ++i) {
+        const PointLight& p = l.points[std::size_t(i)];
+        f.pointPos[i] = glm::vec4(p.position, std::max(p.range, 0.01f));
+        f.pointColor[i] = glm::vec4(p.color * p.intensity, 1.0f);
+    }
+    f.counts = glm::ivec4(points, 0, 0, 0);
+    f.shadowParams = glm::vec4(1.0f / float(std::max(shadowSize, 1)), 0, 0, 0);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof f, &f);
+    glBindBufferBase(GL_UNIFORM_BUFFER, gl::kFrameBlockBinding, frameUbo);
+}
+
+// Uploads what is new, culls what is out of view and splits the items into the two passes.
+void Renderer::Impl::Prepare(const RenderList& list) {
+    opaque.clear();
+    transparent.clear();
+    const Frustum frustum(list.camera.ViewProjection());
+    const glm::vec3 eye = list.camera.position, fwd = list.camera.Forward();
+    for (const DrawItem& item : list.items) {
+        std::string why;
+        const GpuMesh* gpu = resources.Mesh(item.mesh, &why);
+        if (!why.empty()) Warn(why);
+        if (!gpu || !item.material) {
+            ++stats.skipped;
+            continue;
+        }
+        const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
+        if (!frustum.SphereVisible(c, gpu->radius * MaxScale(item.world))) {
+            ++stats.culled;
+            continue;
+        }
+        const Prepared p{&item, gpu, ProgramFor(item.material->shader), glm::dot(c - eye, fwd)};
+        (item.material->IsTransparent() ? transparent : opaque).push_back(p);
+    }
+    // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
+    // what costs on a software rasteriser, far more than switching programs.
+    std::sort(opaque.begin(), opaque.end(),
+              [](const Prepared& a, const Prepared& b) { return a.depth < b.depth; });
+}
+
+// [SECTION] Materials --------------------------------------------------------------------------
+
+void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
+    for (const auto& d : kDefaults) {
+        const GLint loc = p.Location(d.name);
+        if (loc < 0) continue;
+        if (d.isFloat)
+            glUniform1f(loc, d.value.x);
+        else
+            glUniform4fv(loc, 1, glm::value_ptr(d.value));
+    }
+    bool hasTex = false;
+    for (const MaterialProperty& prop : m.Properties()) {
+        const GLint loc = p.Location(prop.name);
+        if (loc < 0) continue;
+        switch (prop.type) {
+            case PropertyType::Float:
+                glUniform1f(loc, prop.value.x);
+                break;
+            case PropertyType::Color:
+            case PropertyType::Vector:
+                glUniform4fv(loc, 1, glm::value_ptr(prop.value));
+                break;
+            case PropertyType::Texture:
+                if (prop.name != "_MainTex") break;  // the shaders sample one texture
+                if (const GLuint id = resources.Texture(prop.texture)) {
+                    glActiveTexture(GL_TEXTURE0 + gl::kMainTexUnit);
+                    glBindTexture(GL_TEXTURE_2D, id);
+                    hasTex = true;
+                }
+                break;
+        }
+    }
+    if (const GLint loc = p.Location("uHasMainTex"); loc >= 0) glUniform1i(loc, hasTex ? 1 : 0);
+    ApplyState(m);
+}
+
+void Renderer::Impl::ApplyState(const Material& m) {
+    if (m.cull == CullMode::Back)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glDepthMask(m.depthWrite ? GL_TRUE : GL_FALSE);
+    switch (m.blend) {
+        case BlendMode::Opaque:
+            glDisable(GL_BLEND);
+            break;
+        case BlendMode::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+            break;
+    }
+}
+
+void Renderer::Impl::DrawMesh(GlProgram& p, const GpuMesh& gpu, const glm::mat4& world) {
+    if (const GLint loc = p.Location("uModel"); loc >= 0)
+        glUniformMatrix4fv(loc, 1, GL_FALSE, glm::value_ptr(world));
+    if (const GLint loc = p.Location("uNormalMatrix"); loc >= 0) {
+        const glm::mat3 n = glm::transpose(glm::inverse(glm::mat3(world)));
+        glUniformMatrix3fv(loc, 1, GL_FALSE, glm::value_ptr(n));
+    }
+    glBindVertexArray(gpu.vao);
+    glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++stats.drawCalls;
+    stats.triangles += std::size_t(gpu.indexCount / 3);
+}
+
+// [SECTION] Passes -----------------------------------------------------------------------------
+
+void Renderer::Impl::ShadowPass(const RenderList& list) {
+    const Lighting& l = list.lighting;
+    const glm::vec3 d =
+        glm::length(l.sunDirection) > 0.0f ? glm::normalize(l.sunDirection) : glm::vec3(0, -1, 0);
+    const float r = std::max(l.shadowRadius, 1.0f);
+    const glm::mat4 view = GlViewMatrix(l.shadowCenter - d * (r * 2.0f), LookRotation(d));
+    lightViewProj = glm::ortho(-r, r, -r, r, 0.1f, r * 4.0f) * view;
+    if (!options.shadows) return;
+    EnsureShadowMap();
+    // The block carries the light matrix the depth program reads.
+    UploadFrame(list);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    GlProgram& p = Program(ProgramId::Depth);
+    glUseProgram(p.Handle());
+    for (const DrawItem& item : list.items) {
+        if (!item.castShadow || !item.material || item.material->IsTransparent()) continue;
+        const GpuMesh* gpu = resources.Mesh(item.mesh, nullptr);
+        if (!gpu) continue;
+        DrawMesh(p, *gpu, item.world);
+        ++stats.shadowCasters;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+void Renderer::Impl::OpaquePass() {
+    ProgramId current = ProgramId::Count;
+    const Material* bound = nullptr;
+    for (const Prepared& p : opaque) {
+        GlProgram& prog = Program(p.program);
+        if (p.program != current) {
+            glUseProgram(prog.Handle());
+            current = p.program;
+            bound = nullptr;
+        }
+        if (p.item->material.get() != bound) {
+            ApplyMaterial(prog, *p.item->material);
+            bound = p.item->material.get();
+        }
+        DrawMesh(prog, *p.gpu, p.item->world);
+    }
+}
+
+void Renderer::Impl::BlobPass(const RenderList& list) {
+    const GpuMesh* disc = resources.Mesh(blobDisc, nullptr);
+    if (!disc) return;
+    GlProgram& p = Program(ProgramId::Blob);
+    glUseProgram(p.Handle());
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_CULL_FACE);
+    const GLint strength = p.Location("uStrength");
+    for (const DrawItem& item : list.items) {
+        if (item.blobShadow <= 0.0f) continue;
+        const glm::vec3 at(item.world[3]);
+        // Wider and fainter with height: scale 1 to 2 and opacity 0.6 to 0 over 10 m.
+        const float u = std::clamp(at.y / 10.0f, 0.0f, 1.0f);
+        const float alpha = 0.6f * (1.0f - u);
+        if (alpha <= 0.001f) continue;
+        const float s = item.blobShadow * (1.0f + u);
+        const glm::mat4 m =
+            glm::scale(glm::translate(glm::mat4(1.0f), glm::vec3(at.x, 0.03f, at.z)), glm::vec3(s, 1, s));
+        glUniform1f(strength, alpha);
+        DrawMesh(p, *disc, m);
+        ++stats.blobShadows;
+    }
+}
+
+void Renderer::Impl::DrawBillboard(const Billboard& b, const Camera& cam) {
+    const GpuMesh* gpu = resources.Mesh(quad, nullptr);
+    if (!gpu) return;
+    const glm::vec3 right = cam.Right() * b.size.x, up = cam.Up() * b.size.y;
+    glm::mat4 m(1.0f);
+    m[0] = glm::vec4(right, 0.0f);
+    m[1] = glm::vec4(up, 0.0f);
+    m[2] = glm::vec4(cam.Forward(), 0.0f);
+    m[3] = glm::vec4(b.position - right * b.pivot.x - up * b.pivot.y, 1.0f);
+    Material mat(ShaderKind::Unlit);
+    mat.SetColor("_Color", b.color);
+    if (b.texture) mat.SetTexture("_MainTex", b.texture);
+    mat.blend = BlendMode::Alpha;
+    mat.cull = CullMode::None;
+    mat.depthWrite = false;
+    GlProgram& p = Program(ProgramId::Unlit);
+    glUseProgram(p.Handle());
+    ApplyMaterial(p, mat);
+    if (b.depthTest)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    DrawMesh(p, *gpu, m);
+    glEnable(GL_DEPTH_TEST);
+}
+
+void Renderer::Impl::TransparentPass(const RenderList& list) {
+    // Items and billboards together, farthest first.
+    struct Entry {
+        float depth;
+        int queue;
+        const Prepared* item;
+        const Billboard* billboard;
+    };
+    std::vector<Entry> order;
+    order.reserve(transparent.size() + list.billboards.size());
+    for (const Prepared& p : transparent) order.push_back({p.depth, p.item->material->queue, &p, nullptr});
+    const glm::vec3 eye = list.camera.position, fwd = list.camera.Forward();
+    for (const Billboard& b : list.billboards)
+        order.push_back({glm::dot(b.position - eye, fwd), 1000, nullptr, &b});
+    std::stable_sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        if (a.depth != b.depth) return a.depth > b.depth;
+        return a.queue < b.queue;
+    });
+    for (const Entry& e : order) {
+        if (e.billboard) {
+            DrawBillboard(*e.billboard, list.camera);
+            continue;
+        }
+        GlProgram& prog = Program(e.item->program);
+        glUseProgram(prog.Handle());
+        ApplyMaterial(prog, *e.item->item->material);
+        DrawMesh(prog, *e.item->gpu, e.item->item->world);
+    }
+}
+
+// [SECTION] Public API -------------------------------------------------------------------------
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options, std::string* error) {
+    auto impl = std::make_unique<Impl>();
+    impl->options = options;
+    if (!impl->Init(error)) return nullptr;
+    return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::SetShadows(bool on) {
+    impl_->options.shadows = on;
+}
+bool Renderer::Shadows() const {
+    return impl_->options.shadows;
+}
+int Renderer::MsaaSamples() const {
+    return impl_->samples;
+}
+bool Renderer::SoftwareRasteriser() const {
+    return impl_->software;
+}
+const FrameStats& Renderer::Stats() const {
+    return impl_->stats;
+}
+
+void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
+    Impl& r = *impl_;
+    r.stats = FrameStats{};
+    size = glm::max(size, glm::ivec2(1));
+    r.backBufferSize = size;
+    if (++r.frame % 120 == 0) r.resources.Collect();
+    if (!r.EnsureSceneTarget(size)) return;
+    glBindVertexArray(0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glFrontFace(GL_CW);  // front faces are clockwise on screen (see Mesh)
+    glCullFace(GL_BACK);
+    r.ShadowPass(list);
+    r.UploadFrame(list);
+    r.Prepare(list);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo ? r.msaaFbo : r.sceneFbo);
+    glViewport(0, 0, size.x, size.y);
+    const glm::vec3 clear = list.lighting.clearColor;
+    glClearColor(clear.x, clear.y, clear.z, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glActiveTexture(GL_TEXTURE0 + gl::kShadowMapUnit);
+    glBindTexture(GL_TEXTURE_2D, r.options.shadows ? r.shadowMap : r.noShadow);
+    glActiveTexture(GL_TEXTURE0);
+
+    r.OpaquePass();
+    r.BlobPass(list);
+    r.TransparentPass(list);
+    r.Resolve(size);
+    r.FinalPass(size);
+    glBindVertexArray(0);
+}
+
+Image Renderer::ReadBackBuffer() const {
+    const glm::ivec2 size = impl_->backBufferSize;
+    if (size.x <= 0 || size.y <= 0) return {};
+    Image img(size.x, size.y);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, img.Bytes().data());
+    img.FlipVertically();  // OpenGL reads the bottom row first
+    for (std::size_t i = 3; i < img.Bytes().size(); i += 4) img.Bytes()[i] = 255;
+    return img;
+}
+
+bool Renderer::Screenshot(const std::string& path, std::string* error) const {
+    const Image img = ReadBackBuffer();
+    if (img.Empty()) {
+        if (error) *error = "nothing drawn yet: no screenshot";
+        return false;
+    }
+    return WritePng(img, path, error);
+}
+
+}  // namespace hw::render

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "hoopwire/Version.h"
+#include "support/Program.h"
+
+namespace hw::test {
+namespace {
+
+std::string Game() {
+    return ProgramPath("hoopwire");
+}
+
+TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
+    auto help = RunProgram(Game(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--headless"), std::string::npos);
+    auto version = RunProgram(Game(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("hoopwire ") + kVersion + "\n");
+    for (std::vector<std::string> bad : {std::vector<std::string>{"--no-such-flag"},
+                                         {"--seconds", "abc"},
+                                         {"--mode", "arcade"},
+                                         {"--relay", "nohost"},
+                                         {"--region", "moon"}}) {
+        auto r = RunProgram(Game(), bad);
+        EXPECT_EQ(r.status, 2) << bad[0];
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err.rfind("hoopwire: ", 0), 0u) << r.err;
+    }
+}
+
+TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
+    auto r = RunProgram(
+        Game(),
+        {"--headless", "--mode", "single", "--seconds", "2", "--events", "-", "--profile", ":memory:"}, 60.0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line, first, last;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line.find("\"ev\":\"session_started\"") != std::string::npos) first = line;
+        last = line;
+        ++count;
+    }
+    EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
+    EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
+    EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
+}
+
+TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
+    auto r =
+        RunProgram(Game(), {"--headless", "--seconds", "1", "--events", "/nonexistent/dir/events.jsonl"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("event log"), std::string::npos) << r.err;
+}
+
+TEST(GameProgram, WindowBuildWritesAScreenshot) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (./test.sh runs the tests under Xvfb)";
+    const std::string png = ::testing::TempDir() + "hoopwire-window.png";
+    std::remove(png.c_str());
+    auto r = RunProgram(Game(), {"--frames", "5", "--screenshot", png, "--profile", ":memory:"}, 120.0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream f(png, std::ios::binary);
+    char magic[8] = {};
+    f.read(magic, 8);
+    EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+}  // namespace
+}  // namespace hw::test

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/render/CharacterModel.h"
+
+namespace hw::render {
+namespace {
+
+glm::vec3 JointPosition(const CharacterModel& c, const char* name, const glm::mat4& world = glm::mat4(1.0f)) {
+    return glm::vec3(c.JointWorlds(world)[std::size_t(c.FindJoint(name))][3]);
+}
+
+std::size_t PartsUsing(const CharacterModel& c, const std::shared_ptr<Material>& m) {
+    RenderList list;
+    c.Emit(list, glm::mat4(1.0f));
+    std::size_t n = 0;
+    for (const auto& item : list.items) n += item.material == m ? 1 : 0;
+    return n;
+}
+
+TEST(CharacterModel, SkeletonHasTheNamedJointsParentsFirst) {
+    const CharacterModel c;
+    for (const char* name : {"Root", "Hips", "Spine", "Chest", "Neck", "Head", "LeftShoulder", "LeftElbow",
+                             "LeftHand", "RightShoulder", "RightElbow", "RightHand", "BallAnchor", "LeftHip",
+                             "LeftKnee", "LeftFoot", "RightHip", "RightKnee", "RightFoot"})
+        EXPECT_GE(c.FindJoint(name), 0) << name;
+    EXPECT_EQ(c.FindJoint("Tail"), -1);
+    for (int j = 0; j < c.JointCount(); ++j) EXPECT_LT(c.JointParent(j), j) << c.JointName(j);
+    // Standing: the head tops out near the capsule's 1.9 m, the right hand is on +x.
+    EXPECT_NEAR(JointPosition(c, "Head").y, 1.57f, 0.05f);
+    EXPECT_GT(JointPosition(c, "RightHand").x, 0.15f);
+    EXPECT_LT(JointPosition(c, "LeftHand").x, -0.15f);
+}
+
+TEST(CharacterModel, PosingAJointMovesItsChainOnly) {
+    CharacterModel c;
+    const glm::vec3 shoulder = JointPosition(c, "RightShoulder");
+    const glm::vec3 leftHand = JointPosition(c, "LeftHand");
+    // Arm raised straight forward: the hand goes to shoulder height in front (+z).
+    c.SetJointRotation("RightShoulder", glm::angleAxis(glm::radians(-90.0f), glm::vec3(1, 0, 0)));
+    const glm::vec3 hand = JointPosition(c, "RightHand");
+    EXPECT_GT(hand.z, shoulder.z + 0.45f);
+    EXPECT_NEAR(hand.y, shoulder.y, 0.08f);
+    EXPECT_NEAR(glm::distance(JointPosition(c, "LeftHand"), leftHand), 0.0f, 1e-5f);
+    // The ball anchor follows the hand; the whole model follows its world matrix.
+    EXPECT_LT(glm::distance(JointPosition(c, "BallAnchor"), hand), 0.15f);
+    const glm::mat4 moved = glm::translate(glm::mat4(1.0f), glm::vec3(5, 0, -2));
+    EXPECT_NEAR(glm::distance(JointPosition(c, "RightHand", moved), hand + glm::vec3(5, 0, -2)), 0.0f, 1e-4f);
+    c.ResetPose();
+    EXPECT_LT(JointPosition(c, "RightHand").y, shoulder.y - 0.4f);
+    EXPECT_FALSE(c.SetJointRotation("NoSuchJoint", glm::quat(1, 0, 0, 0)));
+}
+
+TEST(CharacterModel, HairStylesUseTheGradientMaterial) {
+    CharacterModel c;
+    ASSERT_GE(CharacterModel::kHairStyles, 4);
+    for (int style = 0; style < CharacterModel::kHairStyles; ++style) {
+        c.SetHairStyle(style);
+        EXPECT_EQ(PartsUsing(c, c.HairMaterial()), 1u) << CharacterModel::HairStyleName(style);
+        EXPECT_STRNE(CharacterModel::HairStyleName(style), "");
+    }
+    for (int none : {-1, CharacterModel::kHairStyles, 1000}) {
+        c.SetHairStyle(none);
+        EXPECT_EQ(PartsUsing(c, c.HairMaterial()), 0u) << none;
+        EXPECT_EQ(c.Looks().hairStyle, -1);
+    }
+    // The profile's slider value 0.5 puts the blend between 0.4 and 0.5.
+    c.SetHairGradient(0.5f);
+    EXPECT_FLOAT_EQ(c.HairMaterial()->GetFloat("_MinY"), 0.4f);
+    EXPECT_FLOAT_EQ(c.HairMaterial()->GetFloat("_MaxY"), 0.5f);
+    c.SetHairColors({1, 0, 0, 1}, {0, 0, 1, 1});
+    EXPECT_EQ(c.HairMaterial()->GetColor("_TopColor"), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(c.HairMaterial()->GetColor("_BottomColor"), glm::vec4(0, 0, 1, 1));
+}
+
+TEST(CharacterModel, LooksGoToTheirMaterialsAndSlots) {
+    CharacterLooks looks;
+    looks.skinColor = CharacterModel::SkinColors()[3];
+    looks.jerseyColor = {0.85f, 0.15f, 0.15f, 1.0f};
+    looks.glasses = 2;
+    CharacterModel c(looks);
+    EXPECT_EQ(c.SkinMaterial()->GetColor("_Color"), looks.skinColor);
+    EXPECT_EQ(c.JerseyMaterial()->GetColor("_Color"), looks.jerseyColor);
+    const std::size_t withGlasses = c.PartCount();
+    c.SetGlasses(-1);
+    EXPECT_EQ(c.PartCount(), withGlasses - 2);
+    c.SetGlasses(CharacterModel::kGlassesStyles);
+    EXPECT_EQ(c.Looks().glasses, -1);
+    // A team material put in the jersey slot dresses shorts, jersey and wristbands.
+    const std::size_t jerseyParts = PartsUsing(c, c.JerseyMaterial());
+    auto blue = Material::Lit({0.15f, 0.35f, 0.9f, 1.0f});
+    c.SetJerseyMaterial(blue);
+    EXPECT_EQ(PartsUsing(c, blue), jerseyParts);
+    EXPECT_GE(jerseyParts, 5u);
+    // An override hides every part behind one material.
+    auto invisible = Material::Transparent({0, 0, 0, 0});
+    c.SetMaterialOverride(invisible);
+    EXPECT_EQ(PartsUsing(c, invisible), c.PartCount());
+}
+
+}  // namespace
+}  // namespace hw::render

@@ -1,0 +1,209 @@
+// Renders real frames in a hidden window (Xvfb or SDL's offscreen driver); skipped with a
+// message when no display can be opened at all.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "platform/engine/Log.h"
+#include "platform/render/Render.h"
+
+namespace hw::render {
+namespace {
+
+constexpr glm::ivec2 kSize{640, 360};
+
+class WindowRender : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        WindowOptions o;
+        o.width = kSize.x;
+        o.height = kSize.y;
+        o.hidden = true;
+        o.vsync = false;
+        window_ = Window::Open(o, &error_).release();
+        if (!window_) return;
+        RendererOptions ro;
+        ro.log = &log_;
+        renderer_ = Renderer::Create(ro, &error_).release();
+    }
+    static void TearDownTestSuite() {
+        delete renderer_;
+        delete window_;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+    void SetUp() override {
+        if (!window_ || !renderer_) GTEST_SKIP() << "no window could be opened: " << error_;
+    }
+
+    static Image Render(const RenderList& list) {
+        window_->PumpEvents();
+        renderer_->Draw(list, kSize);
+        Image img = renderer_->ReadBackBuffer();
+        window_->Swap();
+        return img;
+    }
+
+    // A lit floor, a camera 8 m back looking at the origin and a steep sun.
+    static RenderList Stage() {
+        RenderList list;
+        list.camera.position = {0, 4, -8};
+        list.camera.LookAt({0, 0, 0});
+        list.camera.aspect = float(kSize.x) / float(kSize.y);
+        list.lighting.sunDirection = {0, -1, 0};
+        list.lighting.fogDensity = 0.0f;
+        static auto floor = MeshBuilder().Plane({30, 30}).BuildShared();
+        list.Add(floor, Material::Lit({0.8f, 0.8f, 0.8f, 1}), glm::mat4(1.0f), false);
+        return list;
+    }
+
+    static int Brightness(Rgba8 c) { return c.x + c.y + c.z; }
+
+    static inline Window* window_ = nullptr;
+    static inline Renderer* renderer_ = nullptr;
+    static inline std::string error_;
+    static inline Log log_;
+};
+
+TEST_F(WindowRender, ShowcaseFrameIsFullOfTheGame) {
+    Showcase show;
+    show.Update(0.1f);
+    RenderList list;
+    show.Fill(list, ShowcaseView::Action, float(kSize.x) / float(kSize.y));
+    const Image img = Render(list);
+    ASSERT_EQ(img.Width(), kSize.x);
+    ASSERT_EQ(img.Height(), kSize.y);
+    std::set<int> colours;
+    int red = 0, blue = 0;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) {
+            const Rgba8 c = img.At(x, y);
+            colours.insert((c.x >> 4) << 8 | (c.y >> 4) << 4 | (c.z >> 4));
+            red += c.x > 150 && c.y < 70 && c.z < 70;
+            blue += c.z > 150 && c.x < 90 && c.y < 140;
+        }
+    EXPECT_GT(colours.size(), 200u) << "the frame is nearly blank";
+    EXPECT_GT(red, 600) << "no red team colour";
+    EXPECT_GT(blue, 600) << "no blue team colour";
+    // The bottom centre is the court's wood: warm, brighter red than green than blue.
+    int wood = 0;
+    for (int y = img.Height() - 40; y < img.Height() - 5; ++y)
+        for (int x = img.Width() / 2 - 120; x < img.Width() / 2 + 120; x += 4) {
+            const Rgba8 c = img.At(x, y);
+            wood += c.x > c.y && c.y > c.z && c.x - c.z > 60 && c.x > 120;
+        }
+    EXPECT_GT(wood, 1500) << "no court floor at the bottom centre";
+}
+
+TEST_F(WindowRender, PlusXIsOnTheRightOfTheScreen) {
+    RenderList list = Stage();
+    static auto box = MeshBuilder().Box({1, 1, 1}).BuildShared();
+    list.Add(box, Material::Unlit({1, 0, 0, 1}), glm::translate(glm::mat4(1.0f), glm::vec3(2.5f, 0.5f, 0)));
+    const Image img = Render(list);
+    int left = 0, right = 0;
+    for (int y = 0; y < img.Height(); ++y)
+        for (int x = 0; x < img.Width(); ++x) {
+            const Rgba8 c = img.At(x, y);
+            if (c.x > 180 && c.y < 60) (x < img.Width() / 2 ? left : right)++;
+        }
+    EXPECT_GT(right, 500);
+    EXPECT_EQ(left, 0);
+}
+
+TEST_F(WindowRender, SunShadowsDarkenTheFloorOnlyWhenOn) {
+    RenderList list = Stage();
+    static auto slab = MeshBuilder().Box({3, 0.2f, 3}).BuildShared();
+    list.Add(slab, Material::Lit({0.2f, 0.8f, 0.2f, 1}),
+             glm::translate(glm::mat4(1.0f), glm::vec3(0, 3.5f, 0)), true);
+    list.lighting.shadowRadius = 10.0f;
+    // The floor under the slab, below it on screen and clear of it.
+    const glm::vec3 s = list.camera.WorldToScreen({0, 0, 0}, glm::vec2(kSize));
+    const int px = int(s.x), py = kSize.y - 1 - int(s.y);
+    renderer_->SetShadows(false);
+    const int lit = Brightness(Render(list).At(px, py));
+    renderer_->SetShadows(true);
+    const int shadowed = Brightness(Render(list).At(px, py));
+    renderer_->SetShadows(false);
+    EXPECT_LT(shadowed, lit * 3 / 4) << "lit " << lit << ", with shadows " << shadowed;
+}
+
+TEST_F(WindowRender, BlobShadowFadesWithHeight) {
+    auto ball = MeshBuilder().Sphere(0.15f, 12, 8).BuildShared();
+    auto orange = Material::Lit({1, 0.5f, 0.1f, 1});
+    // Looking straight down at the floor beside the ball, where only its blob can darken it.
+    auto floorUnder = [&](float height, float blob) {
+        RenderList list = Stage();
+        list.camera.position = {0.0f, 12.0f, 0.0f};
+        list.camera.LookAt({0, 0, 0});
+        list.Add(ball, orange, glm::translate(glm::mat4(1.0f), glm::vec3(3, height, 0)), false, blob);
+        const glm::vec3 s = list.camera.WorldToScreen({3.0f, 0.0f, 0.3f}, glm::vec2(kSize));
+        return Brightness(Render(list).At(int(s.x), kSize.y - 1 - int(s.y)));
+    };
+    const int bare = floorUnder(0.5f, 0.0f);
+    const int low = floorUnder(0.5f, 0.6f);
+    const int high = floorUnder(8.0f, 0.6f);
+    EXPECT_LT(low, bare - 60);
+    EXPECT_GT(high, low + 30);
+    EXPECT_LE(high, bare);
+}
+
+TEST_F(WindowRender, BadMeshIsSkippedWithAWarning) {
+    RenderList list = Stage();
+    auto broken = std::make_shared<Mesh>(MeshBuilder().Box({1, 1, 1}).Build());
+    broken->indices[4] = 100000;
+    broken->Touch();
+    list.Add(broken, Material::Lit({1, 1, 1, 1}), glm::mat4(1.0f));
+    list.Add(nullptr, Material::Lit({1, 1, 1, 1}), glm::mat4(1.0f));
+    log_.Clear();
+    Render(list);
+    EXPECT_EQ(renderer_->Stats().skipped, 2);
+    EXPECT_TRUE(log_.Contains("index out of range"));
+}
+
+TEST_F(WindowRender, ScreenshotWritesThePngItDrew) {
+    const std::string path = (std::filesystem::temp_directory_path() / "hoopwire_render_test.png").string();
+    RenderList list = Stage();
+    renderer_->Draw(list, kSize);
+    std::string error;
+    ASSERT_TRUE(renderer_->Screenshot(path, &error)) << error;
+    const Image drawn = renderer_->ReadBackBuffer();
+    window_->Swap();
+    const Image read = ReadImageFile(path, &error);
+    ASSERT_FALSE(read.Empty()) << error;
+    EXPECT_EQ(read.Width(), kSize.x);
+    EXPECT_EQ(read.Height(), kSize.y);
+    EXPECT_EQ(read.At(kSize.x / 2, kSize.y - 10), drawn.At(kSize.x / 2, kSize.y - 10));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(renderer_->Screenshot("/nonexistent-dir/x.png", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(WindowRender, TargetsFollowTheFramebufferSize) {
+    const RenderList list = Stage();
+    for (glm::ivec2 size : {glm::ivec2(320, 180), glm::ivec2(200, 300), kSize}) {
+        renderer_->Draw(list, size);
+        const Image img = renderer_->ReadBackBuffer();
+        EXPECT_EQ(img.Width(), size.x);
+        EXPECT_EQ(img.Height(), size.y);
+        // The floor fills the lower middle of the picture at every size.
+        EXPECT_GT(Brightness(img.At(size.x / 2, size.y - 3)), 150);
+        window_->Swap();
+    }
+}
+
+TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {
+    const std::string path = (std::filesystem::temp_directory_path() / "hoopwire_showcase_test.png").string();
+    ASSERT_TRUE(RunDemoScreenshot(2, path));
+    std::string error;
+    const Image img = ReadImageFile(path, &error);
+    ASSERT_FALSE(img.Empty()) << error;
+    EXPECT_EQ(img.Width(), 1280);
+    EXPECT_EQ(img.Height(), 720);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(RunDemoScreenshot(1, "/nonexistent-dir/showcase.png"));
+}
+
+}  // namespace
+}  // namespace hw::render

@@ -1,0 +1,23 @@
+#pragma once
+// Runs one of our programs as a child process with a deadline, capturing what it prints.
+#include <sys/types.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace hw::test {
+
+struct ProgramRun {
+    int status = -1;  // exit status, 128 + signal when killed, -1 when it did not end in time
+    std::string out, err;
+};
+
+// The folder of the built programs (HOOPWIRE_TEST_BIN, set by the test runner).
+std::string ProgramPath(const std::string& name);
+
+// `whileRunning` is called with the pid and the output so far until it returns true (e.g. to
+// send a signal once the program is up). The program is killed at the deadline.
+ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, double deadlineSeconds = 10.0,
+                      const std::function<bool(pid_t, const std::string&)>& whileRunning = {});
+
+}  // namespace hw::test
