@@ -1,7 +1,10 @@
 #include "ads/CrazyAds.h"
 
+#include <string>
+
 #include "common/PrefKeys.h"
 #include "platform/Services.h"
+#include "platform/sdk/Sdks.h"
 
 namespace hw {
 
@@ -18,6 +21,7 @@ void CrazyAds::Awake() {
     }
     world().SetInstance<CrazyAds>(this);
     world().DontDestroyOnLoad(&gameObject());
+    Sdks::Install(world());  // now, while no frame runs: a system added mid-frame breaks the loop
     Services::Of(world()).store().SetInt(keys::Retry, 0);
 }
 
@@ -25,8 +29,28 @@ void CrazyAds::Start() {
     if (!duplicate_) adShowed = 1;  // no midgame ad at launch
 }
 
+Portal& CrazyAds::portal() {
+    return Sdks::Of(world()).portal();
+}
+
+bool CrazyAds::PortalAvailable() {
+    return portal().available();
+}
+
+void CrazyAds::GameplayStart() {
+    portal().GameplayStart();
+}
+
+void CrazyAds::GameplayStop() {
+    portal().GameplayStop();
+}
+
 void CrazyAds::OpenInvite(std::string_view code, std::string_view region) {
-    Record("OpenInvite " + std::string(code) + " " + std::string(region));
+    portal().ShowInviteButton(MakeInviteParams(std::string(code), std::string(region)));
+}
+
+void CrazyAds::HideInvite() {
+    portal().HideInviteButton();
 }
 
 }  // namespace hw

@@ -1,15 +1,14 @@
 #pragma once
 // The web portal's wrapper: gameplay start and stop notices, the invite button, midgame ads.
-// One instance survives scene reloads. This build talks to no portal: it reports none and
-// records what the game asked of it.
-#include <string>
+// One instance survives scene reloads. It passes the game's notices on to the world's portal
+// (on the desktop the absent portal, which reports itself unavailable and records the calls).
 #include <string_view>
-#include <vector>
 
 #include "platform/engine/Component.h"
 
 namespace hw {
 
+class Portal;
 class World;
 
 class CrazyAds : public Behaviour {
@@ -19,21 +18,18 @@ public:
     // 1: no midgame ad is due; 0: one is due at the next menu.
     int adShowed = 0;
 
-    bool PortalAvailable() const { return false; }
-    void GameplayStart() { Record("GameplayStart"); }
-    void GameplayStop() { Record("GameplayStop"); }
+    bool PortalAvailable();
+    void GameplayStart();
+    void GameplayStop();
+    // Shows the portal's invite button for the session `code` in `region`.
     void OpenInvite(std::string_view code, std::string_view region);
-    void HideInvite() { Record("HideInvite"); }
-
-    // Every request in order: "GameplayStart", "OpenInvite 4711 eu", ...
-    const std::vector<std::string>& requests() const { return requests_; }
+    void HideInvite();
 
     void Awake() override;
     void Start() override;
 
 private:
-    void Record(std::string what) { requests_.push_back(std::move(what)); }
-    std::vector<std::string> requests_;
+    Portal& portal();
     bool duplicate_ = false;
 };
 

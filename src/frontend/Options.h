@@ -1,8 +1,12 @@
 #pragma once
 // The build profile other components read (found by type): desktop and web builds set IsPC in the
-// scene, phone builds leave it clear. The options screen itself (sensitivity, resolution,
+// scene, phone builds leave it clear. It also keeps the HUD's off-screen indicator, which it
+// re-centres after a resolution change. The options screen itself (sensitivity, resolution,
 // shadows, crowd, the review request) grows here.
-#include "platform/engine/Component.h"
+#include <optional>
+
+#include "platform/engine/World.h"
+#include "platform/kits/OffScreenIndicator.h"
 
 namespace hw {
 
@@ -11,6 +15,9 @@ public:
     bool IsPC = false;
     bool IsIOS = false;
     bool IsBeta = false;
+    std::optional<OffScreenIndicator> offscreen;  // made at creation, on the world's screen
+
+    void Awake() override { offscreen.emplace(world().screen()); }
 };
 
 }  // namespace hw

@@ -399,6 +399,7 @@ void GameManager::Update() {
 void GameManager::HandleKeys() {
     PlayerVisibility* visibility = localPlayer ? localPlayer->GetComponent<PlayerVisibility>() : nullptr;
     if (controls_->GetKeyDown(Key::P)) {
+        if (options && options->offscreen) options->offscreen->RecomputeScreenCenter();
         if (visibility) visibility->SetInvisible(true);
         Show(ExitPanel, true);
     }

@@ -14,6 +14,7 @@
 #include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/kcc/KCC.h"
+#include "player/CameraShake.h"
 #include "player/PlayerInput.h"
 #include "profile/CustomizationManager.h"
 
@@ -58,12 +59,16 @@ Player::Player() {
 
 void Player::Awake() {
     cam = world().Find("MainCamera");
+    camShake = cam ? cam->GetComponentInParent<CameraShake>() : nullptr;
     Show(DirectionIndicator, false);
     Show(ImpactFrameCanvas, false);
     InvokeRepeating("CheckPing", 1.0f, 0.5f);
     isBot = GetComponent<AIBot>() != nullptr;
-    if (isBot && botCam) cam = botCam;  // a bot never moves the player's camera
-    Transform* holder = cam ? cam->transform().parent() : nullptr;
+    if (isBot) {  // a bot never moves the player's camera
+        cam = botCam;
+        camShake = botCamShake;
+    }
+    Transform* holder = camShake ? camShake->transform().parent() : nullptr;
     camHolder = holder ? &holder->gameObject() : nullptr;
     SetPlayerhitbox();
 }

@@ -18,6 +18,7 @@
 
 namespace hw {
 
+class CameraShake;
 class GameManager;
 class GameObject;
 class KCC;
@@ -100,7 +101,8 @@ public:
     GameObject* CameraPivot = nullptr;
     GameObject* CameraHandle = nullptr;
     GameObject* botCam = nullptr;
-    GameObject* ballRefPos = nullptr;  // ball anchor at the hands
+    CameraShake* botCamShake = nullptr;  // a disabled shaker: a bot never shakes the screen
+    GameObject* ballRefPos = nullptr;    // ball anchor at the hands
     GameObject *kickPos = nullptr, *closeShotPos = nullptr, *dunkPos = nullptr, *passPos = nullptr,
                *overheadPos = nullptr, *downPassPos = nullptr, *flickPos = nullptr;
     GameObject* ballPossessSphere = nullptr;
@@ -118,8 +120,9 @@ public:
     GameObject* WifiPing = nullptr;
     GameObject* ImpactFrameCanvas = nullptr;
     GameObject* DirectionIndicator = nullptr;
-    // Found at creation: the scene's camera and the object that carries it.
+    // Found at creation: the scene's camera, its shaker and the object that carries the shaker.
     GameObject* cam = nullptr;
+    CameraShake* camShake = nullptr;
     GameObject* camHolder = nullptr;
     GameManager* gameManager = nullptr;  // found at spawn
 

@@ -1,31 +1,29 @@
 #pragma once
-// The stands' crowd animation as the match drives it: idle (everyone sits) or cheer (everyone
-// cheers or claps). It records the current mood and every request; the crowd's figures follow it
-// once the crowd is drawn.
-#include <string>
-#include <vector>
-
+// The stands' crowd as the match drives it: idle (everyone sits) or cheer (everyone cheers or
+// claps). It runs the crowd kit's spectators every frame and shows them while the spectators
+// object is shown.
 #include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/kits/Crowd.h"
 
 namespace hw {
 
+class GameObject;
+
 class CrowdSentiment : public Behaviour {
 public:
-    enum class Mood { Idle, Cheer };
+    explicit CrowdSentiment(int spectators = 480, std::uint64_t seed = 11) : crowd_(spectators, seed) {}
 
-    void Idle() { Set(Mood::Idle, "Idle"); }
-    void Cheer() { Set(Mood::Cheer, "Cheer"); }
+    Ref<GameObject> spectators;  // the crowd object the options switch on and off
 
-    Mood mood() const { return mood_; }
-    const std::vector<std::string>& requests() const { return requests_; }
+    void Idle() { crowd_.Idle(); }
+    void Cheer() { crowd_.Cheer(); }
+    const Crowd& crowd() const { return crowd_; }
+
+    void Update() override;
 
 private:
-    void Set(Mood m, const char* name) {
-        mood_ = m;
-        requests_.emplace_back(name);
-    }
-    Mood mood_ = Mood::Idle;
-    std::vector<std::string> requests_;
+    Crowd crowd_;
 };
 
 }  // namespace hw

@@ -14,6 +14,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsScene.h"
+#include "player/CameraShake.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "scene/HudAnimators.h"
@@ -128,15 +129,16 @@ void LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
     opts->IsPC = options.desktopBuild;
     gm.options = opts;
     Helper<AudioManager>(w, "AudioManager");
-    gm.sentiment = Helper<CrowdSentiment>(w, "Spectators");
-    gm.spectators = &gm.sentiment->gameObject();
+    gm.spectators = w.CreateObject("Spectators");
+    gm.sentiment = Helper<CrowdSentiment>(w, "CrowdController");
+    gm.sentiment->spectators = gm.spectators;
     gm.menu = Helper<UIGameMenu>(w, "Menu");
     Helper<CrazyAds>(w, "CrazyAds");
     Helper<YodoAds>(w, "YodoAds");
     // The camera the characters find: behind the court centre, on a holder that shakes.
     GameObject* holder = w.CreateObject("CamHolder");
     holder->transform().SetPosition(Vec3(0.0f, 8.0f, -22.0f));
-    w.CreateObject("MainCamera", holder);
+    w.CreateObject("MainCamera", holder)->AddComponent<CameraShake>();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/kcc/KCC.h"
 #include "platform/net/Net.h"
 #include "platform/physics/PhysicsScene.h"
+#include "player/CameraShake.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "presentation/PlayerVisibility.h"
@@ -103,6 +104,8 @@ void BuildCameraRig(World& w, GameObject* root, Player& p) {
     p.CameraHandle = Child(w, p.CameraPivot, "CameraHandle", Vec3(0.6f, 0.5f, -3.5f));  // right shoulder
     GameObject* botHolder = Child(w, root, "BotCamHolder", Vec3(0.0f, 2.1f, -3.5f), false);
     p.botCam = Child(w, botHolder, "BotCam", Vec3(0.0f));
+    p.botCamShake = p.botCam->AddComponent<CameraShake>();
+    p.botCamShake->shaker.SetEnabled(false);
 }
 
 TextLabel* Label(World& w, GameObject* root, const std::string& name, Vec3 at, bool active = true) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ads/CrazyAds.h"
+#include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "match/PredictorAdjust.h"
@@ -199,7 +200,9 @@ TEST(MatchFlow, TheCursorAndTheExitPanelFollowTheKeys) {
     EXPECT_TRUE(w.screen().cursorLocked) << "a click on the court captures it again";
 
     PlayerVisibility* visibility = g.local()->GetComponent<PlayerVisibility>();
+    w.screen().width = 1920;  // the off-screen arrows re-centre on the panel key
     key(Key::P);
+    EXPECT_EQ(gm.options->offscreen->screenCenter(), Vec2(960, 360));
     EXPECT_TRUE(gm.ExitPanel->activeSelf());
     EXPECT_TRUE(visibility->isInvisible());
     key(Key::T);
@@ -216,7 +219,7 @@ TEST(MatchFlow, TheCursorAndTheExitPanelFollowTheKeys) {
     key(Key::P);
     key(Key::Y);
     EXPECT_FALSE(g.runner->IsRunning());
-    EXPECT_EQ(ads->requests().back(), "GameplayStop");
+    EXPECT_EQ(PortalCalls(w).back(), "GameplayStop");
     // The leave reloaded the scene; the portal wrapper lives on as the only one.
     EXPECT_EQ(w.sceneLoadCount(), 2);
     EXPECT_EQ(CrazyAds::Instance(w), ads);
@@ -242,10 +245,11 @@ TEST(MatchFlow, TheCrowdCheersOnlyWhenItIsShown) {
         ASSERT_TRUE(g.Start());
         GameManager& gm = g.gm();
         EXPECT_EQ(gm.spectators->activeSelf(), crowdOff == 0);
-        EXPECT_EQ(gm.sentiment->requests(), std::vector<std::string>{"Idle"});
+        g.Step();
+        EXPECT_EQ(gm.sentiment->crowd().shown(), crowdOff == 0);
+        EXPECT_EQ(gm.sentiment->crowd().state(), CrowdState::Idle);
         gm.Cheer();
-        const bool cheered = gm.sentiment->mood() == CrowdSentiment::Mood::Cheer;
-        EXPECT_EQ(cheered, crowdOff == 0);
+        EXPECT_EQ(gm.sentiment->crowd().state() == CrowdState::Cheer, crowdOff == 0);
         const auto& played = AudioManager::instance(*g.world)->played();
         EXPECT_EQ(std::count(played.begin(), played.end(), "Cheer"), crowdOff == 0 ? 1 : 0);
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "ads/CrazyAds.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "player/Player.h"
@@ -151,9 +150,9 @@ TEST_F(TeamTest, ThePortalInviteShowsWhileAPlaceIsFree) {
         h.Step(20);
         return c;
     };
+    const std::string invite = "ShowInviteButton region=eu roomId=private";
     auto& a = join("a");
-    CrazyAds& adsA = *CrazyAds::Instance(*a.world);
-    EXPECT_EQ(adsA.requests(), (std::vector<std::string>{"GameplayStart", "OpenInvite private eu"}));
+    EXPECT_EQ(PortalCalls(*a.world), (std::vector<std::string>{"GameplayStart", invite}));
     h.Step(70);
     GameManager& gm = *GameManagerIn(*a.world);
     EXPECT_TRUE(gm.isPrivateRoom);
@@ -162,11 +161,12 @@ TEST_F(TeamTest, ThePortalInviteShowsWhileAPlaceIsFree) {
     h.Step(70);
     EXPECT_FALSE(gm.friendNotif->activeSelf());
     for (auto* c : {&a, &b})
-        EXPECT_EQ(CrazyAds::Instance(*c->world)->requests().back(), "HideInvite") << c->name << ": full";
+        EXPECT_EQ(PortalCalls(*c->world).back(), "HideInviteButton") << c->name << ": full";
     b.runner->Shutdown();
     h.Step(70);
-    EXPECT_EQ(adsA.requests().back(), "OpenInvite private eu");
-    EXPECT_EQ(std::count(adsA.requests().begin(), adsA.requests().end(), "HideInvite"), 1);
+    const auto calls = PortalCalls(*a.world);
+    EXPECT_EQ(calls.back(), invite);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HideInviteButton"), 1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "match/PredictorAdjust.h"
 #include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "player/CameraShake.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "profile/CustomizationManager.h"
@@ -145,6 +146,15 @@ TEST(PlayerLooks, HairColoursApplyOnceAndGlassesFollowTheirIndex) {
     me->hairIndex = 999;  // a word off the list shows nothing new and breaks nothing
     g.Step();
     EXPECT_FALSE(me->hairs[1]->activeSelf());
+}
+
+TEST_F(PlayerTest, ItFindsTheSceneCameraAndItsShaker) {
+    ASSERT_NE(me->cam, nullptr);
+    EXPECT_EQ(me->cam->name(), "MainCamera");
+    EXPECT_EQ(me->camShake, me->cam->GetComponent<CameraShake>());
+    ASSERT_NE(me->camHolder, nullptr);
+    EXPECT_EQ(me->camHolder->name(), "CamHolder");
+    EXPECT_FALSE(me->botCamShake->shaker.enabled()) << "the bot camera's shaker stays at rest";
 }
 
 TEST_F(PlayerTest, WithoutAProfileTheSkinAndJerseyStayAsBuilt) {

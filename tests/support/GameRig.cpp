@@ -8,6 +8,7 @@
 #include "platform/Services.h"
 #include "platform/input/Controls.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/sdk/Sdk.h"
 #include "player/Player.h"
 
 namespace hw::test {
@@ -16,6 +17,7 @@ namespace {
 
 void InstallPlatform(World& world) {
     Services::Install(world);
+    Sdks::Install(world);
     Controls::Install(world);
     PhysicsSystem::Of(world);
 }
@@ -44,6 +46,12 @@ Player* CharacterIn(World& world, NetworkId id) {
     for (Player* p : world.FindObjectsOfType<Player>(true))
         if (p->Object() && p->Object()->Id() == id) return p;
     return nullptr;
+}
+
+std::vector<std::string> PortalCalls(World& world) {
+    const auto* portal = dynamic_cast<const AbsentPortal*>(&Sdks::Of(world).portal());
+    if (!portal) return {};
+    return {portal->calls().begin(), portal->calls().end()};
 }
 
 std::vector<std::string> EventsIn(World& world, std::string_view ev) {
