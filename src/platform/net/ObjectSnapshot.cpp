@@ -290,7 +290,7 @@ bool RecordWriter::Add(std::uint32_t key, std::uint32_t age, const ObjectSnapsho
     std::uint32_t gap = count_ == 0 ? key : key - prevKey_ - 1;
     bool sameAge = count_ > 0 && age == prevAge_;
     s_.Bits(more, 1);
-    SerializeVarUInt(s_, gap);
+    SerializeSmallUInt(s_, gap);
     SerializeBool(s_, sameAge);
     if (!sameAge) SerializeUInt(s_, age, kMaxBaselineAge);
     // One bit for the end marker and up to seven of padding must still fit.
@@ -322,7 +322,7 @@ bool RecordReader::Next(std::uint32_t& key, std::uint32_t& age) {
     }
     std::uint32_t gap = 0;
     bool sameAge = false;
-    if (!Check(SerializeVarUInt(s_, gap) && SerializeBool(s_, sameAge))) return false;
+    if (!Check(SerializeSmallUInt(s_, gap) && SerializeBool(s_, sameAge))) return false;
     if (sameAge && first_) return Check(false);
     if (!sameAge && !Check(SerializeUInt(s_, prevAge_, kMaxBaselineAge))) return false;
     const std::uint64_t k = first_ ? gap : static_cast<std::uint64_t>(prevKey_) + gap + 1;
