@@ -36,6 +36,18 @@ public:
         }
         return true;
     }
+    // Appends `bits` bits written earlier by another WriteStream (in its byte order).
+    void AppendBits(const std::uint8_t* data, std::size_t bits) {
+        std::size_t i = 0;
+        for (; bits >= 8; bits -= 8, ++i) {
+            std::uint32_t byte = data[i];
+            Bits(byte, 8);
+        }
+        if (bits > 0) {
+            std::uint32_t rest = data[i] & ((1u << bits) - 1u);
+            Bits(rest, static_cast<int>(bits));
+        }
+    }
     // Pads with zero bits to the next byte.
     bool Align() {
         if (scratchBits_ > 0) {
