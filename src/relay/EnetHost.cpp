@@ -23,6 +23,39 @@ std::string AddressText(const ENetAddress& a) {
 }  // namespace
 
 struct EnetHost::Impl {
+    // A packet's storage while ENet sends it (no copy into ENet); handed back when ENet frees it.
+    struct Sending {
+        Impl* owner = nullptr;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Sending*> idle;
+
+    static void Freed(ENetPacket* packet) {
+        auto* s = static_cast<Sending*>(packet->userData);
+        s->owner->server.Recycle(std::move(s->bytes));
+        s->owner->idle.push_back(s);
+    }
+
+    ENetPacket* Wrap(std::vector<std::uint8_t>&& bytes, enet_uint32 flags) {
+        Sending* s = nullptr;
+        if (idle.empty()) {
+            s = new Sending{this, {}};
+        } else {
+            s = idle.back();
+            idle.pop_back();
+        }
+        s->bytes = std::move(bytes);
+        ENetPacket* p =
+            enet_packet_create(s->bytes.data(), s->bytes.size(), flags | ENET_PACKET_FLAG_NO_ALLOCATE);
+        if (!p) {
+            idle.push_back(s);
+            return nullptr;
+        }
+        p->userData = s;
+        p->freeCallback = &Impl::Freed;
+        return p;
+    }
+
     SessionServer& server;
     EnetHostOptions options;
     std::function<double()> clock;
@@ -31,6 +64,7 @@ struct EnetHost::Impl {
     std::unordered_map<ClientId, ENetPeer*> peers;
     ClientId nextId = 1;
     WireStats totals;
+    std::vector<OutPacket> outbox;  // kept between services, so its storage is reused
 
     // ENet's own counters are 32-bit; move them into ours after every service.
     void CollectStats() {
@@ -64,6 +98,9 @@ struct EnetHost::Impl {
                 }
                 ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
                 enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+                // No throttling of unreliable packets: one bundle a tick is already the budget, and
+                // ENet's throttle would drop them whenever round trips vary.
+                enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
                 peers[id] = ev.peer;
                 return;
             }
@@ -92,11 +129,12 @@ struct EnetHost::Impl {
     }
 
     void Route() {
-        for (auto& p : server.TakeOutbox()) {
+        server.TakeOutbox(outbox);
+        for (auto& p : outbox) {
             auto it = peers.find(p.client);
             if (it == peers.end()) continue;
             const enet_uint32 flags = p.channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
-            ENetPacket* packet = enet_packet_create(p.bytes.data(), p.bytes.size(), flags);
+            ENetPacket* packet = Wrap(std::move(p.bytes), flags);
             if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(p.channel), packet) != 0)
                 enet_packet_destroy(packet);
         }
@@ -139,7 +177,8 @@ EnetHost::~EnetHost() {
     if (!I.host) return;
     for (auto& [id, peer] : I.peers) enet_peer_disconnect_now(peer, 0);
     enet_host_flush(I.host);
-    enet_host_destroy(I.host);
+    enet_host_destroy(I.host);  // frees what is still queued, handing its storage back
+    for (auto* s : I.idle) delete s;
 }
 
 bool EnetHost::Ok() const {

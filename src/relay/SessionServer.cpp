@@ -36,6 +36,39 @@ constexpr double kNever = -std::numeric_limits<double>::infinity();
 constexpr std::size_t kMaxPendingReliable = 16 * 1024;  // split long reliable batches into packets
 constexpr std::size_t kMaxOutstandingPings = 8;
 
+constexpr std::size_t kHistory = kMaxBaselineAge + 1;
+
+struct VersionSlot {
+    bool valid = false;
+    std::uint32_t version = 0;
+    ObjectSnapshot snap;
+};
+
+// What one client holds of one object: the version in the newest bundle it acknowledged.
+struct Held {
+    std::uint32_t slot = 0;
+    bool hasAck = false;
+    std::uint32_t ackedSeq = 0;
+    std::uint32_t ackedVersion = 0;
+};
+
+// The objects a bundle carried, and at which versions.
+struct SentBundle {
+    bool valid = false;
+    std::uint32_t seq = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> records;  // slot, version
+};
+
+// The latest version coded against one baseline version (or in full), shared by every recipient
+// that holds that baseline.
+struct CodedDelta {
+    bool valid = false;
+    bool full = false;
+    std::uint32_t baseVersion = 0;
+    std::uint32_t version = 0;
+    EncodedSnapshot body;
+};
+
 struct Object {
     NetworkId id;
     std::uint32_t slot = 0;
@@ -50,6 +83,26 @@ struct Object {
     double authorityChangedAt = kNever;
     bool hasState = false;
     ObjectSnapshot latest;
+    // Every accepted change makes a new version; recent versions stay as baselines for everyone.
+    std::uint32_t version = 0;
+    std::array<VersionSlot, kHistory> history;
+    std::array<CodedDelta, 2> coded;
+    std::uint8_t nextCoded = 0;
+
+    // The latest version coded against `base` (nullptr: in full), coding it only once.
+    const EncodedSnapshot* Coded(const ObjectSnapshot* base, std::uint32_t baseVersion) {
+        for (const CodedDelta& c : coded)
+            if (c.valid && c.version == version && c.full == (base == nullptr) &&
+                (c.full || c.baseVersion == baseVersion))
+                return &c.body;
+        CodedDelta& c = coded[nextCoded];
+        nextCoded ^= 1;
+        c.valid = EncodeSnapshot(c.body, latest, base);
+        c.full = base == nullptr;
+        c.baseVersion = baseVersion;
+        c.version = version;
+        return c.valid ? &c.body : nullptr;
+    }
     // movement watchdog
     bool hasAcceptedPos = false;
     std::int32_t acceptedPos[3] = {0, 0, 0};
@@ -60,6 +113,8 @@ struct Object {
 
     bool IsScene() const { return templateIndex == NetSchema::kNoTemplate; }
 };
+
+struct Client;
 
 struct Session {
     std::string key;
@@ -72,7 +127,7 @@ struct Session {
     int maxPlayers = 8;
     std::uint32_t nextPlayer = 1;
     PlayerRef master;
-    std::map<PlayerRef, ClientId> players;    // ordered: the lowest ref becomes master
+    std::map<PlayerRef, Client*> players;     // ordered: the lowest ref becomes master
     std::map<std::uint32_t, Object> objects;  // by slot, the order of bundle records
     std::unordered_map<NetworkId, std::uint32_t> slotOf;
     std::unordered_map<PlayerRef, NetworkId> playerObjects;
@@ -100,6 +155,7 @@ struct Client {
     bool kicked = false;
     TrafficStats traffic;
     std::vector<std::uint8_t> pendingReliable;
+    bool inPendingList = false;
     // uploads from this client, keyed by object id
     DeltaReceiver uploads{256};
     bool hasUpload = false;
@@ -107,8 +163,21 @@ struct Client {
     bool ackPending = false;
     std::uint32_t ackSeq = 0;
     // bundles to this client, keyed by slot
-    DeltaSender bundles;
+    std::vector<Held> held;  // sorted by slot
+    std::array<SentBundle, kMaxBaselineAge + 1> sent;
+    bool sentRecords = false;
+    std::uint32_t lastRecordBundle = 0;
     std::uint32_t slotCursor = 0;
+
+    Held& HeldOf(std::uint32_t slot) {
+        auto it = std::lower_bound(held.begin(), held.end(), slot,
+                                   [](const Held& h, std::uint32_t s) { return h.slot < s; });
+        if (it == held.end() || it->slot != slot) it = held.insert(it, Held{slot});
+        return *it;
+    }
+    void Forget(std::uint32_t slot) {
+        std::erase_if(held, [slot](const Held& h) { return h.slot == slot; });
+    }
     // round trips
     std::uint32_t nextToken = 1;
     std::deque<std::pair<std::uint32_t, double>> pings;
@@ -137,6 +206,7 @@ struct SessionServer::Impl {
     std::unordered_map<std::string, std::unique_ptr<Session>> sessions;
     std::unordered_map<std::string, AddressRecord> addresses;
     std::vector<OutPacket> outbox;
+    std::vector<ClientId> pendingClients;  // clients with reliable messages waiting to be flushed
     std::vector<ClientId> disconnects;
     std::mt19937 rng;
     std::uint64_t nextSerial = 1;
@@ -144,6 +214,17 @@ struct SessionServer::Impl {
     TrafficStats total;
     std::int64_t lastTick = -1;
     double now = 0;
+    double nextTimersAt = 0;
+    std::vector<std::uint8_t> bundleScratch;
+    std::vector<std::vector<std::uint8_t>> spare;  // packet storage handed back by the host
+
+    std::vector<std::uint8_t> NewBuffer() {
+        if (spare.empty()) return {};
+        std::vector<std::uint8_t> b = std::move(spare.back());
+        spare.pop_back();
+        b.clear();
+        return b;
+    }
     double nextPruneAt = 0;
 
     Impl(std::shared_ptr<const NetSchema> s, SessionServerConfig c)
@@ -167,29 +248,34 @@ struct SessionServer::Impl {
         if (c.pendingReliable.empty()) return;
         CountOut(c, c.pendingReliable.size());
         outbox.push_back(OutPacket{c.id, Channel::Reliable, std::move(c.pendingReliable)});
-        c.pendingReliable.clear();
+        c.pendingReliable = NewBuffer();
     }
 
     void Send(Client& c, Channel channel, const Message& m) {
         if (channel == Channel::Reliable) {
             if (c.pendingReliable.size() > kMaxPendingReliable) FlushReliable(c);
             AppendMessage(c.pendingReliable, m);
+            if (!c.inPendingList) {
+                c.inPendingList = true;
+                pendingClients.push_back(c.id);
+            }
             return;
         }
-        auto bytes = EncodeMessage(m);
+        auto bytes = NewBuffer();
+        AppendMessage(bytes, m);
         CountOut(c, bytes.size());
         outbox.push_back(OutPacket{c.id, channel, std::move(bytes)});
     }
 
     void Broadcast(Session& s, const Message& m, PlayerRef except = PlayerRef::None(),
                    Channel channel = Channel::Reliable) {
-        for (auto& [player, id] : s.players)
-            if (player != except) Send(clients.at(id), channel, m);
+        for (auto& [player, cl] : s.players)
+            if (player != except) Send(*cl, channel, m);
     }
 
     Client* ClientOf(Session& s, PlayerRef p) {
         auto it = s.players.find(p);
-        return it == s.players.end() ? nullptr : &clients.at(it->second);
+        return it == s.players.end() ? nullptr : it->second;
     }
 
     // --------------------------------------------------------------------------------[rules]
@@ -324,7 +410,7 @@ struct SessionServer::Impl {
     void AddPlayer(Session& s, Client& c) {
         const PlayerRef p{s.nextPlayer++};
         const bool creator = s.players.empty();
-        s.players[p] = c.id;
+        s.players[p] = &c;
         c.session = &s;
         c.player = p;
         ResetReplication(c);
@@ -357,7 +443,9 @@ struct SessionServer::Impl {
         c.uploads.Reset();
         c.hasUpload = false;
         c.ackPending = false;
-        c.bundles.Reset();
+        c.held.clear();
+        c.sent = {};
+        c.sentRecords = false;
         c.slotCursor = 0;
         c.pings.clear();
         c.hasRtt = false;
@@ -409,9 +497,9 @@ struct SessionServer::Impl {
 
     void RemoveObject(Session& s, std::uint32_t slot) {
         const NetworkId id = s.objects.at(slot).id;
-        for (auto& [player, cid] : s.players) {
-            clients.at(cid).bundles.Forget(slot);
-            clients.at(cid).uploads.Forget(id.raw);
+        for (auto& [player, cl] : s.players) {
+            cl->Forget(slot);
+            cl->uploads.Forget(id.raw);
         }
         for (auto it = s.playerObjects.begin(); it != s.playerObjects.end();) {
             if (it->second == id) {
@@ -469,6 +557,7 @@ struct SessionServer::Impl {
         o.inputAuthority = m.inputAuthority;
         o.hasState = true;
         o.latest = std::move(m.state);
+        Versioned(o);
         s.slotOf[o.id] = o.slot;
         auto& stored = s.objects.emplace(o.slot, std::move(o)).first->second;
         Broadcast(s, SpawnedMessage(stored), c.player);
@@ -550,8 +639,8 @@ struct SessionServer::Impl {
                 SendTo(s, o->inputAuthority, c.player, m, channel);
                 break;
             case RpcTargets::Proxies:
-                for (auto& [player, id] : s.players)
-                    if (player != c.player && player != o->stateAuthority) Send(clients.at(id), channel, m);
+                for (auto& [player, cl] : s.players)
+                    if (player != c.player && player != o->stateAuthority) Send(*cl, channel, m);
                 break;
         }
     }
@@ -595,13 +684,13 @@ struct SessionServer::Impl {
         return true;
     }
 
-    void OnUpload(Client& c, StateUpload& m) {
+    void OnUpload(Client& c, const StatePacketView& m) {
         Session& s = *c.session;
         const std::uint32_t seq = c.hasUpload ? SeqExpand(m.seq, c.latestUpload) : m.seq;
         if (c.hasUpload && seq <= c.latestUpload) return;  // older than one already applied
         c.hasUpload = true;
         c.latestUpload = seq;
-        if (m.hasAck) c.bundles.OnAck(m.ack);
+        if (m.hasAck) OnBundleAck(c, m.ack);
         const auto result =
             c.uploads.Read(m.records, seq, [&](std::uint32_t key, const ObjectSnapshot& snap) {
                 if (c.kicked) return false;  // the session may be gone
@@ -626,44 +715,102 @@ struct SessionServer::Impl {
         if (o.hasState && (snap.layout != o.latest.layout || snap.words.size() != o.latest.words.size()))
             return Tamper(c, "state with another layout");
         if (!AcceptMovement(o, snap)) return Strike(c, 5, "implausible movement");
+        if (o.hasState && !SnapshotDiffers(snap, o.latest)) return;
         o.latest = snap;
         o.hasState = true;
+        Versioned(o);
+    }
+
+    // Records the latest state as a new version (copying into the ring reuses its storage).
+    static void Versioned(Object& o) {
+        VersionSlot& v = o.history[++o.version % kHistory];
+        v.valid = true;
+        v.version = o.version;
+        v.snap = o.latest;
+    }
+
+    void OnBundleAck(Client& c, std::uint16_t wire) {
+        if (!c.sentRecords) return;
+        const std::uint32_t ack = SeqExpand(wire, c.lastRecordBundle);
+        if (ack > c.lastRecordBundle) return;
+        const SentBundle& b = c.sent[ack % c.sent.size()];
+        if (!b.valid || b.seq != ack) return;
+        for (auto [slot, version] : b.records) {
+            Held& h = c.HeldOf(slot);
+            if (!h.hasAck || ack > h.ackedSeq) {
+                h.hasAck = true;
+                h.ackedSeq = ack;
+                h.ackedVersion = version;
+            }
+        }
+    }
+
+    // The baseline a client holds of an object, if the relay still has that version.
+    const ObjectSnapshot* BaselineOf(const Object& o, const Held& h, std::uint32_t seq,
+                                     std::uint32_t& age) const {
+        if (!h.hasAck || seq <= h.ackedSeq || seq - h.ackedSeq > kMaxBaselineAge) return nullptr;
+        if (o.version - h.ackedVersion >= kHistory) return nullptr;
+        const VersionSlot& v = o.history[h.ackedVersion % kHistory];
+        if (!v.valid || v.version != h.ackedVersion || v.snap.layout != o.latest.layout ||
+            v.snap.words.size() != o.latest.words.size())
+            return nullptr;
+        age = seq - h.ackedSeq;
+        return &v.snap;
     }
 
     // One bundle per tick: every object the client does not own whose state it lacks.
     void SendBundle(Client& c, std::uint32_t seq) {
         Session& s = *c.session;
-        std::vector<std::uint8_t> records;
+        SentBundle& record = c.sent[seq % c.sent.size()];
+        record.valid = false;
+        record.records.clear();
+        bundleScratch.clear();
         bool full = false;
-        c.bundles.Begin(seq);
         {
-            RecordWriter w(records);
+            RecordWriter w(bundleScratch);
             for (auto it = s.objects.lower_bound(c.slotCursor); it != s.objects.end(); ++it) {
                 Object& o = it->second;
                 if (!o.hasState || o.stateAuthority == c.player) continue;
-                if (c.bundles.Write(w, o.slot, o.latest, kMaxStateBytes) == DeltaSender::Added::Full) {
+                Held& h = c.HeldOf(o.slot);
+                if (h.hasAck && h.ackedVersion == o.version) continue;  // it has the latest
+                std::uint32_t age = 0;
+                const ObjectSnapshot* base =
+                    BaselineOf(o, h, seq, age);  // versions differ: so does the state
+                const EncodedSnapshot* body = o.Coded(base, h.ackedVersion);
+                if (!body) continue;
+                if (!w.AddEncoded(o.slot, age, *body, kMaxStateBytes)) {
                     c.slotCursor = o.slot;  // the rest goes first in the next bundle
                     full = true;
                     break;
                 }
+                record.records.emplace_back(o.slot, o.version);
             }
             w.Finish();
         }
         if (!full) c.slotCursor = 0;
-        const bool hasRecords = c.bundles.End();
+        const bool hasRecords = !record.records.empty();
         if (!hasRecords && !c.ackPending) return;
-        StateBundle b{
-            static_cast<std::uint16_t>(seq), c.ackPending, static_cast<std::uint16_t>(c.ackSeq), {}};
-        if (hasRecords) b.records = std::move(records);
+        if (hasRecords) {
+            record.valid = true;
+            record.seq = seq;
+            c.sentRecords = true;
+            c.lastRecordBundle = seq;
+        }
+        std::vector<std::uint8_t> bytes = NewBuffer();
+        AppendStatePacket(
+            bytes, MessageIndex<StateBundle>(), static_cast<std::uint16_t>(seq), c.ackPending,
+            static_cast<std::uint16_t>(c.ackSeq),
+            hasRecords ? std::span<const std::uint8_t>(bundleScratch) : std::span<const std::uint8_t>());
         c.ackPending = false;
-        Send(c, Channel::Unreliable, b);
+        CountOut(c, bytes.size());
+        outbox.push_back(OutPacket{c.id, Channel::Unreliable, std::move(bytes)});
     }
 
     // ---------------------------------------------------------------------------------[time]
     RttTable RttTableOf(Session& s) {
         RttTable t;
-        for (auto& [player, id] : s.players) {
-            const Client& c = clients.at(id);
+        for (auto& [player, cl] : s.players) {
+            const Client& c = *cl;
             if (c.hasRtt)
                 t.entries.push_back(
                     RttEntry{player, static_cast<std::uint32_t>(std::min(6e7, std::round(c.rtt * 1e6)))});
@@ -682,7 +829,7 @@ struct SessionServer::Impl {
 
     void Tick(std::uint32_t tick) {
         for (auto& [key, s] : sessions)
-            for (auto& [player, id] : s->players) SendBundle(clients.at(id), tick);
+            for (auto& [player, cl] : s->players) SendBundle(*cl, tick);
     }
 
     void Timers() {
@@ -734,6 +881,11 @@ struct SessionServer::Impl {
             return Tamper(c, fmt::format("packet of {} bytes", bytes.size()));
         if (!c.packets.Take(now) || !c.bytes.Take(now, static_cast<double>(bytes.size())))
             return Strike(c, 1, "sending too fast");
+        // Nearly every packet is one state upload: read it in place.
+        if (auto upload = PeekStatePacket(bytes, MessageIndex<StateUpload>())) {
+            if (c.session) OnUpload(c, *upload);
+            return;
+        }
         std::vector<Message> messages;
         if (!DecodePacket(bytes, messages)) {
             auto protocol = PeekJoinProtocol(bytes);
@@ -770,7 +922,7 @@ struct SessionServer::Impl {
         if (c.session) OnPlayerObject(c, m);
     }
     void Handle(Client& c, StateUpload& m) {
-        if (c.session) OnUpload(c, m);
+        if (c.session) OnUpload(c, StatePacketView{m.seq, m.hasAck, m.ack, m.records});
     }
     void Handle(Client& c, RpcMessage& m) { InSession(c, m, &Impl::OnRpc); }
     void Handle(Client& c, Pong& m) { OnPong(c, m); }
@@ -840,7 +992,10 @@ void SessionServer::Update(double now) {
     I.now = now;
     I.log.SetTime(now);
     const auto tick = static_cast<std::int64_t>(std::floor(now * I.cfg.tickRate));
-    I.Timers();
+    if (now >= I.nextTimersAt) {  // pings, tables and timeouts need no finer grain than this
+        I.nextTimersAt = now + 0.010;
+        I.Timers();
+    }
     if (tick > I.lastTick) {
         I.lastTick = tick;
         I.Tick(static_cast<std::uint32_t>(tick));
@@ -848,11 +1003,28 @@ void SessionServer::Update(double now) {
 }
 
 std::vector<OutPacket> SessionServer::TakeOutbox() {
-    Impl& I = *impl_;
-    for (auto& [id, c] : I.clients) I.FlushReliable(c);
     std::vector<OutPacket> out;
-    out.swap(I.outbox);
+    TakeOutbox(out);
     return out;
+}
+
+void SessionServer::TakeOutbox(std::vector<OutPacket>& out) {
+    Impl& I = *impl_;
+    for (ClientId id : I.pendingClients) {
+        auto it = I.clients.find(id);
+        if (it == I.clients.end()) continue;
+        it->second.inPendingList = false;
+        I.FlushReliable(it->second);
+    }
+    I.pendingClients.clear();
+    out.clear();
+    out.swap(I.outbox);
+}
+
+void SessionServer::Recycle(std::vector<std::uint8_t>&& buffer) {
+    constexpr std::size_t kMaxSpare = 4096;
+    if (impl_->spare.size() < kMaxSpare && buffer.capacity() > 0 && buffer.capacity() <= 4096)
+        impl_->spare.push_back(std::move(buffer));
 }
 
 std::vector<ClientId> SessionServer::TakeDisconnects() {
@@ -878,7 +1050,7 @@ Log& SessionServer::GetLog() {
 }
 
 namespace {
-SessionServer::SessionView ViewOf(const Session& s, const std::unordered_map<ClientId, Client>& clients) {
+SessionServer::SessionView ViewOf(const Session& s) {
     SessionServer::SessionView v;
     v.name = s.name;
     v.region = s.region;
@@ -888,9 +1060,9 @@ SessionServer::SessionView ViewOf(const Session& s, const std::unordered_map<Cli
     v.maxPlayers = s.maxPlayers;
     v.master = s.master;
     v.traffic = s.traffic;
-    for (auto& [player, id] : s.players) {
-        const Client& c = clients.at(id);
-        v.players.push_back({player, id, c.hasRtt ? c.rtt : 0.0});
+    for (auto& [player, cl] : s.players) {
+        const Client& c = *cl;
+        v.players.push_back({player, c.id, c.hasRtt ? c.rtt : 0.0});
     }
     for (auto& [slot, o] : s.objects)
         v.objects.push_back(
@@ -901,7 +1073,7 @@ SessionServer::SessionView ViewOf(const Session& s, const std::unordered_map<Cli
 
 std::vector<SessionServer::SessionView> SessionServer::Sessions() const {
     std::vector<SessionView> out;
-    for (auto& [key, s] : impl_->sessions) out.push_back(ViewOf(*s, impl_->clients));
+    for (auto& [key, s] : impl_->sessions) out.push_back(ViewOf(*s));
     std::sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.name < b.name; });
     return out;
 }
@@ -911,7 +1083,7 @@ std::optional<SessionServer::SessionView> SessionServer::FindSession(std::string
                                                                      std::string_view name) const {
     auto it = impl_->sessions.find(SessionKey(region, appVersion, name));
     if (it == impl_->sessions.end()) return std::nullopt;
-    return ViewOf(*it->second, impl_->clients);
+    return ViewOf(*it->second);
 }
 
 std::optional<PlayerRef> SessionServer::PlayerOf(ClientId client) const {

@@ -88,7 +88,11 @@ public:
 
     // What to send, in order per client and channel; then the clients to disconnect once sent.
     std::vector<OutPacket> TakeOutbox();
+    // The same into `out` (cleared first), keeping its storage for the next call.
+    void TakeOutbox(std::vector<OutPacket>& out);
     std::vector<ClientId> TakeDisconnects();
+    // Hands back the storage of a packet once sent, so the next ones need no allocation.
+    void Recycle(std::vector<std::uint8_t>&& buffer);
 
     // ---- introspection for hosts, status lines and tests
     struct PlayerView {

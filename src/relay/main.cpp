@@ -9,8 +9,8 @@
 
 #include "hoopwire/Version.h"
 #include "relay/EnetHost.h"
-#include "relay/RelaySchema.h"
 #include "relay/SessionServer.h"
+#include "scene/Game.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     hw::SessionServerConfig cfg;
     cfg.maxSessions = flags->maxSessions;
     cfg.seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    hw::SessionServer server(hw::RelaySchema(), cfg);
+    hw::SessionServer server(hw::GameSchema(), cfg);  // the declarations the game itself uses
     server.GetLog().SetEchoLevel(LevelOf(flags->logLevel));
 
     const auto start = std::chrono::steady_clock::now();

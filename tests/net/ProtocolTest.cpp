@@ -273,7 +273,8 @@ TEST(Snapshot, RecordStreamsKeepKeysAgesAndRefuseBadInput) {
         ASSERT_TRUE(w.Add(40, 3, b, &a, kMaxStateBytes));
         ASSERT_TRUE(w.Add(41, 3, b, &a, kMaxStateBytes));
         EXPECT_FALSE(w.Add(41, 3, b, &a, kMaxStateBytes));  // keys must ascend
-        EXPECT_FALSE(w.Add(50, 0, b, nullptr, 3));          // does not fit
+        ASSERT_TRUE(w.Add(NetworkId::Spawned(PlayerRef{4095}, 9).raw, 3, b, &a, kMaxStateBytes));
+        EXPECT_FALSE(w.Add(50, 0, b, nullptr, 3));  // does not fit
         w.Finish();
     }
     RecordReader r(buf);
@@ -284,7 +285,7 @@ TEST(Snapshot, RecordStreamsKeepKeysAgesAndRefuseBadInput) {
     EXPECT_EQ(age, 0u);
     ASSERT_TRUE(r.Body(out, nullptr));
     EXPECT_EQ(out, a);
-    for (std::uint32_t expected : {40u, 41u}) {
+    for (std::uint32_t expected : {40u, 41u, NetworkId::Spawned(PlayerRef{4095}, 9).raw}) {
         ASSERT_TRUE(r.Next(key, age));
         EXPECT_EQ(key, expected);
         EXPECT_EQ(age, 3u);

@@ -36,6 +36,18 @@ public:
         }
         return true;
     }
+    // Appends `bits` bits written earlier by another WriteStream (in its byte order).
+    void AppendBits(const std::uint8_t* data, std::size_t bits) {
+        std::size_t i = 0;
+        for (; bits >= 8; bits -= 8, ++i) {
+            std::uint32_t byte = data[i];
+            Bits(byte, 8);
+        }
+        if (bits > 0) {
+            std::uint32_t rest = data[i] & ((1u << bits) - 1u);
+            Bits(rest, static_cast<int>(bits));
+        }
+    }
     // Pads with zero bits to the next byte.
     bool Align() {
         if (scratchBits_ > 0) {
@@ -186,6 +198,40 @@ bool SerializeVarUInt(S& s, std::uint32_t& value) {
             }
         }
         return false;  // more than five groups
+    }
+}
+
+// An unsigned value in one of six widths picked by a unary prefix: 0 costs one bit, which suits
+// the gaps between ascending keys (usually 0).
+template <typename S>
+bool SerializeSmallUInt(S& s, std::uint32_t& value) {
+    static constexpr int kWidths[] = {0, 3, 7, 14, 22, 32};
+    constexpr int kClasses = 6;
+    int cls = 0;
+    if constexpr (S::kIsWriting) {
+        while (cls < kClasses - 1 && (kWidths[cls] == 0 ? value != 0 : (value >> kWidths[cls]) != 0)) ++cls;
+        for (int i = 0; i < cls; ++i) {
+            std::uint32_t one = 1;
+            s.Bits(one, 1);
+        }
+        if (cls < kClasses - 1) {
+            std::uint32_t zero = 0;
+            s.Bits(zero, 1);
+        }
+        std::uint32_t v = value;
+        if (kWidths[cls] > 0) s.Bits(v, kWidths[cls]);
+        return true;
+    } else {
+        while (cls < kClasses - 1) {
+            std::uint32_t bit = 0;
+            HW_SERIALIZE_CHECK(s.Bits(bit, 1));
+            if (bit == 0) break;
+            ++cls;
+        }
+        std::uint32_t v = 0;
+        if (kWidths[cls] > 0) HW_SERIALIZE_CHECK(s.Bits(v, kWidths[cls]));
+        value = v;
+        return true;
     }
 }
 

@@ -25,7 +25,10 @@ DeltaSender::Added DeltaSender::Write(RecordWriter& w, std::uint32_t key, const 
     }
     if (base && !SnapshotDiffers(snap, *base)) return Added::Unchanged;
     if (!w.Add(key, age, snap, base, maxBytes)) return Added::Full;
-    h.sent[seq_ % kDeltaRing] = Sent{true, seq_, snap};
+    Sent& sent = h.sent[seq_ % kDeltaRing];
+    sent.valid = true;
+    sent.seq = seq_;
+    sent.snap = snap;  // reuses the slot's storage
     current_.push_back(key);
     return Added::Written;
 }
@@ -59,34 +62,6 @@ void DeltaSender::Reset() {
     packets_ = {};
     current_.clear();
     anyWithRecords_ = false;
-}
-
-// ---------------------------------------------------------------------------------[receiver]
-DeltaReceiver::Result DeltaReceiver::Read(std::span<const std::uint8_t> records, std::uint32_t seq,
-                                          const OnRecord& onRecord) {
-    if (records.empty()) return Result::Ok;  // an acknowledgement without state
-    RecordReader r(records);
-    std::uint32_t key = 0, age = 0;
-    while (r.Next(key, age)) {
-        const ObjectSnapshot* base = nullptr;
-        auto ring = rings_.find(key);
-        if (age > 0) {
-            if (ring == rings_.end() || age > seq) return Result::MissingBaseline;
-            const Slot& s = ring->second[(seq - age) % kDeltaRing];
-            if (!s.valid || s.seq != seq - age) return Result::MissingBaseline;
-            base = &s.snap;
-        }
-        ObjectSnapshot snap;
-        if (!r.Body(snap, base)) break;
-        if (!onRecord(key, snap)) continue;
-        ring = rings_.find(key);  // the callback may have reset the receiver
-        if (ring == rings_.end()) {
-            if (rings_.size() >= maxKeys_) continue;
-            ring = rings_.emplace(key, Ring{}).first;
-        }
-        ring->second[seq % kDeltaRing] = Slot{true, seq, std::move(snap)};
-    }
-    return r.Failed() ? Result::Malformed : Result::Ok;
 }
 
 }  // namespace hw

@@ -58,13 +58,12 @@ private:
 class DeltaReceiver {
 public:
     enum class Result { Ok, Malformed, MissingBaseline };
-    // Keeps or drops one decoded record; a kept record becomes a baseline for later packets.
-    using OnRecord = std::function<bool(std::uint32_t key, const ObjectSnapshot& snap)>;
-
     explicit DeltaReceiver(std::size_t maxKeys = 4096) : maxKeys_(maxKeys) {}
-    // Decodes every record of packet `seq`. Stops at the first record whose baseline is unknown
-    // (MissingBaseline: do not acknowledge the packet) or that is malformed.
-    Result Read(std::span<const std::uint8_t> records, std::uint32_t seq, const OnRecord& onRecord);
+    // Decodes every record of packet `seq`, handing each to `onRecord` (bool(key, snapshot)).
+    // Stops at the first record whose baseline is unknown (MissingBaseline: do not acknowledge
+    // the packet) or that is malformed.
+    template <class F>
+    Result Read(std::span<const std::uint8_t> records, std::uint32_t seq, F&& onRecord);
     void Forget(std::uint32_t key) { rings_.erase(key); }
     void Reset() { rings_.clear(); }
 
@@ -78,5 +77,41 @@ private:
     std::unordered_map<std::uint32_t, Ring> rings_;
     std::size_t maxKeys_;
 };
+
+template <class F>
+DeltaReceiver::Result DeltaReceiver::Read(std::span<const std::uint8_t> records, std::uint32_t seq,
+                                          F&& onRecord) {
+    if (records.empty()) return Result::Ok;  // an acknowledgement without state
+    RecordReader r(records);
+    std::uint32_t key = 0, age = 0;
+    while (r.Next(key, age)) {
+        const ObjectSnapshot* base = nullptr;
+        auto ring = rings_.find(key);
+        if (age > 0) {
+            if (ring == rings_.end() || age > seq) return Result::MissingBaseline;
+            const Slot& s = ring->second[(seq - age) % kDeltaRing];
+            if (!s.valid || s.seq != seq - age) return Result::MissingBaseline;
+            base = &s.snap;
+        }
+        // Decode into the slot this packet takes (never the baseline's: 1 <= age < ring size),
+        // reusing its storage; a new key decodes into a scratch copy first.
+        Slot* slot = ring == rings_.end() ? nullptr : &ring->second[seq % kDeltaRing];
+        ObjectSnapshot scratch;
+        ObjectSnapshot& snap = slot ? slot->snap : scratch;
+        if (slot) slot->valid = false;
+        if (!r.Body(snap, base)) break;
+        if (!onRecord(key, static_cast<const ObjectSnapshot&>(snap))) continue;
+        if (!slot) {
+            if (rings_.size() >= maxKeys_) continue;
+            slot = &rings_.try_emplace(key).first->second[seq % kDeltaRing];
+            slot->snap = std::move(scratch);
+        } else if (rings_.find(key) == rings_.end()) {
+            continue;  // the callback reset the receiver
+        }
+        slot->valid = true;
+        slot->seq = seq;
+    }
+    return r.Failed() ? Result::Malformed : Result::Ok;
+}
 
 }  // namespace hw

@@ -5,6 +5,7 @@
 #include "platform/net/NetValues.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkObject.h"
+#include "platform/net/NetworkRigidbody.h"
 #include "platform/net/NetworkRunner.h"
 #include "platform/net/NetworkTransform.h"
 #include "platform/net/Networked.h"

@@ -145,10 +145,18 @@ struct NetTraits<NetworkString<N>> {
 // -------------------------------------------------------------------------------[rpc arguments]
 class RpcWriter {
 public:
+    // resize and copy rather than push_back: GCC 12 at -O3 misreads the latter (stringop-overflow).
     void U32(std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + 4);
+        for (std::size_t i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    void Bytes(std::string_view s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+    void Bytes(std::string_view s) {
+        if (s.empty()) return;
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + s.size());
+        std::memcpy(bytes_.data() + at, s.data(), s.size());
+    }
     std::vector<std::uint8_t> Take() { return std::move(bytes_); }
 
 private:

@@ -427,6 +427,10 @@ struct NetworkRunner::Impl {
         std::vector<Message> messages;
         while (transport && transport->Receive(p)) {
             lastHeard = clock;
+            if (auto bundle = PeekStatePacket(p.bytes, MessageIndex<StateBundle>())) {
+                OnBundle(*bundle);
+                continue;
+            }
             if (!DecodePacket(p.bytes, messages)) {
                 log().Warning(
                     fmt::format("dropped a malformed packet of {} bytes from the relay", p.bytes.size()));
@@ -541,7 +545,9 @@ struct NetworkRunner::Impl {
 
     void Handle(Ping& m) { SendNow(Channel::Unreliable, Pong{m.token}); }
 
-    void Handle(StateBundle& m) {
+    void Handle(StateBundle& m) { OnBundle(StatePacketView{m.seq, m.hasAck, m.ack, m.records}); }
+
+    void OnBundle(const StatePacketView& m) {
         if (!Running()) return;
         const std::uint32_t seq = hasBundle ? SeqExpand(m.seq, latestBundle) : m.seq;
         if (hasBundle && seq <= latestBundle) return;  // older than one already applied
@@ -700,10 +706,13 @@ struct NetworkRunner::Impl {
         }
         const bool hasRecords = uploads.End();
         if (!hasRecords && !ackPending) return;
-        StateUpload u{static_cast<std::uint16_t>(seq), ackPending, static_cast<std::uint16_t>(ackSeq), {}};
-        if (hasRecords) u.records = std::move(records);
+        std::vector<std::uint8_t> bytes;
+        AppendStatePacket(
+            bytes, MessageIndex<StateUpload>(), static_cast<std::uint16_t>(seq), ackPending,
+            static_cast<std::uint16_t>(ackSeq),
+            hasRecords ? std::span<const std::uint8_t>(records) : std::span<const std::uint8_t>());
         ackPending = false;
-        SendNow(Channel::Unreliable, u);
+        transport->Send(Channel::Unreliable, bytes);
     }
 
     // -------------------------------------------------------------------------------[frame]

@@ -281,20 +281,30 @@ bool ReadSnapshot(ReadStream& s, ObjectSnapshot& snap, const ObjectSnapshot* bas
 }
 
 // -----------------------------------------------------------------------------[record streams]
-bool RecordWriter::Add(std::uint32_t key, std::uint32_t age, const ObjectSnapshot& snap,
-                       const ObjectSnapshot* base, std::size_t maxBytes) {
+bool EncodeSnapshot(EncodedSnapshot& out, const ObjectSnapshot& snap, const ObjectSnapshot* base) {
+    out.bytes.clear();
+    WriteStream w(out.bytes);
+    if (!WriteSnapshot(w, snap, base)) return false;
+    out.bits = w.BitsWritten();
+    return true;
+}
+
+bool RecordWriter::Header(std::uint32_t key, std::uint32_t age) {
     if (finished_ || age > kMaxBaselineAge || (count_ > 0 && key <= prevKey_)) return false;
-    if ((age == 0) != (base == nullptr)) return false;
-    const auto mark = s_.GetMark();
     std::uint32_t more = 1;
     std::uint32_t gap = count_ == 0 ? key : key - prevKey_ - 1;
     bool sameAge = count_ > 0 && age == prevAge_;
     s_.Bits(more, 1);
-    SerializeVarUInt(s_, gap);
+    SerializeSmallUInt(s_, gap);
     SerializeBool(s_, sameAge);
     if (!sameAge) SerializeUInt(s_, age, kMaxBaselineAge);
-    // One bit for the end marker and up to seven of padding must still fit.
-    if (!WriteSnapshot(s_, snap, base) || (s_.BitsWritten() + 8) / 8 > maxBytes) {
+    return true;
+}
+
+// One bit for the end marker and up to seven of padding must still fit.
+bool RecordWriter::Commit(const WriteStream::Mark& mark, std::uint32_t key, std::uint32_t age, bool ok,
+                          std::size_t maxBytes) {
+    if (!ok || (s_.BitsWritten() + 8) / 8 > maxBytes) {
         s_.Rewind(mark);
         return false;
     }
@@ -302,6 +312,22 @@ bool RecordWriter::Add(std::uint32_t key, std::uint32_t age, const ObjectSnapsho
     prevAge_ = age;
     ++count_;
     return true;
+}
+
+bool RecordWriter::Add(std::uint32_t key, std::uint32_t age, const ObjectSnapshot& snap,
+                       const ObjectSnapshot* base, std::size_t maxBytes) {
+    if ((age == 0) != (base == nullptr)) return false;
+    const auto mark = s_.GetMark();
+    if (!Header(key, age)) return false;
+    return Commit(mark, key, age, WriteSnapshot(s_, snap, base), maxBytes);
+}
+
+bool RecordWriter::AddEncoded(std::uint32_t key, std::uint32_t age, const EncodedSnapshot& body,
+                              std::size_t maxBytes) {
+    const auto mark = s_.GetMark();
+    if (!Header(key, age)) return false;
+    s_.AppendBits(body.bytes.data(), body.bits);
+    return Commit(mark, key, age, true, maxBytes);
 }
 
 void RecordWriter::Finish() {
@@ -322,7 +348,7 @@ bool RecordReader::Next(std::uint32_t& key, std::uint32_t& age) {
     }
     std::uint32_t gap = 0;
     bool sameAge = false;
-    if (!Check(SerializeVarUInt(s_, gap) && SerializeBool(s_, sameAge))) return false;
+    if (!Check(SerializeSmallUInt(s_, gap) && SerializeBool(s_, sameAge))) return false;
     if (sameAge && first_) return Check(false);
     if (!sameAge && !Check(SerializeUInt(s_, prevAge_, kMaxBaselineAge))) return false;
     const std::uint64_t k = first_ ? gap : static_cast<std::uint64_t>(prevKey_) + gap + 1;

@@ -72,6 +72,13 @@ struct ObjectSnapshot {
 bool WriteSnapshot(WriteStream& s, const ObjectSnapshot& snap, const ObjectSnapshot* base);
 bool ReadSnapshot(ReadStream& s, ObjectSnapshot& snap, const ObjectSnapshot* base);
 
+// A snapshot coded once, to be copied into several record streams (one per recipient).
+struct EncodedSnapshot {
+    std::vector<std::uint8_t> bytes;
+    std::size_t bits = 0;
+};
+bool EncodeSnapshot(EncodedSnapshot& out, const ObjectSnapshot& snap, const ObjectSnapshot* base);
+
 // True when `snap` differs from `base` in anything the coder would send.
 bool SnapshotDiffers(const ObjectSnapshot& snap, const ObjectSnapshot& base);
 
@@ -86,10 +93,15 @@ public:
     // Appends one record unless the stream would pass maxBytes; false leaves the stream unchanged.
     bool Add(std::uint32_t key, std::uint32_t age, const ObjectSnapshot& snap, const ObjectSnapshot* base,
              std::size_t maxBytes);
+    // The same with a body coded beforehand (against a baseline exactly when age > 0).
+    bool AddEncoded(std::uint32_t key, std::uint32_t age, const EncodedSnapshot& body, std::size_t maxBytes);
     std::size_t Count() const { return count_; }
     void Finish();
 
 private:
+    bool Header(std::uint32_t key, std::uint32_t age);
+    bool Commit(const WriteStream::Mark& mark, std::uint32_t key, std::uint32_t age, bool ok,
+                std::size_t maxBytes);
     WriteStream s_;
     std::uint32_t prevKey_ = 0;
     std::uint32_t prevAge_ = 0;

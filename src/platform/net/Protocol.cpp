@@ -1,6 +1,7 @@
 #include "platform/net/Protocol.h"
 
 #include <array>
+#include <cstring>
 
 namespace hw {
 
@@ -361,6 +362,33 @@ bool IsCleanText(std::string_view text) {
         i += len;
     }
     return true;
+}
+
+std::optional<StatePacketView> PeekStatePacket(std::span<const std::uint8_t> packet,
+                                               std::size_t messageIndex) {
+    ReadStream s(packet);
+    std::uint32_t type = 0, len = 0;
+    StatePacketView v;
+    if (!s.Bits(type, 8) || type != messageIndex || !SerializeSeqAck(s, v.seq, v.hasAck, v.ack) ||
+        !SerializeVarUInt(s, len) || len > kMaxStateBytes || !s.Align() || s.RemainingBytes() != len)
+        return std::nullopt;
+    v.records = packet.subspan(packet.size() - len);
+    return v;
+}
+
+void AppendStatePacket(std::vector<std::uint8_t>& out, std::size_t messageIndex, std::uint16_t seq,
+                       bool hasAck, std::uint16_t ack, std::span<const std::uint8_t> records) {
+    WriteStream s(out);
+    std::uint32_t type = static_cast<std::uint32_t>(messageIndex);
+    std::uint32_t len = static_cast<std::uint32_t>(records.size());
+    s.Bits(type, 8);
+    SerializeSeqAck(s, seq, hasAck, ack);
+    SerializeVarUInt(s, len);
+    s.Align();
+    if (records.empty()) return;
+    const std::size_t at = out.size();
+    out.resize(at + records.size());
+    std::memcpy(out.data() + at, records.data(), records.size());
 }
 
 std::optional<std::uint16_t> PeekJoinProtocol(std::span<const std::uint8_t> packet) {

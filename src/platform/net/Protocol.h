@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -224,6 +225,37 @@ std::vector<std::uint8_t> EncodeMessage(const Message& message);
 bool DecodePacket(std::span<const std::uint8_t> packet, std::vector<Message>& out);
 
 const char* MessageName(const Message& message);
+
+// A packet that is exactly one StateUpload or StateBundle, read in place (the records point into
+// the packet); nullopt for anything else, which DecodePacket then reads in full. The hot path of
+// the relay and of every client.
+struct StatePacketView {
+    std::uint16_t seq = 0;
+    bool hasAck = false;
+    std::uint16_t ack = 0;
+    std::span<const std::uint8_t> records;
+};
+std::optional<StatePacketView> PeekStatePacket(std::span<const std::uint8_t> packet,
+                                               std::size_t messageIndex);
+// Writes a StateBundle or StateUpload (by message index) straight into `out`, without a copy of the records.
+void AppendStatePacket(std::vector<std::uint8_t>& out, std::size_t messageIndex, std::uint16_t seq,
+                       bool hasAck, std::uint16_t ack, std::span<const std::uint8_t> records);
+template <class T, class V>
+struct VariantIndex;
+template <class T, class... Ts>
+struct VariantIndex<T, std::variant<Ts...>> {
+    static constexpr std::size_t value = [] {
+        std::size_t i = 0;
+        bool found = false;
+        ((found = found || std::is_same_v<T, Ts>, i += found ? 0 : 1), ...);
+        return i;
+    }();
+};
+// The type byte of message M.
+template <class M>
+constexpr std::size_t MessageIndex() {
+    return VariantIndex<M, Message>::value;
+}
 
 // The protocol version of a packet that starts with a join request, even one that does not decode
 // (a client of another version), so it can be told IncompatibleVersion.
