@@ -233,3 +233,27 @@ TEST(Lifecycle, TwoWorldsShareNothing) {
 
 }  // namespace
 }  // namespace hw
+
+namespace hw {
+namespace {
+
+TEST(Lifecycle, ASystemAddedFromAHookJoinsTheLoop) {
+    World world;
+    struct Late : WorldSystem {
+        int frames = 0;
+        void OnFrameEnd(float) override { ++frames; }
+    };
+    struct Installer : WorldSystem {
+        World* w = nullptr;
+        void OnInput() override {
+            if (!w->GetSystem<Late>()) w->AddSystem(std::make_unique<Late>());
+        }
+    };
+    world.AddSystem(std::make_unique<Installer>()).w = &world;
+    for (int i = 0; i < 3; ++i) world.Frame(1.f / 60.f);  // would read a moved vector without the fix
+    ASSERT_NE(world.GetSystem<Late>(), nullptr);
+    EXPECT_EQ(world.GetSystem<Late>()->frames, 3);
+}
+
+}  // namespace
+}  // namespace hw

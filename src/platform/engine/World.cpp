@@ -227,7 +227,7 @@ void World::LoadScene() {
 
 void World::DoReload() {
     reloadRequested_ = false;
-    for (auto& s : systems_) s->OnSceneUnload();
+    ForEachSystem([&](WorldSystem& s) { s.OnSceneUnload(); });
     std::vector<Ref<GameObject>> roots;
     for (auto& o : objects_)
         if (!o->transform().parent() && !o->survivesReload_) roots.emplace_back(o.get());
@@ -260,6 +260,12 @@ void World::RunPendingStarts() {
     }
 }
 
+// By index: a hook may add a system (a service installed on first use), which then joins in.
+template <class Fn>
+void World::ForEachSystem(Fn&& fn) {
+    for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
+}
+
 template <class Fn>
 void World::ForEachStarted(Fn&& fn) {
     const std::size_t n = behaviours_.size();  // behaviours added during the pass wait for the next
@@ -280,7 +286,7 @@ void World::Frame(float dt) {
     ++time_.frameCount;
     log_.SetTime(time_.time);
 
-    for (auto& s : systems_) s->OnInput();
+    ForEachSystem([&](WorldSystem& s) { s.OnInput(); });
 
     RunPendingStarts();
     ForEachStarted([this](Behaviour* b) { CallHook(b, "Update", &Behaviour::Update); });
@@ -297,23 +303,23 @@ void World::Frame(float dt) {
         time_.time = time_.fixedTime;
         RunPendingStarts();
         ForEachStarted([this](Behaviour* b) { CallHook(b, "FixedUpdate", &Behaviour::FixedUpdate); });
-        for (auto& s : systems_) s->OnPhysicsStep(time_.fixedDeltaTime);
+        ForEachSystem([&](WorldSystem& s) { s.OnPhysicsStep(time_.fixedDeltaTime); });
         time_.inFixedStep = false;
         time_.deltaTime = dt;
         time_.time = time_.frameTime;
     }
     if (physicsAccumulator_ < 0) physicsAccumulator_ = 0;
 
-    for (auto& s : systems_) s->OnNetwork(dt);
+    ForEachSystem([&](WorldSystem& s) { s.OnNetwork(dt); });
 
     RunPendingStarts();
     ForEachStarted([this](Behaviour* b) { CallHook(b, "LateUpdate", &Behaviour::LateUpdate); });
 
-    for (auto& s : systems_) s->OnRender();
+    ForEachSystem([&](WorldSystem& s) { s.OnRender(); });
 
     ProcessDestroyed();
     if (reloadRequested_) DoReload();
-    for (auto& s : systems_) s->OnFrameEnd(dt);
+    ForEachSystem([&](WorldSystem& s) { s.OnFrameEnd(dt); });
 }
 
 }  // namespace hw

@@ -162,6 +162,8 @@ private:
     void RunPendingStarts();
     template <class Fn>
     void ForEachStarted(Fn&& fn);
+    template <class Fn>
+    void ForEachSystem(Fn&& fn);
     void CallHook(Behaviour* b, const char* hook, void (Behaviour::*fn)());
     void ProcessDestroyed();
     void DestroyNow(GameObject* o);
