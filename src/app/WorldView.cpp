@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "match/GameManager.h"
+#include "player/Player.h"
+
 namespace hw::app {
 
 using namespace render;
@@ -14,10 +17,55 @@ WorldView::WorldView()
       blueHoop_(BuildHoop(false)),
       ball_(BuildBall()) {}
 
+namespace {
+
+glm::vec4 JerseyColor(Team team) {
+    switch (team) {
+        case Team::Blue:
+            return {0.15f, 0.35f, 0.9f, 1.f};
+        case Team::Red:
+            return {0.85f, 0.15f, 0.15f, 1.f};
+        case Team::None:
+            break;
+    }
+    return {0.9f, 0.9f, 0.88f, 1.f};
+}
+
+// The character's networked looks, as far as they are known on this client.
+CharacterLooks LooksOf(Player& p) {
+    CharacterLooks l;
+    if (!p.IsSpawned()) return l;
+    l.jerseyColor = JerseyColor(p.TeamID.Get());
+    l.jerseyNumber = std::clamp(static_cast<int>(p.jerseyNumber.Get()), 0, 20);
+    l.hairStyle = p.hairIndex.Get();
+    l.hairTop = p.hairColor.Get();
+    l.hairBottom = p.hairColor2.Get();
+    l.hairGradient = p.hairGradient.Get();
+    l.glasses = p.glassesIndex.Get();
+    const auto skins = CharacterModel::SkinColors();
+    const int skin = p.skinColor.Get();
+    if (skin >= 0 && skin < static_cast<int>(skins.size()))
+        l.skinColor = skins[static_cast<std::size_t>(skin)];
+    return l;
+}
+
+}  // namespace
+
 void WorldView::Update(World& world, float dt) {
     time_ += dt;
     crowd_.Update(dt);
     if (GameObject* ball = world.Find("Ball")) trail_.AddPoint(ball->transform().position(), time_);
+    std::erase_if(characters_, [](const auto& e) { return !e.second.object; });
+    for (Player* p : world.FindObjectsOfType<Player>()) {
+        auto& c = characters_[&p->gameObject()];
+        if (!c.model) {
+            c.object = &p->gameObject();
+            c.model = std::make_unique<CharacterModel>();
+        }
+        c.model->SetLooks(LooksOf(*p));
+    }
+    GameManager* gm = GameManager::Instance(world);
+    followed_ = gm && gm->localPlayer ? &gm->localPlayer->gameObject() : nullptr;
 }
 
 namespace {
@@ -36,11 +84,25 @@ Camera OverviewCamera(float aspect, float time) {
     return c;
 }
 
+// Behind and above the local character's right shoulder.
+Camera FollowCamera(const Transform& t, float aspect) {
+    Camera c;
+    c.aspect = aspect;
+    c.nearClip = 0.2f;
+    c.farClip = 220.f;
+    c.fieldOfView = 60.f;
+    const glm::vec3 p = t.position();
+    const glm::vec3 f = t.forward();
+    c.position = p - f * 4.5f + glm::vec3(0, 2.6f, 0) + t.right() * 0.7f;
+    c.LookAt(p + f * 6.f + glm::vec3(0, 1.4f, 0));
+    return c;
+}
+
 }  // namespace
 
 void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     list.Clear();
-    list.camera = OverviewCamera(aspect, time_);
+    list.camera = followed_ ? FollowCamera(followed_->transform(), aspect) : OverviewCamera(aspect, time_);
     list.lighting = ArenaLighting();
     list.time = time_;
     court_.Emit(list);
@@ -49,6 +111,9 @@ void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     redHoop_.Emit(list);
     blueHoop_.Emit(list);
     crowd_.Emit(list);
+    for (const auto& [key, c] : characters_)
+        if (c.object && c.object->activeInHierarchy())
+            c.model->Emit(list, c.object->transform().localToWorldMatrix());
     if (GameObject* ball = world.Find("Ball")) {
         ball_.Emit(list, ball->transform().localToWorldMatrix());
         trail_.Emit(list);

@@ -1,6 +1,7 @@
 #pragma once
 // What the window shows of a client's world: the arena, hoops, lobby and crowd, and the ball and
 // characters where the world has them, seen from the game's camera.
+#include <map>
 #include <memory>
 
 #include "platform/engine/World.h"
@@ -19,6 +20,12 @@ private:
     render::Model court_, arena_, lobby_, redHoop_, blueHoop_, ball_;
     render::CrowdModel crowd_;
     render::BallTrail trail_;
+    struct Character {
+        Ref<GameObject> object;
+        std::unique_ptr<render::CharacterModel> model;
+    };
+    std::map<const GameObject*, Character> characters_;
+    Ref<GameObject> followed_;  // the local character, when there is one
     float time_ = 0.f;
 };
 

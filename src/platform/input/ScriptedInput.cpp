@@ -1,6 +1,8 @@
 // Sections: parsing - playback.
 #include "platform/input/ScriptedInput.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -55,8 +57,9 @@ std::optional<bool> ParseState(std::string_view word) {
     return std::nullopt;
 }
 
+// fmt rather than operator+: GCC 12 at -O3 reports a false overlap in string concatenation.
 std::string Quoted(std::string_view s) {
-    return "\"" + std::string(s) + "\"";
+    return fmt::format("\"{}\"", s);
 }
 
 // Fills `e` from the words after TIME; returns the reason when they do not fit.
@@ -73,9 +76,9 @@ std::optional<std::string> ParseAxis(const std::vector<std::string>& w, ScriptEv
         return "expected TIME axis NAME VALUE";
     }
     const auto axis = AxisFromName(name);
-    if (!axis) return "unknown axis " + Quoted(name);
+    if (!axis) return fmt::format("unknown axis {}", Quoted(name));
     const auto value = ParseNumber<float>(w[valueAt]);
-    if (!value) return "bad axis value " + Quoted(w[valueAt]);
+    if (!value) return fmt::format("bad axis value {}", Quoted(w[valueAt]));
     const bool move = *axis == Axis::Horizontal || *axis == Axis::Vertical;
     if (move && std::fabs(*value) > 1.f) return "move axis value outside -1..1: " + w[valueAt];
     e.kind = ScriptKind::Axis;
@@ -88,8 +91,8 @@ std::optional<std::string> ParseLook(const std::vector<std::string>& w, ScriptEv
     if (w.size() != 4) return "expected TIME look PITCH YAW";
     const auto pitch = ParseNumber<float>(w[2]);
     const auto yaw = ParseNumber<float>(w[3]);
-    if (!pitch) return "bad pitch " + Quoted(w[2]);
-    if (!yaw) return "bad yaw " + Quoted(w[3]);
+    if (!pitch) return fmt::format("bad pitch {}", Quoted(w[2]));
+    if (!yaw) return fmt::format("bad yaw {}", Quoted(w[3]));
     e.kind = ScriptKind::Look;
     e.value = *pitch;
     e.yaw = *yaw;
@@ -99,16 +102,16 @@ std::optional<std::string> ParseLook(const std::vector<std::string>& w, ScriptEv
 std::optional<std::string> ParsePress(const std::vector<std::string>& w, ScriptEvent& e, bool isKey) {
     if (w.size() != 4) return isKey ? "expected TIME key NAME down|up" : "expected TIME button NAME down|up";
     const auto state = ParseState(w[3]);
-    if (!state) return "expected down or up, got " + Quoted(w[3]);
+    if (!state) return fmt::format("expected down or up, got {}", Quoted(w[3]));
     e.down = *state;
     if (isKey) {
         const auto key = KeyFromName(w[2]);
-        if (!key) return "unknown key " + Quoted(w[2]);
+        if (!key) return fmt::format("unknown key {}", Quoted(w[2]));
         e.kind = ScriptKind::Key;
         e.key = *key;
     } else {
         const auto button = ButtonFromName(w[2]);
-        if (!button) return "unknown button " + Quoted(w[2]);
+        if (!button) return fmt::format("unknown button {}", Quoted(w[2]));
         e.kind = ScriptKind::InputButton;
         e.button = *button;
     }
@@ -122,7 +125,7 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptEvent& e) {
     if (!Tokenise(line, w, reason)) return reason;
     if (w.size() < 2) return "expected TIME KIND ARGS";
     const auto time = ParseNumber<double>(w[0]);
-    if (!time) return "bad time " + Quoted(w[0]);
+    if (!time) return fmt::format("bad time {}", Quoted(w[0]));
     if (*time < 0.0) return "negative time " + w[0];
     e.time = *time;
     if (InputNameEquals(w[1], "axis")) return ParseAxis(w, e);
