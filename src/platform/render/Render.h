@@ -17,6 +17,6 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Showcase.h"
 #include "platform/render/TextTexture.h"
-#include "platform/render/UiRenderer.h"
 #include "platform/render/Texture.h"
+#include "platform/render/UiRenderer.h"
 #include "platform/render/Window.h"

@@ -92,7 +92,8 @@ struct LaidOut {
 };
 
 bool Finite(const DisplayRect& r) {
-    return std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) && std::isfinite(r.max.y);
+    return std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.max.x) &&
+           std::isfinite(r.max.y);
 }
 
 float Clamp01(float v) {
@@ -297,7 +298,8 @@ Fonts BuildFonts(ImFontAtlas& atlas) {
 // [SECTION] Shapes -----------------------------------------------------------------------------
 
 ImU32 ToU32(const Color& c, float alpha) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(Clamp01(c.x), Clamp01(c.y), Clamp01(c.z), Clamp01(c.w) * alpha));
+    return ImGui::ColorConvertFloat4ToU32(
+        ImVec4(Clamp01(c.x), Clamp01(c.y), Clamp01(c.z), Clamp01(c.w) * alpha));
 }
 
 ImU32 ToU32(const ImVec4& c, float alpha) {
@@ -308,14 +310,18 @@ ImVec2 V(glm::vec2 p) {
     return {p.x, p.y};
 }
 
+float Luma(const Color& c) {
+    return 0.299f * c.x + 0.587f * c.y + 0.114f * c.z;
+}
+
 enum class ControlState { Normal, Hovered, Pressed, Disabled };
 
 // A control's face in its state: hover darkens a light face and lightens a dark one.
 Color Tint(const Color& c, ControlState state) {
-    const float luma = 0.299f * c.x + 0.587f * c.y + 0.114f * c.z;
+    const float luma = Luma(c);
     switch (state) {
         case ControlState::Hovered:
-            return luma > 0.7f ? Color(glm::vec3(c) * 0.9f, c.w)
+            return luma > 0.7f ? Color(glm::vec3(c) * 0.86f, c.w)
                                : Color(glm::mix(glm::vec3(c), glm::vec3(1.0f), 0.2f), c.w);
         case ControlState::Pressed:
             return Color(glm::vec3(c) * 0.72f, c.w);
@@ -331,9 +337,9 @@ enum class Shape { Rect, Rounded, Circle, Ring };
 
 Shape ShapeOf(std::string_view sprite, Shape fallback) {
     auto is = [&](std::string_view name) {
-        return sprite.size() == name.size() && std::equal(sprite.begin(), sprite.end(), name.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a)) == b;
-               });
+        return sprite.size() == name.size() &&
+               std::equal(sprite.begin(), sprite.end(), name.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
     };
     if (is("circle")) return Shape::Circle;
     if (is("ring")) return Shape::Ring;
@@ -377,14 +383,21 @@ void FillShapePart(ImDrawList& dl, const DisplayRect& r, Shape shape, ImU32 col,
     dl.PopClipRect();
 }
 
-// A check mark in the rect, outlined so it reads on a box of its own colour.
-void DrawTick(ImDrawList& dl, const DisplayRect& r, ImU32 col, float alpha) {
+// A check mark in the rect.
+void DrawTick(ImDrawList& dl, const DisplayRect& r, ImU32 col) {
     const glm::vec2 size = r.max - r.min;
-    const float thickness = std::max(std::min(size.x, size.y) * 0.14f, 1.5f);
-    const ImVec2 points[] = {V(r.min + size * glm::vec2(0.2f, 0.52f)), V(r.min + size * glm::vec2(0.42f, 0.74f)),
+    const float thickness = std::max(std::min(size.x, size.y) * 0.16f, 1.5f);
+    const ImVec2 points[] = {V(r.min + size * glm::vec2(0.2f, 0.52f)),
+                             V(r.min + size * glm::vec2(0.42f, 0.74f)),
                              V(r.min + size * glm::vec2(0.8f, 0.28f))};
-    dl.AddPolyline(points, 3, ToU32(Color(0.0f, 0.0f, 0.0f, 0.55f), alpha), ImDrawFlags_None, thickness + 2.0f);
     dl.AddPolyline(points, 3, col, ImDrawFlags_None, thickness);
+}
+
+// The tick's colour, or dark or white where it would vanish on the box behind it (a white tick
+// on the default white box).
+Color TickColour(const Color& tick, const Color& box) {
+    if (std::abs(Luma(tick) - Luma(box)) >= 0.35f) return tick;
+    return Luma(box) > 0.5f ? Color(0.13f, 0.13f, 0.15f, tick.w) : Color(1.0f, 1.0f, 1.0f, tick.w);
 }
 
 // [SECTION] Text -------------------------------------------------------------------------------
@@ -519,11 +532,13 @@ void DrawPiece(ImDrawList& dl, const Fonts& fonts, const Piece& p, ImVec2 at, fl
     const char* e = b + p.text.size();
     dl.AddText(font, p.size, at, col, b, e);
     // Bold: the same glyphs again, a little to the right.
-    if (p.run->bold) dl.AddText(font, p.size, ImVec2(at.x + std::max(1.0f, std::round(p.size / 16.0f)), at.y), col, b, e);
+    if (p.run->bold)
+        dl.AddText(font, p.size, ImVec2(at.x + std::max(1.0f, std::round(p.size / 16.0f)), at.y), col, b, e);
     if (p.run->italic) Slant(dl, first, baseline);
 }
 
-void DrawText(ImDrawList& dl, const Fonts& fonts, const Text& text, const DisplayRect& r, float unit, float alpha) {
+void DrawText(ImDrawList& dl, const Fonts& fonts, const Text& text, const DisplayRect& r, float unit,
+              float alpha) {
     const float base = std::clamp(static_cast<float>(text.fontSize) * unit, 0.0f, kMaxTextPixels);
     if (base < 1.0f || alpha <= 0.0f) return;
     TextLayout layout(fonts, base, unit, std::max(r.max.x - r.min.x, 1.0f));
@@ -617,7 +632,6 @@ public:
     ImFont* font() const { return font_; }
     float pixels() const { return pixels_; }
     float scale() const { return pixels_ / font_->FontSize; }
-    ImVec2 padding() const { return padding_; }
     float rounding() const { return rounding_; }
     ImVec2 textAt() const { return ImVec2(rect_.min.x + padding_.x, rect_.min.y + padding_.y); }
 
@@ -653,34 +667,15 @@ public:
         if (!Finite(item.box)) return;
         Widget& w = *item.widget;
         ImGui::PushID(&w);
-        switch (w.kind()) {
-            case WidgetKind::Rect:
-                DrawPanel(static_cast<Panel&>(w), item);
-                break;
-            case WidgetKind::Image:
-                DrawImage(static_cast<hw::Image&>(w), item);
-                break;
-            case WidgetKind::Text:
-                DrawText(dl_, fonts_, static_cast<Text&>(w), item.box, item.unit, item.alpha);
-                break;
-            case WidgetKind::Button:
-                DrawButton(static_cast<Button&>(w), item);
-                break;
-            case WidgetKind::Toggle:
-                DrawToggle(static_cast<Toggle&>(w), item);
-                break;
-            case WidgetKind::Slider:
-                DrawSlider(static_cast<Slider&>(w), item);
-                break;
-            case WidgetKind::InputField:
-                DrawField(static_cast<InputField&>(w), item);
-                break;
-            case WidgetKind::Dropdown:
-                DrawDropdown(static_cast<Dropdown&>(w), item);
-                break;
-            case WidgetKind::CanvasGroup:
-                break;
-        }
+        // By type, not kind: game code may derive widgets of its own.
+        if (auto* panel = w.As<Panel>()) DrawPanel(*panel, item);
+        if (auto* image = w.As<hw::Image>()) DrawImage(*image, item);
+        if (auto* text = w.As<Text>()) DrawText(dl_, fonts_, *text, item.box, item.unit, item.alpha);
+        if (auto* button = w.As<Button>()) DrawButton(*button, item);
+        if (auto* toggle = w.As<Toggle>()) DrawToggle(*toggle, item);
+        if (auto* slider = w.As<Slider>()) DrawSlider(*slider, item);
+        if (auto* field = w.As<InputField>()) DrawField(*field, item);
+        if (auto* dropdown = w.As<Dropdown>()) DrawDropdown(*dropdown, item);
         ImGui::PopID();
     }
 
@@ -700,7 +695,9 @@ private:
         actions_.push_back({target, kind, std::move(run)});
     }
 
-    static bool HasArea(const DisplayRect& r) { return r.max.x - r.min.x >= 1.0f && r.max.y - r.min.y >= 1.0f; }
+    static bool HasArea(const DisplayRect& r) {
+        return r.max.x - r.min.x >= 1.0f && r.max.y - r.min.y >= 1.0f;
+    }
 
     // The control is a live ImGui item this frame: under the pointer, or held from before.
     bool Live(const Selectable& control, const void* heldBefore) const {
@@ -735,8 +732,10 @@ private:
             const Toggle& owner = toggle ? *toggle : *box;
             if (!owner.isOn()) return;
             if (image.sprite.empty()) {
-                const float alpha = item.alpha * (owner.IsInteractable() ? 1.0f : kDisabledAlpha);
-                DrawTick(dl_, item.box, ToU32(image.color, alpha), alpha);
+                auto* under = parent->As<hw::Image>();
+                const Color c = under ? TickColour(image.color, under->color) : image.color;
+                DrawTick(dl_, item.box,
+                         ToU32(c, item.alpha * (owner.IsInteractable() ? 1.0f : kDisabledAlpha)));
                 return;
             }
         }
@@ -755,7 +754,8 @@ private:
         const DisplayRect& r = item.box;
         const float drop = std::max(2.0f * item.unit, 1.0f);
         const DisplayRect shadow{r.min + glm::vec2(0.0f, drop), r.max + glm::vec2(0.0f, drop)};
-        const float shadowAlpha = item.alpha * button.color.w * (state == ControlState::Disabled ? 0.1f : 0.3f);
+        const float shadowAlpha =
+            item.alpha * button.color.w * (state == ControlState::Disabled ? 0.1f : 0.3f);
         FillShape(dl_, shadow, shape, ToU32(Color(0.0f, 0.0f, 0.0f, 1.0f), shadowAlpha), item.unit);
         FillShape(dl_, r, shape, ToU32(Tint(button.color, state), item.alpha), item.unit);
     }
@@ -770,7 +770,7 @@ private:
         const float side = item.box.max.y - item.box.min.y;
         const DisplayRect box{item.box.min, item.box.min + glm::vec2(side)};
         FillShape(dl_, box, Shape::Rounded, ToU32(Tint(Color(1.0f), state), item.alpha), item.unit);
-        if (toggle.isOn()) DrawTick(dl_, box, ToU32(Color(kAccent.x, kAccent.y, kAccent.z, 1.0f), item.alpha), item.alpha);
+        if (toggle.isOn()) DrawTick(dl_, box, ToU32(kAccent, item.alpha));
     }
 
     void DrawSlider(Slider& slider, const LaidOut& item) {
@@ -778,7 +778,8 @@ private:
         bool clicked = false;
         const ControlState state = Press(slider, r, &clicked);
         if (state == ControlState::Pressed) {
-            const float t = Clamp01((ImGui::GetIO().MousePos.x - r.min.x) / std::max(r.max.x - r.min.x, 1.0f));
+            const float t =
+                Clamp01((ImGui::GetIO().MousePos.x - r.min.x) / std::max(r.max.x - r.min.x, 1.0f));
             Queue(&slider, slider.kind(), [&slider, t] { slider.SetNormalizedValue(t); });
         }
         if (item.alpha <= 0.0f) return;
@@ -788,12 +789,14 @@ private:
         const float half = std::max(height * 0.18f, 2.0f);
         const float handleR = std::max(height * 0.45f, 3.0f);
         const float x = r.min.x + (r.max.x - r.min.x) * slider.normalizedValue();
-        dl_.AddRectFilled(ImVec2(r.min.x, midY - half), ImVec2(r.max.x, midY + half), ToU32(kTrack, alpha), half);
+        dl_.AddRectFilled(ImVec2(r.min.x, midY - half), ImVec2(r.max.x, midY + half), ToU32(kTrack, alpha),
+                          half);
         dl_.AddRectFilled(ImVec2(r.min.x, midY - half), ImVec2(x, midY + half), ToU32(kAccent, alpha), half);
         const Color knob = Tint(Color(1.0f), state == ControlState::Disabled ? ControlState::Normal : state);
         dl_.AddCircleFilled(ImVec2(x, midY + 1.0f), handleR, ToU32(Color(0.0f, 0.0f, 0.0f, 0.35f), alpha));
         dl_.AddCircleFilled(ImVec2(x, midY), handleR, ToU32(knob, alpha));
-        if (state == ControlState::Pressed) dl_.AddCircle(ImVec2(x, midY), handleR, ToU32(kAccent, alpha), 0, 2.0f);
+        if (state == ControlState::Pressed)
+            dl_.AddCircle(ImVec2(x, midY), handleR, ToU32(kAccent, alpha), 0, 2.0f);
     }
 
     void DrawFieldFace(const DisplayRect& r, const FrameFit& fit, float alpha) {
@@ -822,10 +825,11 @@ private:
         ImGui::PushStyleColor(ImGuiCol_Text, kFieldText);
         ImGui::PushStyleColor(ImGuiCol_TextDisabled, kPlaceholder);
         fit.Push();
-        const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue | ImGuiInputTextFlags_CallbackResize |
+        const ImGuiInputTextFlags flags = ImGuiInputTextFlags_EnterReturnsTrue |
+                                          ImGuiInputTextFlags_CallbackResize |
                                           ImGuiInputTextFlags_CallbackEdit;
-        ImGui::InputTextWithHint("##edit", field.placeholder.c_str(), buffer.text.data(), buffer.text.capacity() + 1,
-                                 flags, EditCallback, &buffer);
+        ImGui::InputTextWithHint("##edit", field.placeholder.c_str(), buffer.text.data(),
+                                 buffer.text.capacity() + 1, flags, EditCallback, &buffer);
         if (ImGui::IsItemActive()) now_.editing = &field;
         fit.Pop();
         ImGui::PopStyleColor(2);
@@ -846,11 +850,12 @@ private:
         const float side = r.max.y - r.min.y;
         DrawFieldFace(r, fit, alpha);
         const ImVec2 arrowMin(std::max(r.max.x - side, r.min.x), r.min.y);
-        dl_.AddRectFilled(arrowMin, V(r.max), ToU32(kArrowFace, alpha), fit.rounding(), ImDrawFlags_RoundCornersRight);
+        dl_.AddRectFilled(arrowMin, V(r.max), ToU32(kArrowFace, alpha), fit.rounding(),
+                          ImDrawFlags_RoundCornersRight);
         const ImVec2 c(arrowMin.x + side * 0.5f, r.min.y + side * 0.5f);
         const float a = fit.pixels() * 0.3f;
-        dl_.AddTriangleFilled(ImVec2(c.x - a, c.y - a * 0.5f), ImVec2(c.x + a, c.y - a * 0.5f), ImVec2(c.x, c.y + a * 0.6f),
-                              ToU32(kFieldText, alpha));
+        dl_.AddTriangleFilled(ImVec2(c.x - a, c.y - a * 0.5f), ImVec2(c.x + a, c.y - a * 0.5f),
+                              ImVec2(c.x, c.y + a * 0.6f), ToU32(kFieldText, alpha));
         const std::string caption = dropdown.captionText();
         dl_.PushClipRect(V(r.min), arrowMin, true);
         dl_.AddText(fit.font(), fit.pixels(), fit.textAt(), ToU32(kFieldText, alpha), caption.c_str());
@@ -879,9 +884,11 @@ private:
         const std::vector<std::string>& options = dropdown.options();
         for (int i = 0; i < static_cast<int>(options.size()); ++i) {
             const bool chosen = i == dropdown.value();
+            ImGui::PushID(i);  // two options may read the same
             if (ImGui::Selectable(options[static_cast<std::size_t>(i)].c_str(), chosen))
                 Queue(&dropdown, dropdown.kind(), [&dropdown, i] { dropdown.SetValue(i); });
             if (chosen) ImGui::SetItemDefaultFocus();
+            ImGui::PopID();
         }
         ImGui::PopStyleColor();
     }
@@ -898,8 +905,8 @@ private:
 
 constexpr ImGuiWindowFlags kCanvasFlags =
     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoFocusOnAppearing |
-    ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
+    ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus |
+    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollWithMouse;
 
 }  // namespace
 
@@ -918,7 +925,8 @@ struct UiRenderer::Impl {
     glm::vec2 PointerOnScreen() const { return ToScreenPoint(pointer, screenSize, displaySize); }
     bool PointerOverControl() const { return PointerAvailable() && OverControl(hitBoxes, PointerOnScreen()); }
     bool Dragging() const {
-        return std::any_of(uiOwns.begin(), uiOwns.end(), [](bool b) { return b; }) || focus.pressed != nullptr;
+        return std::any_of(uiOwns.begin(), uiOwns.end(), [](bool b) { return b; }) ||
+               focus.pressed != nullptr;
     }
 
     void FeedImGui(float dt);
@@ -978,7 +986,8 @@ void UiRenderer::Impl::FeedImGui(float dt) {
     io.DeltaTime = SafeDelta(dt);
     io.MousePos = PointerAvailable() ? V(pointer) : ImVec2(-FLT_MAX, -FLT_MAX);
     for (int b = 0; b < kMouseButtons; ++b)
-        io.MouseDown[b] = latches.mouseHeld[static_cast<std::size_t>(b)] || latches.mousePressed[static_cast<std::size_t>(b)];
+        io.MouseDown[b] = latches.mouseHeld[static_cast<std::size_t>(b)] ||
+                          latches.mousePressed[static_cast<std::size_t>(b)];
     for (std::size_t k = 0; k < kKeys; ++k) io.KeysDown[k] = latches.keyHeld[k] || latches.keyPressed[k];
     io.KeyShift = (modifiers & KMOD_SHIFT) != 0;
     io.KeyCtrl = (modifiers & KMOD_CTRL) != 0;
@@ -1082,7 +1091,8 @@ bool UiRenderer::ProcessEvent(const SDL_Event& event) {
         case SDL_FINGERDOWN: {
             // SDL also sends the touch as a mouse press; this keeps the touch rig from taking it too.
             const glm::vec2 at = glm::vec2(event.tfinger.x, event.tfinger.y) * s.displaySize;
-            return !RelativeMouse() && OverControl(s.hitBoxes, ToScreenPoint(at, s.screenSize, s.displaySize));
+            return !RelativeMouse() &&
+                   OverControl(s.hitBoxes, ToScreenPoint(at, s.screenSize, s.displaySize));
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -1125,7 +1135,8 @@ void UiRenderer::Draw(UiModel& model, glm::vec2 screenSize, float deltaSeconds) 
     pass.EndEdits();
     ImGui::End();
     // A list whose drop-down was hidden or removed must not stay open and hold the pointer.
-    if (!pass.focus().open && !ImGui::GetCurrentContext()->OpenPopupStack.empty()) ImGui::ClosePopupToLevel(0, false);
+    if (!pass.focus().open && !ImGui::GetCurrentContext()->OpenPopupStack.empty())
+        ImGui::ClosePopupToLevel(0, false);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 

@@ -26,8 +26,9 @@
 //   hover and press, the Image "Checkmark" shows only while on (a tick when it has no sprite); a
 //   toggle with no image draws its own box. A click goes through UiModel::Click.
 // - Slider: a track, a fill and a handle; pressing and dragging sets the value through the model.
-// - InputField: text editing within its characterLimit; onEndEdit when editing stops (Enter,
-//   Escape, or a click elsewhere). Dropdown: a combo box listing its options.
+// - InputField: text editing within its characterLimit, each change through SetText; onEndEdit
+//   when editing stops (Enter, a click elsewhere, the field hidden; Escape first puts back the
+//   text it had when editing began). Dropdown: a combo box listing its options.
 // Controls that do not take input now are drawn faded and ignore the pointer.
 //
 // Input routing: only controls take the pointer. Labels and pictures let clicks through to the
