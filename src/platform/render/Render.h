@@ -18,4 +18,5 @@
 #include "platform/render/Showcase.h"
 #include "platform/render/TextTexture.h"
 #include "platform/render/Texture.h"
+#include "platform/render/UiRenderer.h"
 #include "platform/render/Window.h"
