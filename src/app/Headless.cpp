@@ -11,7 +11,9 @@ namespace hw::app {
 
 namespace {
 volatile std::sig_atomic_t gStopRequested = 0;
-extern "C" void RequestStop(int) { gStopRequested = 1; }
+extern "C" void RequestStop(int) {
+    gStopRequested = 1;
+}
 }  // namespace
 
 int RunHeadless(const Options& options) {

@@ -8,6 +8,7 @@
 #include "app/Headless.h"
 #include "app/Session.h"
 #include "app/WorldView.h"
+#include "platform/Services.h"
 #include "platform/input/Input.h"
 #include "platform/render/Render.h"
 
@@ -18,6 +19,7 @@ namespace {
 struct Display {
     std::unique_ptr<render::Window> window;
     std::unique_ptr<render::Renderer> renderer;
+    std::unique_ptr<render::UiRenderer> ui;
 };
 
 Display OpenDisplay(std::string* error) {
@@ -27,7 +29,12 @@ Display OpenDisplay(std::string* error) {
     d.window = render::Window::Open(wo, error);
     if (!d.window) return d;
     d.renderer = render::Renderer::Create(render::RendererOptions{}, error);
-    if (!d.renderer) d.window.reset();
+    if (d.renderer) d.ui = render::UiRenderer::Create(*d.window, error);
+    if (!d.renderer || !d.ui) {
+        d.ui.reset();
+        d.renderer.reset();
+        d.window.reset();
+    }
     return d;
 }
 
@@ -50,8 +57,12 @@ int RunWindow(const Options& options) {
     }
     World& world = session.world();
     auto& sdl = Controls::Install(world).AddSource(std::make_unique<SdlInputSource>());
-    display.window->SetEventHook(
-        [&sdl](const void* e) { sdl.HandleEvent(*static_cast<const SDL_Event*>(e)); });
+    render::UiRenderer& ui = *display.ui;
+    // The UI takes what lands on its controls; the rest drives the character.
+    display.window->SetEventHook([&sdl, &ui](const void* e) {
+        const auto& event = *static_cast<const SDL_Event*>(e);
+        if (!ui.ProcessEvent(event)) sdl.HandleEvent(event);
+    });
     session.Start();
 
     WorldView view;
@@ -75,6 +86,10 @@ int RunWindow(const Options& options) {
         view.Update(world, dt);
         view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
         display.renderer->Draw(list, size);
+        const glm::ivec2 screen = display.window->Size();
+        world.screen().width = screen.x;
+        world.screen().height = screen.y;
+        ui.Draw(Services::Of(world).ui(), glm::vec2(screen), dt);
         ++frame;
         if (fixedFrames && frame >= options.frames) {
             if (!options.screenshot.empty() && !display.renderer->Screenshot(options.screenshot, &error)) {

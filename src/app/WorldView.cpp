@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "match/GameManager.h"
 #include "player/Player.h"
 
 namespace hw::app {
@@ -49,6 +48,12 @@ CharacterLooks LooksOf(Player& p) {
     return l;
 }
 
+bool SameLooks(const CharacterLooks& a, const CharacterLooks& b) {
+    return a.skinColor == b.skinColor && a.jerseyColor == b.jerseyColor && a.jerseyNumber == b.jerseyNumber &&
+           a.hairStyle == b.hairStyle && a.hairTop == b.hairTop && a.hairBottom == b.hairBottom &&
+           a.hairGradient == b.hairGradient && a.glasses == b.glasses;
+}
+
 }  // namespace
 
 void WorldView::Update(World& world, float dt) {
@@ -62,10 +67,10 @@ void WorldView::Update(World& world, float dt) {
             c.object = &p->gameObject();
             c.model = std::make_unique<CharacterModel>();
         }
-        c.model->SetLooks(LooksOf(*p));
+        // Looks rebuild meshes: only when they change.
+        const CharacterLooks looks = LooksOf(*p);
+        if (!SameLooks(looks, c.model->Looks())) c.model->SetLooks(looks);
     }
-    GameManager* gm = GameManager::Instance(world);
-    followed_ = gm && gm->localPlayer ? &gm->localPlayer->gameObject() : nullptr;
 }
 
 namespace {
@@ -84,25 +89,11 @@ Camera OverviewCamera(float aspect, float time) {
     return c;
 }
 
-// Behind and above the local character's right shoulder.
-Camera FollowCamera(const Transform& t, float aspect) {
-    Camera c;
-    c.aspect = aspect;
-    c.nearClip = 0.2f;
-    c.farClip = 220.f;
-    c.fieldOfView = 60.f;
-    const glm::vec3 p = t.position();
-    const glm::vec3 f = t.forward();
-    c.position = p - f * 4.5f + glm::vec3(0, 2.6f, 0) + t.right() * 0.7f;
-    c.LookAt(p + f * 6.f + glm::vec3(0, 1.4f, 0));
-    return c;
-}
-
 }  // namespace
 
 void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     list.Clear();
-    list.camera = followed_ ? FollowCamera(followed_->transform(), aspect) : OverviewCamera(aspect, time_);
+    list.camera = OverviewCamera(aspect, time_);
     list.lighting = ArenaLighting();
     list.time = time_;
     court_.Emit(list);

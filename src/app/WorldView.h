@@ -25,7 +25,6 @@ private:
         std::unique_ptr<render::CharacterModel> model;
     };
     std::map<const GameObject*, Character> characters_;
-    Ref<GameObject> followed_;  // the local character, when there is one
     float time_ = 0.f;
 };
 
