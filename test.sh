@@ -5,6 +5,9 @@ cd "$(dirname "$0")"
 ./scripts/bootstrap.sh
 cmake --preset debug >/dev/null
 cmake --build --preset debug
+# The optimised programs that ./play.sh starts must build too.
+cmake --preset release >/dev/null
+cmake --build --preset release --target hoopwire hoopwire-relay
 # Window tests need a display; give them a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
   exec xvfb-run -a -s "-screen 0 1280x720x24" ctest --preset debug "$@"
