@@ -3,6 +3,8 @@
 // each waits for a condition, never for a fixed time.
 #include <gtest/gtest.h>
 
+#include "support/Program.h"
+
 #include <enet/enet.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -192,68 +194,10 @@ TEST_F(EnetLoopbackTest, AHostileClientIsDroppedAndTheSessionPlaysOn) {
 
 // ------------------------------------------------------------------------------- the program
 
-std::string RelayBinary() {
-    const char* dir = std::getenv("HOOPWIRE_TEST_BIN");
-    return std::string(dir ? dir : ".") + "/hoopwire-relay";
-}
-
-struct Run {
-    int status = -1;
-    std::string out, err;
-};
-
-// Starts the relay with `args`; `whileRunning` gets the pid and what it printed so far.
-Run RunRelay(std::vector<std::string> args,
-             const std::function<bool(pid_t, const std::string&)>& whileRunning = {}) {
-    int outPipe[2], errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
-    args.insert(args.begin(), RelayBinary());
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    Run r;
-    if (spawned != 0) return r;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    bool asked = false, exited = false;
-    bool open[2] = {true, true};
-    int status = 0;
-    // Until the program has ended and both pipes reached their end, or the deadline.
-    while (Clock::now() < deadline && (!exited || open[0] || open[1])) {
-        pollfd fds[2] = {{open[0] ? outPipe[0] : -1, POLLIN, 0}, {open[1] ? errPipe[0] : -1, POLLIN, 0}};
-        if (poll(fds, 2, 20) > 0) {
-            char buf[512];
-            for (int i = 0; i < 2; ++i) {
-                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
-                const ssize_t n = read(fds[i].fd, buf, sizeof buf);
-                if (n > 0)
-                    (i == 0 ? r.out : r.err).append(buf, static_cast<std::size_t>(n));
-                else
-                    open[i] = false;
-            }
-        }
-        if (!asked && whileRunning && whileRunning(pid, r.out)) asked = true;
-        if (!exited && waitpid(pid, &status, WNOHANG) == pid) {
-            exited = true;
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-    }
-    if (!exited) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        r.status = -1;
-    }
-    close(outPipe[0]);
-    close(errPipe[0]);
-    return r;
+// The relay program, run with a deadline (see support/Program.h).
+test::ProgramRun RunRelay(std::vector<std::string> args,
+                          const std::function<bool(pid_t, const std::string&)>& whileRunning = {}) {
+    return test::RunProgram(test::ProgramPath("hoopwire-relay"), std::move(args), 10.0, whileRunning);
 }
 
 TEST(RelayProgram, HelpVersionAndBadFlags) {
