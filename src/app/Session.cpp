@@ -43,7 +43,16 @@ ClientSession::ClientSession(const Options& options, std::string* error) : optio
     so.storePath = options.profile;
     so.config = Config::Load(Config::DefaultPath(), world->log());
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
-    Controls::Install(*world);
+    Controls& controls = Controls::Install(*world);
+    if (!options.input.empty()) {
+        // A script that does not parse stops the run before it starts, naming the line.
+        ParsedScript script = LoadScriptFile(options.input);
+        if (!script.ok()) {
+            if (error) *error = "--input " + options.input + ": " + script.ErrorText();
+            return;
+        }
+        script_ = &controls.AddSource(std::make_unique<ScriptedInput>(std::move(script.events)));
+    }
     PhysicsSystem::Of(*world);
     runner_ = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     world_ = std::move(world);
@@ -128,6 +137,7 @@ bool ClientSession::Frame(float dt) {
             return false;
         }
         started_ = true;
+        if (script_) script_->SetOrigin(world_->time().frameTime);  // script times count from here
         const SessionInfo& info = runner_->GetSessionInfo();
         Services::Of(*world_)
             .events()

@@ -8,6 +8,10 @@
 #include "platform/engine/World.h"
 #include "platform/net/NetworkRunner.h"
 
+namespace hw {
+class ScriptedInput;
+}
+
 namespace hw::app {
 
 class ClientSession {
@@ -35,6 +39,7 @@ private:
     Options options_;
     std::unique_ptr<World> world_;
     NetworkRunner* runner_ = nullptr;
+    ScriptedInput* script_ = nullptr;  // --input, timed from the session start
     Task<StartGameResult> start_;
     bool startPending_ = false;
     bool started_ = false;

@@ -61,6 +61,19 @@ TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
     EXPECT_NE(r.err.find("event log"), std::string::npos) << r.err;
 }
 
+TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
+    const std::string path = ::testing::TempDir() + "hoopwire-bad-input.txt";
+    {
+        std::ofstream f(path);
+        f << "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n";
+    }
+    auto r = RunProgram(Game(), {"--headless", "--seconds", "1", "--input", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("session_started"), std::string::npos) << "the run never started";
+}
+
 TEST(GameProgram, WindowBuildWritesAScreenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (./test.sh runs the tests under Xvfb)";
     const std::string png = ::testing::TempDir() + "hoopwire-window.png";
