@@ -120,5 +120,20 @@ TEST_F(Sampling, MoveDirectionIsUnitOrZero) {
     EXPECT_EQ(in->CurrentInput().MoveDirection, Vec2(0.0f));
 }
 
+TEST_F(Sampling, HeldForwardStickRunsTheCharacterAlongTheLookYaw) {
+    game.StepSeconds(2.0);  // the kick-off teleport settles first
+    const Vec3 start = game.local()->transform().position();
+    const float yaw = in->CurrentInput().LookRotation.y;
+    const Vec3 forward = math::AngleAxis(yaw, Vec3(0, 1, 0)) * Vec3(0, 0, 1);
+    const Vec3 right = math::AngleAxis(yaw, Vec3(0, 1, 0)) * Vec3(1, 0, 0);
+    InputFrame f;
+    f.HoldKey(Key::W);
+    hand->next = f;
+    game.StepSeconds(2.0);
+    const Vec3 moved = game.local()->transform().position() - start;
+    EXPECT_GT(glm::dot(moved, forward), 3.0f);
+    EXPECT_NEAR(glm::dot(moved, right), 0.0f, 0.5f);
+}
+
 }  // namespace
 }  // namespace hw::test
