@@ -13,6 +13,7 @@
 #include "match/PredictorAdjust.h"
 #include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "platform/kcc/CharacterController.h"
 #include "platform/kcc/KCC.h"
 #include "player/CameraShake.h"
 #include "player/PlayerInput.h"
@@ -346,8 +347,22 @@ void Player::ReplayAnimation(const std::string&) {}
 // The owner's tick: input, skills, quick chat and possession join in front of the teleport.
 void Player::FixedUpdateNetwork() {
     if (!HasStateAuthority()) return;
+    if (playerInput) RunStep(playerInput->CurrentInput(), world().time().fixedDeltaTime);
     if (playerInput) playerInput->ResetInput();
     NetworkUpdateRespawn();
+}
+
+void Player::RunStep(const GameplayInput& input, float dt) {
+    if (!kcc || !kcc->controller()) return;
+    CharacterController& cc = *kcc->controller();
+    cc.SetGravity(Vec3(0.0f, cc.RealVelocity().y < 0.0f ? -DownGravity : -UpGravity, 0.0f));
+    const Vec3 stick(input.MoveDirection.x, 0.0f, input.MoveDirection.y);
+    moveDirection = isBot ? stick : math::AngleAxis(input.LookRotation.y, Vec3(0, 1, 0)) * stick;
+    const float t = math::Clamp(GroundAcceleration * dt, 0.0f, 1.0f);
+    _moveVelocity += (moveDirection * SprintSpeed - _moveVelocity) * t;
+    const auto ground = cc.ProjectOnGround(_moveVelocity);
+    if (ground.projected) _moveVelocity = ground.velocity;
+    kcc->Move(_moveVelocity, 0.0f, dt);
 }
 
 void Player::Render() {

@@ -15,6 +15,7 @@
 #include "platform/engine/Math.h"
 #include "platform/net/Net.h"
 #include "platform/ui/Color.h"
+#include "player/GameplayInput.h"
 
 namespace hw {
 
@@ -156,6 +157,10 @@ public:
     void Awake() override;
     void Spawned() override;
     void FixedUpdateNetwork() override;
+    // The running part of the tick: gravity, the stick turned by the look yaw, run blending, move.
+    void RunStep(const GameplayInput& input, float dt);
+    Vec3 moveDirection{0.0f};
+    Vec3 _moveVelocity{0.0f};
     void Render() override;
 
     // ---------------------------------------------------------------------------[local state]

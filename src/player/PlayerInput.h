@@ -1,11 +1,12 @@
 #pragma once
 // A character's input record and the operations others call on it (reset by the tick step,
-// pointed at a spot by a teleport). The per-frame sampling of the controls grows here.
+// pointed at a spot by a teleport), sampled from the world's controls every frame for humans.
 #include "platform/engine/Component.h"
 #include "player/GameplayInput.h"
 
 namespace hw {
 
+class Controls;
 class Player;
 
 class PlayerInput : public Behaviour {
@@ -27,6 +28,16 @@ public:
     void SetLookAt(Vec3 target);
 
     void Start() override;
+    // Samples the controls into the record; bots sample nothing.
+    void Update() override;
+
+private:
+    void SampleLook(const Controls& c);
+    void SampleMove(const Controls& c);
+    void SampleHoldKeys(const Controls& c, bool desktop);
+    void SampleLatches(const Controls& c);
+    void CountDownTimers(float dt);
+    bool IsDesktop() const;
 };
 
 }  // namespace hw

@@ -79,11 +79,12 @@ TEST_F(PlayerTest, TeleportsCarryOutTheLastRequestAndIgnoreTheOrigin) {
     const std::size_t before = Respawns();
     me->RPC_Teleport(Vec3(0.0f), Vec3(1, 0, 0));
     g.Step(2);
-    EXPECT_EQ(Pos(), start) << "the exact origin counts as no request";
+    // The controller settles the feet on the floor by a hair each tick; no teleport moves them.
+    EXPECT_LT(glm::distance(Pos(), start), 1e-4f) << "the exact origin counts as no request";
     const float nan = std::numeric_limits<float>::quiet_NaN();
     me->RPC_Teleport(Vec3(nan, 0, 0), Vec3(0));
     g.Step(2);
-    EXPECT_EQ(Pos(), start);
+    EXPECT_LT(glm::distance(Pos(), start), 1e-4f);
     EXPECT_EQ(Respawns(), before);
 
     me->RPC_Teleport(Vec3(3, 0, 3), Vec3(0));
