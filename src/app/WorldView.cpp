@@ -14,7 +14,10 @@ WorldView::WorldView()
       lobby_(BuildLobby()),
       redHoop_(BuildHoop(true)),
       blueHoop_(BuildHoop(false)),
-      ball_(BuildBall()) {}
+      ball_(BuildBall()) {
+    // Seats with a spectator on them are drawn by the crowd, not twice.
+    if (ModelPart* seats = arena_.Find("Seats")) seats->mesh = crowd_.FreeSeats();
+}
 
 namespace {
 
