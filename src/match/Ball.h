@@ -21,6 +21,7 @@ namespace hw {
 
 class AudioClip;
 class AudioSource;
+class AuthorityHandler;
 class GameManager;
 class Player;
 class Rigidbody;
@@ -88,6 +89,7 @@ public:
     // ---------------------------------------------------------------------------[local state]
     bool SpawnedBool = false;
     GameManager* gameManager = nullptr;
+    AuthorityHandler* authorityHandler = nullptr;  // runs actions once this client owns the ball
     Rigidbody* rb = nullptr;
     NetworkTransform* sync = nullptr;
     std::unique_ptr<AudioSource> audio;

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/engine/World.h"
@@ -15,9 +16,10 @@ std::shared_ptr<const NetSchema> GameSchema() {
     auto schema = NetSchema::Builder()
                       .Behaviour<GameManager>()
                       .Behaviour<Ball>()
+                      .Behaviour<AuthorityHandler>()
                       .Behaviour<Player>()
                       .SceneObject(kGameManagerId, "GameManager", {"GameManager"}, /*masterObject=*/true)
-                      .SceneObject(kBallId, "Ball", {"Ball"})
+                      .SceneObject(kBallId, "Ball", {"Ball", "AuthorityHandler"})
                       .Template("PlayerTemplate", {"Player"}, kCharacterMaxSpeed)
                       .Build(&error);
     if (!schema) throw std::logic_error("game schema: " + error);

@@ -7,6 +7,7 @@
 #include "ads/YodoAds.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
+#include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "match/PredictorAdjust.h"
@@ -76,6 +77,7 @@ Ball* BuildBall(World& w) {
     ball->smoothingFactor = 1.0f;
     ball->animCurves = {Curve(), Curve::Linear(0.0f, 1.0f, 1.5f, 0.0f)};
     ball->bounceSound = BounceClip();
+    ball->authorityHandler = o->AddComponent<AuthorityHandler>();
     // The visual: what the characters' ball-nearby test looks for.
     GameObject* gfx = w.CreateObject("BallGFX", o);
     gfx->SetLayer(static_cast<int>(Layer::BallPredict));
