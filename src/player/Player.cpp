@@ -18,6 +18,7 @@
 #include "player/CameraShake.h"
 #include "player/PlayerInput.h"
 #include "profile/CustomizationManager.h"
+#include "skills/SkillPlayer.h"
 
 // Sections: [creation] [spawn] [looks] [ping and team] [teleports] [other rpcs] [ticks and frames]
 
@@ -71,6 +72,7 @@ void Player::Awake() {
     }
     Transform* holder = camShake ? camShake->transform().parent() : nullptr;
     camHolder = holder ? &holder->gameObject() : nullptr;
+    if (!skill) skill = GetComponent<SkillPlayer>();
     SetPlayerhitbox();
 }
 
@@ -338,31 +340,38 @@ void Player::Rpc_UseSkill(RpcInfo info) {
     }
 }
 
-// The defence and animation-replay work fills these in; the messages already arrive here.
-void Player::StealSuccess() {}
-void Player::FallDown() {}
-void Player::ReplayAnimation(const std::string&) {}
-
 // -------------------------------------------------------------------------[ticks and frames]
-// The owner's tick: input, skills, quick chat and possession join in front of the teleport.
+// The simulating client's tick, in this order: input, skills, quick chat, the input reset, the
+// pick-up, a pending teleport.
 void Player::FixedUpdateNetwork() {
     if (!HasStateAuthority()) return;
-    if (playerInput) RunStep(playerInput->CurrentInput(), world().time().fixedDeltaTime);
-    if (playerInput) playerInput->ResetInput();
+    if (playerInput) {
+        const GameplayInput input = playerInput->CurrentInput();
+        ProcessInput(input);
+    }
+    if (skill) skill->SkillUpdate();
+    if (playerInput) {
+        QuickChat(playerInput->CurrentInput());
+        playerInput->ResetInput();
+    }
+    BallPossessNetworkUpdate();
     NetworkUpdateRespawn();
 }
 
-void Player::RunStep(const GameplayInput& input, float dt) {
-    if (!kcc || !kcc->controller()) return;
-    CharacterController& cc = *kcc->controller();
-    cc.SetGravity(Vec3(0.0f, cc.RealVelocity().y < 0.0f ? -DownGravity : -UpGravity, 0.0f));
-    const Vec3 stick(input.MoveDirection.x, 0.0f, input.MoveDirection.y);
-    moveDirection = isBot ? stick : math::AngleAxis(input.LookRotation.y, Vec3(0, 1, 0)) * stick;
-    const float t = math::Clamp(GroundAcceleration * dt, 0.0f, 1.0f);
-    _moveVelocity += (moveDirection * SprintSpeed - _moveVelocity) * t;
-    const auto ground = cc.ProjectOnGround(_moveVelocity);
-    if (ground.projected) _moveVelocity = ground.velocity;
-    kcc->Move(_moveVelocity, 0.0f, dt);
+void Player::Update() {
+    if (IsSpawned() && HasInputAuthority()) CountDownTimers(world().time().deltaTime);
+}
+
+// The physics step of the simulating client: pass credit, defence, then the lag boxes.
+void Player::FixedUpdate() {
+    if (!IsSpawned() || !HasStateAuthority()) return;
+    PassCheck();
+    DefenceStep();
+    UpdatePlayerHitbox();
+}
+
+void Player::LateUpdate() {
+    if (IsSpawned()) ViewUpdate();
 }
 
 void Player::Render() {

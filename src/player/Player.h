@@ -2,17 +2,28 @@
 // The networked character of one participant (a human or a bot). Its owner (the client that
 // spawned it) holds its state and input authority and runs its simulation; every other client
 // holds a proxy that shows the networked properties, receives the RPCs and replays animations.
-// This part covers its networked state and messages, creation and spawn, looks, ping, team and
-// teleports; the tick's input, possession, shots and defence plug into the hooks marked below.
+// Player.cpp holds its networked state and messages, creation and spawn, looks, ping, team,
+// teleports and the order of its steps; each group of actions has its own file:
+//   PlayerMovement.cpp  input handling of the tick, facing, running, per-frame timers
+//   PlayerBall.cpp      pick-up, pass credit, dribble moves
+//   PlayerShooting.cpp  shots, passes and the release pipeline
+//   PlayerDefence.cpp   tackles, side dashes, blocks and steals
+//   PlayerLagComp.cpp   position history, ping-scaled boxes, the ball-nearby sphere
+//   PlayerView.cpp      animation calls and replay, camera, aim assist, ring, ping icon, HUD
+//   PlayerNotices.cpp   goal notices, celebrations, quick chat
 //
-// Sections: [network declarations] [tunables] [links] [operations] [kit and engine hooks]
+// Sections: [network declarations] [tunables] [links] [operations] [movement] [possession]
+// [shooting and passing] [defence] [lag compensation] [view] [notices] [kit and engine hooks]
 // [local state]
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/AbilityFlags.h"
 #include "common/Team.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
 #include "platform/ui/Color.h"
 #include "player/GameplayInput.h"
@@ -25,6 +36,8 @@ class GameObject;
 class KCC;
 class MaterialSlots;
 class PlayerInput;
+class SkillPlayer;
+class Transform;
 class TextLabel;
 namespace anim {
 class AnimatorBehaviour;
@@ -126,6 +139,7 @@ public:
     CameraShake* camShake = nullptr;
     GameObject* camHolder = nullptr;
     GameManager* gameManager = nullptr;  // found at spawn
+    SkillPlayer* skill = nullptr;        // on the same object
 
     // ---------------------------------------------------------------------------[operations]
     void RPC_Comm(const std::string& comms, RpcInfo info = {});
@@ -152,15 +166,110 @@ public:
     void FallDown();
     void ReplayAnimation(const std::string& animname);
 
+    // -----------------------------------------------------------------------------[movement]
+    // The tick's input handling: gates of every action in their order, facing, running, move.
+    void ProcessInput(const GameplayInput& input);
+    // Forces the facing along `dir` for `setdirTime` seconds (skill moves).
+    void LookatcamCurrent(float setdirTime, Vec3 dir);
+    // The frame's countdown of the action timers (input authority).
+    void CountDownTimers(float dt);
+    // The holder of the ball is this character.
+    bool HoldsBall() const;
+
+    Vec3 moveDirection{0.0f};
+    Vec3 _moveVelocity{0.0f};
+    Vec3 lookDirSet{0.0f};
+    // Below 0: ready; above 0: the effect holds. Never clamped.
+    float SetDirLookTimer = 0, LookAtCamTimer = 0, ActionTimer = 0, KickCooldownTimer = 0,
+          LeftClickCooldown = 0, fakeoutCD = 0, sideDashTimer = 0, SlightControlTimer = 0,
+          isSlideDragTimer = 0, isPassDragTimer = 0, DragDribbleTimer = 0, PassSuccessTimer = 0,
+          GKReturnCooldown = 0, GKTeleportMovementDebuff = 0, OneTwoTimer = 0, PerfectPassTimer = 0,
+          IsSprintTimer = 0;
+    float leftClickHoldTimer = 0;  // the shot charge
+    float currentTimer = 0;        // its copy for the charge bar
+    bool inZone = false;
+    bool Celebrating = false;
+
+    // ---------------------------------------------------------------------------[possession]
+    void BallPossessNetworkUpdate();  // end of every tick: grace upkeep and the pick-up
+    void PassCheck();                 // every physics step: a completed pass is credited
+    void Dribble(const GameplayInput& input);
+    void DribbleFinish();
+    bool HeldByTeammate() const;
+    bool BallLastTouchedEnemyPossesorCheck() const;
+
+    PlayerRef curBallStateAuthority{};
+    bool leftHolding = false;
+    bool DragLeft = false, DragRight = false, DragBack = false;
+
+    // -----------------------------------------------------------------[shooting and passing]
+    Transform* GetTargetHoop() const;
+    Transform* GetFriendlyHoop() const;
+    Vec3 GetProjectedHoopPos(Vec3 hoopPos) const;
+    void ShotRay(Vec3& point) const;
+    void ShootBallCurve(GameObject* startPos, Vec3 Force, Vec3 curve, int curveType,
+                        std::string_view animName, float delay, bool isPass);
+    void ShootBallPass(const GameplayInput& input, bool manual);
+    void ShootBallLeftClick();
+
+    Vec3 tempForce{0.0f}, tempCurve{0.0f};
+    int tempAnimCurve = 0;
+    float delayTemp = 0;        // counted down every frame
+    float timeDelayOffset = 0;  // counted up every frame
+    GameObject* startPosTemp = nullptr;
+    bool tempPass = false;
+    Vec3 tempCamForward{0.0f};
+    Vec3 tempPos{0.0f};
+    Vec3 forceNormalTemp{0.0f};
+    int currentGoalScore = 2;
+    Ref<Player> BotTargetPass;
+
+    // ------------------------------------------------------------------------------[defence]
+    void Tackle(const GameplayInput& input);
+    void TackleDash(Vec2 stick);
+    void DefenceStep();  // every physics step, after the pass credit
+
+    float tackleStanceCD = 0, isBallHitboxHitTimer = 0, getTackledTimer = 0;
+
+    // ---------------------------------------------------------------------[lag compensation]
+    struct PosRecord {
+        float time;
+        Vec3 position;
+    };
+    Vec3 GetPastPosition(float delay) const;
+    void UpdatePlayerHitbox();     // every physics step, after the defence step
+    void PredictionCheckUpdate();  // every frame, from the camera step
+
+    std::deque<PosRecord> positionHistory;
+    Vec3 offsetBall{0.0f};
+    float smoothedPredictionRadius = 0;
+    Vec3 smoothedOffsetBall{0.0f};
+    bool BallNearby = false;
+
+    // ---------------------------------------------------------------------------------[view]
+    // The only way actions play animations: bots hear of it, the animator cross-fades, the
+    // other clients replay it.
+    void PlayAnimation(std::string_view name, float transition);
+    void ViewUpdate();  // after every frame: camera, ring, ping icon, HUD
+
+    float lerp_default = 0;
+    float fovMultiTemp = 0;
+    float spinAngle = 0;
+
+    // ------------------------------------------------------------------------------[notices]
+    void ScoredGoalCheck(bool blueScored);
+    void QuickChat(const GameplayInput& input);
+
+    float commCD = 0;
+
     // ------------------------------------------------------------------[kit and engine hooks]
     Player();
     void Awake() override;
     void Spawned() override;
     void FixedUpdateNetwork() override;
-    // The running part of the tick: gravity, the stick turned by the look yaw, run blending, move.
-    void RunStep(const GameplayInput& input, float dt);
-    Vec3 moveDirection{0.0f};
-    Vec3 _moveVelocity{0.0f};
+    void Update() override;
+    void FixedUpdate() override;
+    void LateUpdate() override;
     void Render() override;
 
     // ---------------------------------------------------------------------------[local state]
@@ -183,7 +292,6 @@ private:
     void ApplyHairAndGlasses();
     void ReportTeamChange();
     void SetPlayerhitbox();
-    bool HoldsBall() const;
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
 
     std::vector<Vec3> hitboxBaseScales_;

@@ -11,6 +11,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "player/CameraShake.h"
 #include "player/Player.h"
+#include "skills/SkillPlayer.h"
 #include "player/PlayerInput.h"
 #include "presentation/PlayerVisibility.h"
 #include "scene/ClipTable.h"
@@ -135,6 +136,8 @@ GameObject* BuildPlayerTemplate(World& world) {
     auto* p = root->AddComponent<Player>();
     p->kcc = kcc;
     p->playerInput = input;
+    p->skill = root->AddComponent<SkillPlayer>();
+    p->skill->player = p;
     BuildModel(world, root, *p);
     BuildBallPoints(world, root, *p);
     BuildHitVolumes(world, root, *p);
