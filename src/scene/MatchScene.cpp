@@ -15,6 +15,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/render/SceneCamera.h"
 #include "player/CameraShake.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
@@ -140,7 +141,9 @@ void LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
     // The camera the characters find: behind the court centre, on a holder that shakes.
     GameObject* holder = w.CreateObject("CamHolder");
     holder->transform().SetPosition(Vec3(0.0f, 8.0f, -22.0f));
-    w.CreateObject("MainCamera", holder)->AddComponent<CameraShake>();
+    GameObject* cam = w.CreateObject("MainCamera", holder);
+    cam->AddComponent<CameraShake>();
+    cam->AddComponent<SceneCamera>()->fieldOfView = 55.0f;
 }
 
 }  // namespace

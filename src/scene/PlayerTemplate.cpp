@@ -9,13 +9,14 @@
 #include "platform/kcc/KCC.h"
 #include "platform/net/Net.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/render/SceneCamera.h"
 #include "player/CameraShake.h"
 #include "player/Player.h"
-#include "skills/SkillPlayer.h"
 #include "player/PlayerInput.h"
 #include "presentation/PlayerVisibility.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
+#include "skills/SkillPlayer.h"
 
 // Sections: [helpers] [model and looks] [ball points] [hit volumes] [camera and labels] [template]
 
@@ -106,6 +107,7 @@ void BuildCameraRig(World& w, GameObject* root, Player& p) {
     GameObject* botHolder = Child(w, root, "BotCamHolder", Vec3(0.0f, 2.1f, -3.5f), false);
     p.botCam = Child(w, botHolder, "BotCam", Vec3(0.0f));
     p.botCamShake = p.botCam->AddComponent<CameraShake>();
+    p.botCam->AddComponent<SceneCamera>()->fieldOfView = 55.0f;
     p.botCamShake->shaker.SetEnabled(false);
 }
 
