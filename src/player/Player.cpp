@@ -57,6 +57,11 @@ Player::Player() {
     Method("SetSinglePlayerTeam", &Player::SetSinglePlayerTeam);
     Method("CanMove", &Player::CanMove);
     Method("StopGKLOCKEDUI", &Player::StopGKLOCKEDUI);
+    Method("DribbleFinish", &Player::DribbleFinish);
+    Method("ShootNormalDelay", &Player::ShootNormalDelay);
+    Method("ShootNormalDunk", &Player::ShootNormalDunk);
+    Method("ShootNormalCloseDelay", &Player::ShootNormalCloseDelay);
+    Method("ShootBall2", &Player::ShootBall2);
 }
 
 void Player::Awake() {

@@ -211,6 +211,10 @@ public:
                         std::string_view animName, float delay, bool isPass);
     void ShootBallPass(const GameplayInput& input, bool manual);
     void ShootBallLeftClick();
+    // The shot bands of the release: within 4 of the hoop, within 12, beyond.
+    void ShootDunk();
+    void ShootClose();
+    void ShootBallNormal();
 
     Vec3 tempForce{0.0f}, tempCurve{0.0f};
     int tempAnimCurve = 0;
@@ -292,6 +296,13 @@ private:
     void ApplyHairAndGlasses();
     void ReportTeamChange();
     void SetPlayerhitbox();
+    // Scheduled steps of the throws: each releases only if the character still holds the ball,
+    // except the launch itself, which its callers have checked.
+    void ShootNormalDelay();
+    void ShootNormalDunk();
+    void ShootNormalCloseDelay();
+    void ShootBall2();
+    void LaunchAfterWindUp();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
 
     std::vector<Vec3> hitboxBaseScales_;

@@ -1,19 +1,195 @@
-// Pick-up, pass credit and the dribble moves: the possession work fills these in.
+// Pick-up, pass credit and the dribble moves.
+//
+// Sections: [helpers] [pick-up] [pass credit] [dribble] [who holds it]
+#include "match/AuthorityHandler.h"
+#include "match/Ball.h"
+#include "match/GameManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/World.h"
+#include "platform/kcc/CharacterController.h"
+#include "platform/kcc/KCC.h"
+#include "platform/physics/PhysicsScene.h"
+#include "player/CameraShake.h"
 #include "player/Player.h"
+#include "skills/SkillPlayer.h"
 
 namespace hw {
 
-void Player::BallPossessNetworkUpdate() {}
-void Player::PassCheck() {}
-void Player::Dribble(const GameplayInput&) {}
+namespace {
+
+// -------------------------------------------------------------------------------[helpers]
+constexpr float kLooseReach = 1.5f;  // any loose ball
+constexpr float kPassReach = 4.0f;   // a team-mate's pass in flight
+constexpr float kOneTwoReach = 5.0f;
+constexpr float kPerfectPassReach = 6.0f;
+constexpr float kControlFactor = 1.5f;
+constexpr float kReachLift = 1.0f;          // the reach sphere sits at chest height
+constexpr float kCatchSpeed = 2.0f;         // slower balls are taken without a catch
+constexpr float kOtherHolderGrace = 0.2f;   // after another client takes the ball
+constexpr float kBlockGrace = 0.3f;         // no block right after another client takes it
+constexpr float kOwnHoldGrace = 0.5f;       // the thrower cannot re-catch its own shot at once
+constexpr float kPickUpCooldown = 0.2f;     // between two pick-up attempts
+constexpr float kBackDribbleFinish = 0.8f;  // seconds a back-dribble keeps its drag flag
+constexpr int kPassCredit = 100;
+
+Ball* BallOf(const GameManager* gm) {
+    return gm ? gm->currentBall : nullptr;
+}
+
+bool SameSide(const Player& a, const Player& b) {
+    return a.TeamID.Get() == b.TeamID.Get();
+}
+
+// The query finds colliders; only those of the ball itself (or of an object under it) count.
+bool BelongsTo(const OverlapHit& hit, const Ball& ball) {
+    const GameObject* owner = PhysicsSystem::OwnerOf(hit.userData);
+    return owner && owner->GetComponentInParent<Ball>() == &ball;
+}
+
+Vec3 LookDirection(const Player& p) {
+    if (p.kcc && p.kcc->controller()) return p.kcc->controller()->LookDirection();
+    return p.transform().forward();
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------------[pick-up]
+void Player::BallPossessNetworkUpdate() {
+    Ball* ball = BallOf(gameManager);
+    if (!ball || !ball->Object()) return;
+    // Authority watch: someone else just took the ball, so give them time to announce it.
+    const PlayerRef authority = ball->Object()->StateAuthority();
+    if (authority != curBallStateAuthority) {
+        curBallStateAuthority = authority;
+        if (!Runner() || authority != Runner()->LocalPlayer()) {
+            log().Info("Changed possesor");
+            ball->IFramesPossess = kOtherHolderGrace;
+            ball->IframesBlockClientSided = kBlockGrace;
+        }
+    }
+    // Grace upkeep: the grace runs out by the tick of this client's own human character only,
+    // so it lasts as long on the master client with its bots as anywhere else.
+    const Player* holder = ball->curPossesor();
+    if (holder && holder != this) {
+        if (ball->IFramesPossess < kOtherHolderGrace) ball->IFramesPossess = kOtherHolderGrace;
+    } else if (holder == this) {
+        ball->IFramesPossess = kOwnHoldGrace;
+    } else if (!isBot && gameManager->localPlayer.get() == this) {
+        ball->IFramesPossess -= NetworkRunner::DeltaTime();
+    }
+    if (OneTwoTimer > 0.0f) ball->IFramesPossess = -1.0f;
+    if (holder || KickCooldownTimer >= 0.0f || ActionTimer >= 0.0f || ball->IFramesPossess >= 0.0f ||
+        ball->IsIframe)
+        return;
+
+    float reach = kLooseReach;
+    const Player* last = ball->lastPossesedByClientSide.get();
+    if (last && last != this && SameSide(*last, *this) && ball->IsPass) reach = kPassReach;
+    if (PerfectPassTimer > 0.0f)
+        reach = kPerfectPassReach;
+    else if (OneTwoTimer > 0.0f)
+        reach = kOneTwoReach;
+    else if (HasAbility(abilities, AbilityFlags::Control))
+        reach *= kControlFactor;
+
+    const LayerMask mask = gameManager->ballLayer;
+    const Vec3 centre = transform().position() + Vec3(0.0f, kReachLift, 0.0f);
+    const auto hits = PhysicsSystem::Of(world()).physics().OverlapSphere(centre, reach, mask);
+    for (const OverlapHit& hit : hits) {
+        if (!BelongsTo(hit, *ball)) continue;
+        const float speed = glm::length(ball->vel);
+        if (speed > kCatchSpeed) {
+            if (camShake) camShake->shaker.ShakeOnce(1.0f, 4.0f, 0.0f, 0.5f);
+            const Vec3 v = ball->vel / speed;
+            const Vec3 l = LookDirection(*this);
+            PlayAnimation(v.z * l.x - v.x * l.z > 0.0f ? "CatchR" : "CatchL", 0.05f);
+        }
+        KickCooldownTimer = kPickUpCooldown;
+        // Own the ball first, then announce the new holder to everyone.
+        Ref<Player> self(this);
+        Ref<Ball> target(ball);
+        ball->authorityHandler->RequestAuthority(false, [self, target] {
+            Player* p = self.get();
+            Ball* b = target.get();
+            if (p && b && p->Object()) b->Rpc_ChangePossesorToAll(p->Object());
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------[pass credit]
+// Whichever of this client's characters runs first in the step credits the passer, so the
+// credit does not hang on the order in which passer and receiver run.
+void Player::PassCheck() {
+    Ball* ball = BallOf(gameManager);
+    Player* holder = ball ? ball->curPossesor() : nullptr;
+    if (!holder) return;
+    Player* passer = ball->lastPossesedByClientSide.get();
+    if (holder == passer) return;
+    ball->lastPossesedByClientSide = holder;
+    if (!passer || !SameSide(*passer, *holder) || !passer->IsSpawned() || !passer->HasStateAuthority())
+        return;
+    passer->score = passer->score.Get() + kPassCredit;
+    passer->PassSuccessTimer = 10.0f;
+    if (gameManager) gameManager->Notification("PASS +100", 1.0f, passer);
+    // The profile's pass counter joins here once the profile keeps career counters.
+}
+
+// -------------------------------------------------------------------------------[dribble]
+void Player::Dribble(const GameplayInput& input) {
+    if (!HoldsBall()) return;
+    leftClickHoldTimer = 0.0f;
+    if (skill && skill->currentStyle == SkillStyle::AngkleBreaker) skill->AngkleBreak();
+    const float s = speedDribbleDrag * 0.7f;
+    const Vec3 r = cam ? cam->transform().right() : transform().right();
+    const Vec3 f = cam ? cam->transform().forward() : transform().forward();
+    Vec3 velocity(0.0f);
+    if (input.EHold || input.QHold) {
+        dribbleCooldown = 1.0f;
+        ActionTimer = 0.3f;
+        LookAtCamTimer = 0.5f;
+        DragDribbleTimer = 0.3f;
+        const float side = input.EHold ? 1.0f : -1.0f;  // E spins right, Q left
+        PlayAnimation(input.EHold ? "SpinR" : "SpinL", 0.1f);
+        velocity = Vec3(s * f.x + side * s * r.x, 0.0f, s * f.z + side * s * r.z);
+    } else if (input.SpaceHold || input.XHold) {
+        return;
+    } else {
+        // Back-dribble to the other hand.
+        dribbleCooldown = 0.5f;
+        LookAtCamTimer = 0.5f;
+        ActionTimer = 0.1f;
+        DragDribbleTimer = 0.3f;
+        CancelInvoke("DribbleFinish");
+        Invoke("DribbleFinish", kBackDribbleFinish);
+        if (leftHolding) {
+            DragRight = true;
+            PlayAnimation("BackDribbleR", 0.1f);
+            velocity = math::Normalized(s * r);
+        } else {
+            DragLeft = true;
+            PlayAnimation("BackDribbleL", 0.1f);
+            velocity = math::Normalized(-s * r);
+        }
+    }
+    _moveVelocity = velocity;
+}
+
 void Player::DribbleFinish() {
     DragLeft = DragRight = DragBack = false;
 }
+
+// --------------------------------------------------------------------------[who holds it]
 bool Player::HeldByTeammate() const {
-    return false;
+    const Ball* ball = BallOf(gameManager);
+    const Player* holder = ball ? ball->curPossesor() : nullptr;
+    return holder && SameSide(*holder, *this);
 }
+
 bool Player::BallLastTouchedEnemyPossesorCheck() const {
-    return false;
+    const Ball* ball = BallOf(gameManager);
+    if (!ball || !ball->curPossesor()) return false;
+    const Player* last = ball->lastPossesedByClientSide.get();
+    return last && !SameSide(*last, *this);
 }
 
 }  // namespace hw

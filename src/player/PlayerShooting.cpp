@@ -1,20 +1,315 @@
-// Shots, passes and the release pipeline: the shooting work fills these in.
+// Shots, passes and the one release pipeline they all go through: take the ball's authority,
+// wait out the wind-up, launch.
+//
+// Sections: [helpers] [hoops and aim] [release pipeline] [shot release] [shot bands]
+// [delayed releases] [pass]
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "common/MaterialSlots.h"
+#include "match/AuthorityHandler.h"
+#include "match/Ball.h"
+#include "match/GameManager.h"
+#include "platform/Services.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/World.h"
+#include "platform/physics/PhysicsScene.h"
+#include "platform/render/SceneCamera.h"
+#include "platform/ui/UiModel.h"
+#include "player/CameraShake.h"
 #include "player/Player.h"
+#include "skills/SkillPlayer.h"
 
 namespace hw {
 
+namespace {
+
+// -------------------------------------------------------------------------------[helpers]
+constexpr float kThreePointLine = 16.0f;  // horizontal distance beyond which a shot counts 3
+constexpr float kDunkRange = 4.0f;        // horizontal
+constexpr float kCloseRange = 12.0f;      // three-dimensional
+constexpr float kJumpShotAngle = 45.0f;
+constexpr float kJumpShotMaxSpeed = 19.5f;
+constexpr float kJumpShotRelease = 0.36f;
+constexpr float kDunkRelease = 0.42307696f;
+constexpr float kHumanPassReach = 18.0f;  // an aimed pass looks this far along the camera
+constexpr float kLobPitch = -15.0f;       // looking further up than this lobs
+constexpr float kBouncePitch = 20.0f;     // looking further down than this bounces
+
+Ball* BallOf(const GameManager* gm) {
+    return gm ? gm->currentBall : nullptr;
+}
+
+float FlatDistance(Vec3 a, Vec3 b) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z));
+}
+
+Vec3 Flat(Vec3 v) {
+    return Vec3(v.x, 0.0f, v.z);
+}
+
+Vec3 PositionOf(const GameObject* o, Vec3 otherwise) {
+    return o ? o->transform().position() : otherwise;
+}
+
+bool StyleIs(const SkillPlayer* skill, std::initializer_list<SkillStyle> styles) {
+    return skill && std::find(styles.begin(), styles.end(), skill->currentStyle) != styles.end();
+}
+
+}  // namespace
+
+// -------------------------------------------------------------------------[hoops and aim]
 Transform* Player::GetTargetHoop() const {
-    return nullptr;
+    if (!gameManager) return nullptr;
+    GameObject* hoop =
+        TeamID.Get() == Team::Blue ? gameManager->inGoalRedHelper : gameManager->inGoalBlueHelper;
+    return hoop ? &hoop->transform() : nullptr;
 }
+
 Transform* Player::GetFriendlyHoop() const {
-    return nullptr;
+    if (!gameManager) return nullptr;
+    GameObject* hoop =
+        TeamID.Get() == Team::Blue ? gameManager->inGoalBlueHelper : gameManager->inGoalRedHelper;
+    return hoop ? &hoop->transform() : nullptr;
 }
+
+// The hoop's distance and height laid along the camera's flat view.
 Vec3 Player::GetProjectedHoopPos(Vec3 hoopPos) const {
-    return hoopPos;
+    const Vec3 p = transform().position();
+    const float d = FlatDistance(p, hoopPos);
+    const Vec3 c = math::Normalized(tempCamForward);
+    return Vec3(p.x + c.x * d, hoopPos.y, p.z + c.z * d);
 }
-void Player::ShotRay(Vec3&) const {}
-void Player::ShootBallCurve(GameObject*, Vec3, Vec3, int, std::string_view, float, bool) {}
-void Player::ShootBallPass(const GameplayInput&, bool) {}
-void Player::ShootBallLeftClick() {}
+
+// The aiming planes at the hoops catch the ray through the crosshair; a miss leaves `point`.
+void Player::ShotRay(Vec3& point) const {
+    const SceneCamera* lens = cam ? cam->GetComponent<SceneCamera>() : nullptr;
+    if (!lens || !gameManager || !gameManager->crosshairUI) return;
+    const Vec2 screen =
+        Services::Of(world()).ui().ScreenPosition(*gameManager->crosshairUI, lens->ScreenSize());
+    const render::Ray ray = lens->ScreenPointToRay(screen);
+    const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
+    if (auto hit = physics.Raycast(ray.origin, ray.direction, PhysicsWorld::kUnlimited,
+                                   gameManager->wallsForPredictLayers))
+        point = hit->point;
+}
+
+// ----------------------------------------------------------------------[release pipeline]
+void Player::ShootBallCurve(GameObject* startPos, Vec3 Force, Vec3 curve, int curveType,
+                            std::string_view animName, float delay, bool isPass) {
+    tempForce = Force;
+    tempCurve = curve;
+    tempAnimCurve = curveType;
+    delayTemp = delay;
+    startPosTemp = startPos;
+    tempPass = isPass;
+    if (!animName.empty()) PlayAnimation(animName, 0.03f);
+    timeDelayOffset = 0.0f;
+    Ball* ball = BallOf(gameManager);
+    if (!ball || !ball->authorityHandler) return;
+    Ref<Player> self(this);
+    ball->authorityHandler->RequestAuthority(false, [self] {
+        if (Player* p = self.get()) p->LaunchAfterWindUp();
+    });
+}
+
+// Both clocks moved while the grant was on its way, so the wait left is their difference.
+void Player::LaunchAfterWindUp() {
+    CancelInvoke("ShootBall2");  // the latest request's values launch once
+    const float wait = delayTemp - timeDelayOffset;
+    if (wait > 0.0f)
+        Invoke("ShootBall2", wait);
+    else
+        ShootBall2();
+}
+
+void Player::ShootBall2() {
+    Ball* ball = BallOf(gameManager);
+    if (!ball) return;
+    if (!math::IsFinite(tempForce) || !math::IsFinite(tempCurve))
+        return log().Warning("ShootBall2 dropped: the launch is not a finite vector");
+    const float f = std::min(glm::length(tempForce) / 100.0f, 1.0f);
+    if (camShake) camShake->shaker.ShakeOnce(f + 1.0f, 10.0f * f + 10.0f, 0.0f, 0.3f * f + 0.5f);
+    const Vec3 start = PositionOf(startPosTemp, ball->transform().position());
+    ball->ShootBall(start, tempForce, tempCurve, tempAnimCurve, tempPass);
+}
+
+// -------------------------------------------------------------------------[shot release]
+void Player::ShootBallLeftClick() {
+    const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+    tempCamForward = Flat(camForward);
+    const Transform* hoop = GetTargetHoop();
+    if (!HoldsBall()) {
+        if (StyleIs(skill, {SkillStyle::Anchor})) skill->JumpTackle();
+        if (StyleIs(skill, {SkillStyle::DoubleTime, SkillStyle::Dunker})) skill->DunkIn();
+    } else if (LeftClickCooldown < 0.0f && hoop) {
+        if (skill && skill->blinkCD < 1.5f) skill->blinkCD = 1.5f;
+        LeftClickCooldown = 0.5f;
+        const Vec3 p = transform().position();
+        const Vec3 h = hoop->position();
+        const float d = FlatDistance(p, h);
+        currentGoalScore = d > kThreePointLine ? 3 : 2;
+        if (Player* local = gameManager->localPlayer.get(); isBot && local)
+            local->currentGoalScore = currentGoalScore;
+        if (d < kDunkRange) {
+            if (skill) skill->dunking = true;
+            ShootDunk();
+        } else if (glm::distance(p, h) < kCloseRange) {
+            ShootClose();
+        } else {
+            ShootBallNormal();
+        }
+        if (Ball* ball = BallOf(gameManager)) ball->IframesTackleBallHolder = 0.5f;
+    }
+    leftClickHoldTimer = 0.0f;
+}
+
+// ---------------------------------------------------------------------------[shot bands]
+void Player::ShootDunk() {
+    const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+    ActionTimer = 0.5f;
+    SetDirLookTimer = 0.8f;
+    lookDirSet = math::Normalized(Flat(camForward));
+    forceNormalTemp = camForward * 3.0f + Vec3(0.0f, 2.0f, 0.0f);
+    _moveVelocity = Vec3(0.0f);
+    DragDribbleTimer = 0.5f;
+    PlayAnimation("Shot_Dunk", 0.1f);
+    Invoke("ShootNormalDunk", kDunkRelease);
+}
+
+// Every close shot is a style's trick shot; the plain styles float it.
+void Player::ShootClose() {
+    if (!skill) return;
+    switch (skill->currentStyle) {
+        case SkillStyle::Marksman:
+        case SkillStyle::AngkleBreaker:
+            return skill->ShotRoll();
+        case SkillStyle::Trickster:
+            return skill->Shot_Hook();
+        case SkillStyle::Fakeout:
+            return skill->ShootPumpFake();
+        default:
+            return skill->ShotFloat();
+    }
+}
+
+void Player::ShootBallNormal() {
+    if (StyleIs(skill, {SkillStyle::Clutch, SkillStyle::Marksman, SkillStyle::Phantom, SkillStyle::Zone}))
+        return skill->ShootFadeaway();
+    if (skill) skill->IsFakeout = false;
+    const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+    KickCooldownTimer = 0.5f;
+    ActionTimer = 0.5f;
+    tackleStanceCD = 0.8f;
+    SetDirLookTimer = 0.8f;
+    lookDirSet = math::Normalized(Flat(camForward));
+    _moveVelocity = Vec3(0.0f);
+    DragDribbleTimer = 0.5f;
+    PlayAnimation("Shoot", 0.1f);
+    tempPos = Vec3(0.0f);
+    ShotRay(tempPos);
+    Invoke("ShootNormalDelay", kJumpShotRelease);
+}
+
+// -----------------------------------------------------------------------[delayed releases]
+// A jump shot at 45 degrees at the crosshair point, else at the hoop along the camera. A point
+// no 45-degree throw can reach falls back to the projected hoop; failing that, no throw.
+void Player::ShootNormalDelay() {
+    if (!HoldsBall()) return;
+    const Transform* hoop = GetTargetHoop();
+    if (!hoop) return;
+    const Vec3 projected = GetProjectedHoopPos(hoop->position());
+    const Vec3 target = IsZero(tempPos) ? projected : tempPos;
+    const Vec3 start = PositionOf(kickPos, transform().position());
+    const float g = PhysicsSystem::Of(world()).physics().Gravity().y;
+    auto v = math::BallisticVelocity(start, target, kJumpShotAngle, g);
+    if (!v) v = math::BallisticVelocity(start, projected, kJumpShotAngle, g);
+    if (!v) return log().Warning("Jump shot dropped: the hoop cannot be reached from here");
+    const Vec3 launch = math::Normalized(*v) * std::min(glm::length(*v), kJumpShotMaxSpeed);
+    ShootBallCurve(kickPos, launch, Vec3(0.0f), 0, {}, 0.0f, false);
+}
+
+void Player::ShootNormalDunk() {
+    if (!HoldsBall()) return;
+    ShootBallCurve(nullptr, forceNormalTemp, Vec3(0.0f), 0, {}, 0.0f, false);
+}
+
+void Player::ShootNormalCloseDelay() {
+    if (!HoldsBall()) return;
+    ShootBallCurve(closeShotPos, forceNormalTemp, Vec3(0.0f), 0, {}, 0.0f, false);
+}
+
+// ----------------------------------------------------------------------------------[pass]
+void Player::ShootBallPass(const GameplayInput&, bool manual) {
+    if (!HoldsBall()) return;  // the pass throws the ball this character has
+    Ball* ball = BallOf(gameManager);
+    const Transform& body = playerGFX ? playerGFX->transform() : transform();
+    // Aim point and homing target: a bot throws at its chosen receiver, an aimed pass along the
+    // camera to whoever the skill's detection finds there.
+    Vec3 aim(0.0f);
+    Player* receiver = nullptr;
+    if (isBot) {
+        receiver = BotTargetPass.get();
+        if (!receiver) return;
+        aim = receiver->transform().position();
+    }
+    if (manual) {
+        const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+        aim = body.position() + kHumanPassReach * math::Normalized(Flat(camForward)) + Vec3(0.0f, 0.5f, 0.0f);
+        receiver = skill ? skill->DetectPlayerFunc() : nullptr;
+    }
+    ball->IframesTackleBallHolder = 0.5f;
+    if (skill) skill->IsFakeout = false;
+
+    const Vec3 u = math::Normalized(aim - body.position());
+    const Vec3 g = body.forward();
+    if (u.x * g.x + u.z * g.z < 0.5f && StyleIs(skill, {SkillStyle::Fakeout, SkillStyle::Playmaker}))
+        return skill->BackPass(u.x * g.z - u.z * g.x <= 0.0f);
+
+    isPassDragTimer = 0.5f;
+    KickCooldownTimer = 0.8f;
+    ActionTimer = 0.8f;
+    const Vec3 p = transform().position();
+    const float L = glm::distance(p, aim);
+    const float F = math::Clamp(L * 1.5f, 10.0f, 30.0f);
+    const Vec3 n = L > 1e-5f ? (aim - p) / L : Vec3(0.0f);
+
+    float pitch = camHolder ? camHolder->transform().localEulerAngles().x : 0.0f;
+    if (pitch > 180.0f) pitch -= 360.0f;  // looking up is negative
+    log().Info(fmt::format("Pass pitch {:.1f}", pitch));
+
+    GameObject* start = passPos;
+    float delay = 0.17f;
+    Vec3 v(0.0f);
+    if (pitch < kLobPitch && manual) {
+        PlayAnimation("PassOverhead", 0.0f);
+        start = overheadPos;
+        delay = 0.33f;
+        v = n * F * 0.9f + Vec3(0.0f, 12.0f, 0.0f);
+    } else if (pitch > kBouncePitch && manual) {
+        PlayAnimation("PassDown", 0.0f);
+        start = downPassPos;
+        v = n * F * 1.2f + Vec3(0.0f, -13.0f, 0.0f);
+    } else {
+        PlayAnimation("PassNormal", 0.0f);
+        v = n * F * 1.1f + Vec3(0.0f, 5.0f, 0.0f);
+    }
+    v *= 1.1f;
+
+    lookDirSet = math::Normalized(Flat(v));
+    SetDirLookTimer = 0.8f;
+    _moveVelocity = 10.0f * lookDirSet;
+    if (receiver && StyleIs(skill, {SkillStyle::Playmaker, SkillStyle::Sleight})) {
+        ball->TargetPos = receiver;
+        ball->TargetPosForce = 15.0f;
+        ShootBallCurve(ballRefPos, v, Vec3(0.0f), 1, {}, delay, true);
+        LeftClickCooldown = 0.5f;
+        return;
+    }
+    ShootBallCurve(start, v, Vec3(0.0f), 0, {}, delay, true);
+    LeftClickCooldown = 0.5f;
+    leftClickHoldTimer = 0.0f;
+}
 
 }  // namespace hw

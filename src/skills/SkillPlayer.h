@@ -30,6 +30,7 @@ public:
     void Shot_Hook();
     void ShootPumpFake();
     void ShotFloat();
+    void ShotFloatDelay();  // the float's release, 0.3 s after its start
     void ShootFadeaway();
     void BackPass(bool Left);
     Player* DetectPlayerFunc();
