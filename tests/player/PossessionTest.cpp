@@ -166,6 +166,8 @@ TEST_F(PossessionTest, OnlyAFastBallIsCaughtWithAnAnimationAndAShake) {
 }
 
 TEST_F(PossessionTest, TheHoldersOwnGraceKeepsItFromReCatchingItsShotForHalfASecond) {
+    // Further characters on this client leave the grace's pace alone.
+    ASSERT_TRUE(Spawn(g, Vec3(-12, 0, 12), Team::Blue) && Spawn(g, Vec3(-12, 0, -12), Team::Red));
     Hand(me);
     EXPECT_FLOAT_EQ(ball().IFramesPossess, 0.5f);
     // Dropped at its feet: in reach all along, taken back once its own ticks used up the grace.
