@@ -297,26 +297,36 @@ TEST(Releases, ACharacterWithoutTheBallThrowsNothing) {
     }
 }
 
-TEST(Releases, AReleaseAfterTheBallWasTakenDuringTheWindUpDoesNothing) {
+TEST(Releases, EachShotLeavesAfterItsWindUpUnlessTheBallWasTakenMeanwhile) {
     struct Row {
         const char* what;
         float out;  // from the rim, along the court
-    } rows[] = {{"jump shot", 17}, {"dunk", 3}, {"float", 6}};
+        double windUp;
+    } rows[] = {{"jump shot", 17, 0.36}, {"dunk", 3, 0.42307696}, {"float", 6, 0.3}};
     for (const Row& r : rows) {
-        SCOPED_TRACE(r.what);
-        Shooter s;
-        ASSERT_TRUE(s.Begin());
-        Player* thief = s.g.SpawnCharacter(kRim + Vec3(r.out - 1.5f, -3.05f, 0), Team::Red);
-        ASSERT_NE(thief, nullptr);
-        thief->CancelInvoke("SetSinglePlayerTeam");
-        s.Put(kRim + Vec3(r.out, -3.05f, 0), kRim);
-        s.Hold();
-        s.AimFromBehind(kRim);
-        s.Release();
-        s.g.StepSeconds(0.15);  // before any release
-        s.ball().Rpc_ChangePossesorToAll(thief->Object());
-        s.g.StepSeconds(1.0);
-        EXPECT_EQ(s.ball().curPossesor(), thief);
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE(std::string(r.what) + (taken ? ", taken" : ""));
+            Shooter s;
+            ASSERT_TRUE(s.Begin());
+            Player* thief = s.g.SpawnCharacter(kRim + Vec3(r.out + 1.5f, -3.05f, 0), Team::Red);  // behind
+            ASSERT_NE(thief, nullptr);
+            thief->CancelInvoke("SetSinglePlayerTeam");
+            s.Put(kRim + Vec3(r.out, -3.05f, 0), kRim);
+            s.Hold();
+            s.AimFromBehind(kRim);
+            s.Release();
+            const double released = s.g.Now();
+            if (taken) {
+                s.g.StepSeconds(0.15);  // before any release
+                s.ball().Rpc_ChangePossesorToAll(thief->Object());
+                s.g.StepSeconds(1.0);
+                EXPECT_EQ(s.ball().curPossesor(), thief);
+                continue;
+            }
+            for (int i = 0; i < 60 && s.ball().curPossesor(); ++i) s.g.Step();
+            EXPECT_EQ(s.ball().curPossesor(), nullptr);
+            EXPECT_NEAR(s.g.Now() - released, r.windUp, 1.5 / 60.0);
+        }
     }
 }
 
@@ -330,6 +340,43 @@ TEST(Releases, ALaunchThatIsNotAFiniteVectorIsNeverHandedToTheBall) {
     EXPECT_EQ(s.ball().curPossesor(), s.me);
     EXPECT_TRUE(math::IsFinite(s.ball().transform().position()));
     EXPECT_TRUE(s.g.world->log().Contains("ShootBall2 dropped"));
+}
+
+// --------------------------------------------------------------------------- across clients
+TEST(ReleaseNet, AThrowWithoutTheBallsAuthorityWaitsForItAndLaunchesTheWindUpLessTwiceTheWait) {
+    Harness h(GameSchema());
+    auto join = [&](const char* name) -> Harness::Client& {
+        auto& c = AddGameClient(h, name, NoAutoTeam(), LinkSettings::Symmetric({0.05, 0, 0}));
+        EXPECT_TRUE(h.StartAndWait(c, SharedSession("room")));
+        EXPECT_TRUE(h.StepUntil([&] { return LocalPlayerIn(*c.world) != nullptr; }));
+        return c;
+    };
+    auto& a = join("a");
+    auto& b = join("b");
+    Ball& onA = *BallIn(*a.world);
+    Ball& onB = *BallIn(*b.world);
+    Player* bee = LocalPlayerIn(*b.world);
+    // b's character holds the ball while a owns it (a defender of a's, say, about to act on it).
+    onB.Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return onB.HasStateAuthority(); }, 60));
+    onB.Rpc_ChangePossesorToAll(bee->Object());
+    ASSERT_TRUE(h.StepUntil([&] { return onA.curPossesor() != nullptr; }, 60));
+    onA.Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return !onB.HasStateAuthority() && onA.HasStateAuthority(); }, 60));
+    ASSERT_EQ(onB.curPossesor(), bee);
+
+    const float windUp = 0.5f;
+    bee->ShootBallCurve(bee->passPos, Vec3(-10, 3, 0), Vec3(0.0f), 0, {}, windUp, true);
+    const double asked = h.Now();
+    ASSERT_TRUE(h.StepUntil([&] { return onB.HasStateAuthority(); }, 60));
+    const double granted = h.Now();
+    const double wait = granted - asked;
+    ASSERT_GT(wait, 0.09) << "a round trip to the relay";
+    EXPECT_EQ(onB.curPossesor(), bee) << "not launched before the grant";
+    ASSERT_TRUE(h.StepUntil([&] { return onB.curPossesor() == nullptr; }, 60));
+    EXPECT_NEAR(h.Now() - granted, windUp - 2.0 * wait, 2.0 / 60.0);
+    EXPECT_TRUE(onB.IsPass);
+    ASSERT_TRUE(h.StepUntil([&] { return onA.curPossesor() == nullptr; }, 60)) << "every client sees it fly";
 }
 
 }  // namespace
