@@ -296,6 +296,7 @@ private:
     void ApplyHairAndGlasses();
     void ReportTeamChange();
     void SetPlayerhitbox();
+    void CatchBall(Vec3 ballDir);  // the catch animation and shake of a fast ball
     // Scheduled steps of the throws: each releases only if the character still holds the ball,
     // except the launch itself, which its callers have checked.
     void ShootNormalDelay();

@@ -1,6 +1,8 @@
 // Pick-up, pass credit and the dribble moves.
 //
 // Sections: [helpers] [pick-up] [pass credit] [dribble] [who holds it]
+#include <algorithm>
+
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
@@ -51,59 +53,62 @@ Vec3 LookDirection(const Player& p) {
     return p.transform().forward();
 }
 
+// Someone else just took the ball's authority: give them time to announce the new holder.
+void WatchAuthority(Player& p, Ball& ball) {
+    const PlayerRef authority = ball.Object()->StateAuthority();
+    if (authority == p.curBallStateAuthority) return;
+    p.curBallStateAuthority = authority;
+    if (p.Runner() && authority == p.Runner()->LocalPlayer()) return;
+    p.log().Info("Changed possesor");
+    ball.IFramesPossess = kOtherHolderGrace;
+    ball.IframesBlockClientSided = kBlockGrace;
+}
+
+// The grace runs out by the tick of this client's own human character only, so it lasts as long
+// on the master client with its bots as anywhere else.
+void KeepGrace(const Player& p, Ball& ball) {
+    const Player* holder = ball.curPossesor();
+    if (holder && holder != &p) {
+        ball.IFramesPossess = std::max(ball.IFramesPossess, kOtherHolderGrace);
+    } else if (holder == &p) {
+        ball.IFramesPossess = kOwnHoldGrace;
+    } else if (!p.isBot && p.gameManager->localPlayer.get() == &p) {
+        ball.IFramesPossess -= NetworkRunner::DeltaTime();
+    }
+    if (p.OneTwoTimer > 0.0f) ball.IFramesPossess = -1.0f;
+}
+
+bool MayPickUp(const Player& p, const Ball& ball) {
+    return !ball.curPossesor() && p.KickCooldownTimer < 0.0f && p.ActionTimer < 0.0f &&
+           ball.IFramesPossess < 0.0f && !ball.IsIframe;
+}
+
+float PickUpReach(const Player& p, const Ball& ball) {
+    float reach = kLooseReach;
+    const Player* last = ball.lastPossesedByClientSide.get();
+    if (last && last != &p && SameSide(*last, p) && ball.IsPass) reach = kPassReach;
+    if (p.PerfectPassTimer > 0.0f) return kPerfectPassReach;
+    if (p.OneTwoTimer > 0.0f) return kOneTwoReach;
+    if (HasAbility(p.abilities, AbilityFlags::Control)) return reach * kControlFactor;
+    return reach;
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------------------[pick-up]
 void Player::BallPossessNetworkUpdate() {
     Ball* ball = BallOf(gameManager);
-    if (!ball || !ball->Object()) return;
-    // Authority watch: someone else just took the ball, so give them time to announce it.
-    const PlayerRef authority = ball->Object()->StateAuthority();
-    if (authority != curBallStateAuthority) {
-        curBallStateAuthority = authority;
-        if (!Runner() || authority != Runner()->LocalPlayer()) {
-            log().Info("Changed possesor");
-            ball->IFramesPossess = kOtherHolderGrace;
-            ball->IframesBlockClientSided = kBlockGrace;
-        }
-    }
-    // Grace upkeep: the grace runs out by the tick of this client's own human character only,
-    // so it lasts as long on the master client with its bots as anywhere else.
-    const Player* holder = ball->curPossesor();
-    if (holder && holder != this) {
-        if (ball->IFramesPossess < kOtherHolderGrace) ball->IFramesPossess = kOtherHolderGrace;
-    } else if (holder == this) {
-        ball->IFramesPossess = kOwnHoldGrace;
-    } else if (!isBot && gameManager->localPlayer.get() == this) {
-        ball->IFramesPossess -= NetworkRunner::DeltaTime();
-    }
-    if (OneTwoTimer > 0.0f) ball->IFramesPossess = -1.0f;
-    if (holder || KickCooldownTimer >= 0.0f || ActionTimer >= 0.0f || ball->IFramesPossess >= 0.0f ||
-        ball->IsIframe)
-        return;
-
-    float reach = kLooseReach;
-    const Player* last = ball->lastPossesedByClientSide.get();
-    if (last && last != this && SameSide(*last, *this) && ball->IsPass) reach = kPassReach;
-    if (PerfectPassTimer > 0.0f)
-        reach = kPerfectPassReach;
-    else if (OneTwoTimer > 0.0f)
-        reach = kOneTwoReach;
-    else if (HasAbility(abilities, AbilityFlags::Control))
-        reach *= kControlFactor;
-
-    const LayerMask mask = gameManager->ballLayer;
+    if (!ball || !ball->Object() || !ball->authorityHandler) return;
+    WatchAuthority(*this, *ball);
+    KeepGrace(*this, *ball);
+    if (!MayPickUp(*this, *ball)) return;
     const Vec3 centre = transform().position() + Vec3(0.0f, kReachLift, 0.0f);
-    const auto hits = PhysicsSystem::Of(world()).physics().OverlapSphere(centre, reach, mask);
+    const auto hits = PhysicsSystem::Of(world()).physics().OverlapSphere(centre, PickUpReach(*this, *ball),
+                                                                         gameManager->ballLayer);
     for (const OverlapHit& hit : hits) {
         if (!BelongsTo(hit, *ball)) continue;
         const float speed = glm::length(ball->vel);
-        if (speed > kCatchSpeed) {
-            if (camShake) camShake->shaker.ShakeOnce(1.0f, 4.0f, 0.0f, 0.5f);
-            const Vec3 v = ball->vel / speed;
-            const Vec3 l = LookDirection(*this);
-            PlayAnimation(v.z * l.x - v.x * l.z > 0.0f ? "CatchR" : "CatchL", 0.05f);
-        }
+        if (speed > kCatchSpeed) CatchBall(ball->vel / speed);
         KickCooldownTimer = kPickUpCooldown;
         // Own the ball first, then announce the new holder to everyone.
         Ref<Player> self(this);
@@ -114,6 +119,13 @@ void Player::BallPossessNetworkUpdate() {
             if (p && b && p->Object()) b->Rpc_ChangePossesorToAll(p->Object());
         });
     }
+}
+
+// A fast ball is caught with the hand on the side it comes from.
+void Player::CatchBall(Vec3 ballDir) {
+    if (camShake) camShake->shaker.ShakeOnce(1.0f, 4.0f, 0.0f, 0.5f);
+    const Vec3 l = LookDirection(*this);
+    PlayAnimation(ballDir.z * l.x - ballDir.x * l.z > 0.0f ? "CatchR" : "CatchL", 0.05f);
 }
 
 // ---------------------------------------------------------------------------[pass credit]

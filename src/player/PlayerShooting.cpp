@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/MaterialSlots.h"
 #include "match/AuthorityHandler.h"
@@ -55,6 +56,69 @@ Vec3 PositionOf(const GameObject* o, Vec3 otherwise) {
 
 bool StyleIs(const SkillPlayer* skill, std::initializer_list<SkillStyle> styles) {
     return skill && std::find(styles.begin(), styles.end(), skill->currentStyle) != styles.end();
+}
+
+Vec3 CamForward(const Player& p) {
+    return p.cam ? p.cam->transform().forward() : p.transform().forward();
+}
+
+Transform& BodyOf(const Player& p) {
+    return p.playerGFX ? p.playerGFX->transform() : p.transform();
+}
+
+// Where a pass goes and whom it may home on: a bot throws at its chosen receiver, an aimed pass
+// 18 ahead along the camera to whoever the skill's detection finds there.
+struct PassAim {
+    Vec3 point{0.0f};
+    Player* receiver = nullptr;
+};
+
+std::optional<PassAim> PassAimOf(const Player& p, bool manual) {
+    PassAim aim;
+    if (p.isBot) {
+        aim.receiver = p.BotTargetPass.get();
+        if (!aim.receiver) return std::nullopt;
+        aim.point = aim.receiver->transform().position();
+    }
+    if (manual) {
+        const Vec3 ahead = math::Normalized(Flat(CamForward(p)));
+        aim.point = BodyOf(p).position() + kHumanPassReach * ahead + Vec3(0.0f, 0.5f, 0.0f);
+        aim.receiver = p.skill ? p.skill->DetectPlayerFunc() : nullptr;
+    }
+    return aim;
+}
+
+// Two styles throw a pass aimed well off their facing behind the back instead.
+bool TryBackPass(const Player& p, Vec3 aim) {
+    if (!StyleIs(p.skill, {SkillStyle::Fakeout, SkillStyle::Playmaker})) return false;
+    const Transform& body = BodyOf(p);
+    const Vec3 u = math::Normalized(aim - body.position());
+    const Vec3 g = body.forward();
+    if (u.x * g.x + u.z * g.z >= 0.5f) return false;
+    p.skill->BackPass(u.x * g.z - u.z * g.x <= 0.0f);
+    return true;
+}
+
+// The camera holder's pitch in (-180, 180]; looking up is negative.
+float CameraPitch(const Player& p) {
+    const float pitch = p.camHolder ? p.camHolder->transform().localEulerAngles().x : 0.0f;
+    return pitch > 180.0f ? pitch - 360.0f : pitch;
+}
+
+struct PassKind {
+    const char* anim;
+    GameObject* start;
+    float delay;
+    Vec3 velocity;
+};
+
+// Looking up lobs and looking down bounces, but only for a pass the player aims.
+PassKind ChoosePass(const Player& p, bool manual, float pitch, Vec3 throwAlong) {
+    if (pitch < kLobPitch && manual)
+        return {"PassOverhead", p.overheadPos, 0.33f, throwAlong * 0.9f + Vec3(0.0f, 12.0f, 0.0f)};
+    if (pitch > kBouncePitch && manual)
+        return {"PassDown", p.downPassPos, 0.17f, throwAlong * 1.2f + Vec3(0.0f, -13.0f, 0.0f)};
+    return {"PassNormal", p.passPos, 0.17f, throwAlong * 1.1f + Vec3(0.0f, 5.0f, 0.0f)};
 }
 
 }  // namespace
@@ -137,7 +201,7 @@ void Player::ShootBall2() {
 
 // -------------------------------------------------------------------------[shot release]
 void Player::ShootBallLeftClick() {
-    const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+    const Vec3 camForward = CamForward(*this);
     tempCamForward = Flat(camForward);
     const Transform* hoop = GetTargetHoop();
     if (!HoldsBall()) {
@@ -167,7 +231,7 @@ void Player::ShootBallLeftClick() {
 
 // ---------------------------------------------------------------------------[shot bands]
 void Player::ShootDunk() {
-    const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+    const Vec3 camForward = CamForward(*this);
     ActionTimer = 0.5f;
     SetDirLookTimer = 0.8f;
     lookDirSet = math::Normalized(Flat(camForward));
@@ -198,7 +262,7 @@ void Player::ShootBallNormal() {
     if (StyleIs(skill, {SkillStyle::Clutch, SkillStyle::Marksman, SkillStyle::Phantom, SkillStyle::Zone}))
         return skill->ShootFadeaway();
     if (skill) skill->IsFakeout = false;
-    const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
+    const Vec3 camForward = CamForward(*this);
     KickCooldownTimer = 0.5f;
     ActionTimer = 0.5f;
     tackleStanceCD = 0.8f;
@@ -243,72 +307,37 @@ void Player::ShootNormalCloseDelay() {
 // ----------------------------------------------------------------------------------[pass]
 void Player::ShootBallPass(const GameplayInput&, bool manual) {
     if (!HoldsBall()) return;  // the pass throws the ball this character has
+    const auto aim = PassAimOf(*this, manual);
+    if (!aim) return;
     Ball* ball = BallOf(gameManager);
-    const Transform& body = playerGFX ? playerGFX->transform() : transform();
-    // Aim point and homing target: a bot throws at its chosen receiver, an aimed pass along the
-    // camera to whoever the skill's detection finds there.
-    Vec3 aim(0.0f);
-    Player* receiver = nullptr;
-    if (isBot) {
-        receiver = BotTargetPass.get();
-        if (!receiver) return;
-        aim = receiver->transform().position();
-    }
-    if (manual) {
-        const Vec3 camForward = cam ? cam->transform().forward() : transform().forward();
-        aim = body.position() + kHumanPassReach * math::Normalized(Flat(camForward)) + Vec3(0.0f, 0.5f, 0.0f);
-        receiver = skill ? skill->DetectPlayerFunc() : nullptr;
-    }
     ball->IframesTackleBallHolder = 0.5f;
     if (skill) skill->IsFakeout = false;
-
-    const Vec3 u = math::Normalized(aim - body.position());
-    const Vec3 g = body.forward();
-    if (u.x * g.x + u.z * g.z < 0.5f && StyleIs(skill, {SkillStyle::Fakeout, SkillStyle::Playmaker}))
-        return skill->BackPass(u.x * g.z - u.z * g.x <= 0.0f);
+    if (TryBackPass(*this, aim->point)) return;
 
     isPassDragTimer = 0.5f;
     KickCooldownTimer = 0.8f;
     ActionTimer = 0.8f;
     const Vec3 p = transform().position();
-    const float L = glm::distance(p, aim);
+    const float L = glm::distance(p, aim->point);
     const float F = math::Clamp(L * 1.5f, 10.0f, 30.0f);
-    const Vec3 n = L > 1e-5f ? (aim - p) / L : Vec3(0.0f);
-
-    float pitch = camHolder ? camHolder->transform().localEulerAngles().x : 0.0f;
-    if (pitch > 180.0f) pitch -= 360.0f;  // looking up is negative
+    const Vec3 n = L > 1e-5f ? (aim->point - p) / L : Vec3(0.0f);
+    const float pitch = CameraPitch(*this);
     log().Info(fmt::format("Pass pitch {:.1f}", pitch));
+    PassKind kind = ChoosePass(*this, manual, pitch, n * F);
+    PlayAnimation(kind.anim, 0.0f);
+    kind.velocity *= 1.1f;
 
-    GameObject* start = passPos;
-    float delay = 0.17f;
-    Vec3 v(0.0f);
-    if (pitch < kLobPitch && manual) {
-        PlayAnimation("PassOverhead", 0.0f);
-        start = overheadPos;
-        delay = 0.33f;
-        v = n * F * 0.9f + Vec3(0.0f, 12.0f, 0.0f);
-    } else if (pitch > kBouncePitch && manual) {
-        PlayAnimation("PassDown", 0.0f);
-        start = downPassPos;
-        v = n * F * 1.2f + Vec3(0.0f, -13.0f, 0.0f);
-    } else {
-        PlayAnimation("PassNormal", 0.0f);
-        v = n * F * 1.1f + Vec3(0.0f, 5.0f, 0.0f);
-    }
-    v *= 1.1f;
-
-    lookDirSet = math::Normalized(Flat(v));
+    // Face the throw.
+    lookDirSet = math::Normalized(Flat(kind.velocity));
     SetDirLookTimer = 0.8f;
     _moveVelocity = 10.0f * lookDirSet;
-    if (receiver && StyleIs(skill, {SkillStyle::Playmaker, SkillStyle::Sleight})) {
-        ball->TargetPos = receiver;
-        ball->TargetPosForce = 15.0f;
-        ShootBallCurve(ballRefPos, v, Vec3(0.0f), 1, {}, delay, true);
-        LeftClickCooldown = 0.5f;
-        return;
-    }
-    ShootBallCurve(start, v, Vec3(0.0f), 0, {}, delay, true);
     LeftClickCooldown = 0.5f;
+    if (aim->receiver && StyleIs(skill, {SkillStyle::Playmaker, SkillStyle::Sleight})) {
+        ball->TargetPos = aim->receiver;  // the ball homes in on the team-mate
+        ball->TargetPosForce = 15.0f;
+        return ShootBallCurve(ballRefPos, kind.velocity, Vec3(0.0f), 1, {}, kind.delay, true);
+    }
+    ShootBallCurve(kind.start, kind.velocity, Vec3(0.0f), 0, {}, kind.delay, true);
     leftClickHoldTimer = 0.0f;
 }
 
