@@ -76,14 +76,6 @@ void Player::Awake() {
     SetPlayerhitbox();
 }
 
-// The hit volumes' base sizes, which lag compensation scales from.
-void Player::SetPlayerhitbox() {
-    hitboxBaseScales_.clear();
-    for (GameObject* box :
-         {PlayerHitbox, LaggingHitbox, TackleStanceHitbox, BlockMiddleHitbox, BlockUpHitbox})
-        hitboxBaseScales_.push_back(box ? box->transform().localScale() : Vec3(1.0f));
-}
-
 // ------------------------------------------------------------------------------------[spawn]
 void Player::Spawned() {
     gameManager = world().FindObjectOfType<GameManager>(true);
@@ -377,6 +369,7 @@ void Player::LateUpdate() {
 void Player::Render() {
     ApplyHairAndGlasses();
     ReportTeamChange();
+    UpdateAnimatorParameters();
 }
 
 }  // namespace hw

@@ -36,6 +36,7 @@ class GameObject;
 class KCC;
 class MaterialSlots;
 class PlayerInput;
+class SceneCamera;
 class SkillPlayer;
 class Transform;
 class TextLabel;
@@ -241,6 +242,8 @@ public:
     void PredictionCheckUpdate();  // every frame, from the camera step
 
     std::deque<PosRecord> positionHistory;
+    // The template's local scales of the body, low block and high block boxes.
+    Vec3 PlayerHitboxScale{1.0f}, BlockingHitboxScale{1.0f}, BlockingJumpScale{1.0f};
     Vec3 offsetBall{0.0f};
     float smoothedPredictionRadius = 0;
     Vec3 smoothedOffsetBall{0.0f};
@@ -293,9 +296,27 @@ private:
     void ReportTeamChange();
     void SetPlayerhitbox();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
+    // The view's steps (PlayerView.cpp).
+    PlayerRef OwnerRef() const;
+    void ReportAnimation(std::string_view name, bool replay);
+    void SetBallHand(std::string_view animname);
+    void GraceOpponentThrow(std::string_view animname);
+    void UpdateAnimatorParameters();  // every rendered frame
+    Vec3 ShownVelocity(float dt);
+    void CameraUpdate();
+    SceneCamera* Lens() const;
+    void FollowCameraHandle(float dt);
+    void ApplyCameraShake();
+    void EndScreenCamera();
+    void AimAssist(float dt);
+    void PossessionRing();
+    void PingIcon();
+    void UpdateHud();
+    void ShowBallMarker();
 
-    std::vector<Vec3> hitboxBaseScales_;
     Team reportedTeam_ = Team::None;
+    Vec3 shownPosition_{0.0f};  // where the last rendered frame drew the character
+    bool shownPositionKnown_ = false;
 };
 
 }  // namespace hw
