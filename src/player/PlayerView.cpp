@@ -122,7 +122,9 @@ void Player::ReplayAnimation(const std::string& animname) {
     SetBallHand(animname);
     if (HasStateAuthority()) return;  // it played the animation when it called it
     const bool catching = animname == "CatchL" || animname == "CatchR";
-    if (anim) anim->animator().CrossFadeInFixedTime(animname, catching ? kReplayCatchFade : kReplayFade);
+    // A name the animator does not know (a forged message) changes nothing on screen.
+    if (anim && anim->animator().HasState(animname))
+        anim->animator().CrossFadeInFixedTime(animname, catching ? kReplayCatchFade : kReplayFade);
     ReportAnimation(animname, true);
     Player* local = gameManager ? gameManager->localPlayer.get() : nullptr;
     if (!local || local == this || local->TeamID.Get() == TeamID.Get()) return;
