@@ -294,6 +294,21 @@ private:
     void SetPlayerhitbox();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
 
+    // Steps of the tick's input handling (PlayerMovement.cpp).
+    struct RunPace {
+        float speed, acceleration;
+    };
+    void ChargeShot(const GameplayInput& input, float dt);
+    void FakeShot(const GameplayInput& input, Vec3 lastDirection);
+    void TryActions(const GameplayInput& input);
+    RunPace PaceNow();
+    void Run(const GameplayInput& input, RunPace pace, float dt);
+    void SlightControl(const GameplayInput& input, RunPace pace, float dt);
+    void Face(float dt);
+    bool Free() const;  // no action lock and no celebration
+    bool OpponentHoldsBall() const;
+    void ReportState();  // the once-a-second `player_state` line
+
     std::vector<Vec3> hitboxBaseScales_;
     Team reportedTeam_ = Team::None;
 };
