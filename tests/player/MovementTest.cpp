@@ -308,6 +308,20 @@ TEST_F(Movement, TheGameEndStopsTheInputHandling) {
     EXPECT_EQ(me->transform().position(), at);
 }
 
+TEST_F(Movement, ACelebrationIsCarriedByItsRootMotionNotTheStick) {
+    Settle(me, 90.0f);
+    in->_input.LookRotation = Vec2(0.0f, 0.0f);
+    const Vec3 at = me->transform().position();
+    me->Celebrating = true;
+    me->anim->animator().Play("Knee Slide");
+    Hold({Key::S});  // backwards, towards -z
+    g.StepSeconds(0.9);
+    const Vec3 moved = me->transform().position() - at;
+    EXPECT_GT(moved.x, 0.8f) << "slid the way the body faces";
+    EXPECT_NEAR(moved.z, 0.0f, 0.05f);
+    me->Celebrating = false;
+}
+
 // ----------------------------------------------------------------------------------- facing
 TEST_F(Movement, TheCharacterTurnsTowardsItsRunUnlessAForcedDirectionHolds) {
     in->_input.LookRotation = Vec2(0.0f, 90.0f);
