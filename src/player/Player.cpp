@@ -57,6 +57,7 @@ Player::Player() {
     Method("SetSinglePlayerTeam", &Player::SetSinglePlayerTeam);
     Method("CanMove", &Player::CanMove);
     Method("StopGKLOCKEDUI", &Player::StopGKLOCKEDUI);
+    Method("ReportState", &Player::ReportState);
 }
 
 void Player::Awake() {
@@ -65,6 +66,7 @@ void Player::Awake() {
     Show(DirectionIndicator, false);
     Show(ImpactFrameCanvas, false);
     InvokeRepeating("CheckPing", 1.0f, 0.5f);
+    InvokeRepeating("ReportState", 1.0f, 1.0f);
     isBot = GetComponent<AIBot>() != nullptr;
     if (isBot) {  // a bot never moves the player's camera
         cam = botCam;

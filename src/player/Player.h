@@ -314,6 +314,21 @@ private:
     void UpdateHud();
     void ShowBallMarker();
 
+    // Steps of the tick's input handling (PlayerMovement.cpp).
+    struct RunPace {
+        float speed, acceleration;
+    };
+    void ChargeShot(const GameplayInput& input, float dt);
+    void FakeShot(const GameplayInput& input, Vec3 lastDirection);
+    void TryActions(const GameplayInput& input);
+    RunPace PaceNow();
+    void Run(const GameplayInput& input, RunPace pace, float dt);
+    void SlightControl(const GameplayInput& input, RunPace pace, float dt);
+    void Face(float dt);
+    bool Free() const;  // no action lock and no celebration
+    bool OpponentHoldsBall() const;
+    void ReportState();  // the once-a-second `player_state` line
+
     Team reportedTeam_ = Team::None;
     Vec3 shownPosition_{0.0f};  // where the last rendered frame drew the character
     bool shownPositionKnown_ = false;
