@@ -396,5 +396,33 @@ TEST_F(GoalNet, ACatchBeforeTheDelayRunsOutCancelsTheGoal) {
     EXPECT_TRUE(EventsIn(*a.world, "goal").empty());
 }
 
+// The master places every client's character and hands the ball to the side that conceded; the
+// receiver's own client takes the ball's authority a second after its teleport.
+TEST_F(GoalNet, TheRestartMovesEachOwnersCharacterAndTheReceiverTakesTheBall) {
+    auto& a = Join("a", 0.02);
+    auto& b = Join("b", 0.02);
+    GameManagerIn(*a.world)->SelectTeam(true);
+    GameManagerIn(*b.world)->SelectTeam(false);
+    Player* bOnB = LocalPlayerIn(*b.world);
+    ASSERT_TRUE(h.StepUntil([&] {
+        Player* bOnA = CharacterIn(*a.world, bOnB->Object()->Id());
+        return bOnA && bOnA->TeamID.Get() == Team::Red && LocalPlayerIn(*a.world)->TeamID.Get() == Team::Blue;
+    }));
+    h.Step(4 * 60);
+    bOnB->RPC_Teleport(Vec3(-3, 0, 8), Vec3(0.0f));
+    h.Step(10);
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);  // any client may report
+    ASSERT_TRUE(h.StepUntil([&] { return bOnB->transform().position().x < -5.0f; }, 5 * 60));
+    const double moved = Now(b);
+    EXPECT_TRUE(Near(bOnB->transform().position(), At(GameManagerIn(*b.world)->team2Spawns[0])));
+    Ball& ballOnA = *BallIn(*a.world);
+    Ball& ballOnB = *BallIn(*b.world);
+    EXPECT_EQ(ballOnA.curPossesor(), CharacterIn(*a.world, bOnB->Object()->Id()));
+    EXPECT_TRUE(a.world->log().Contains("posessReset"));
+    ASSERT_TRUE(h.StepUntil([&] { return ballOnB.HasStateAuthority(); }, 2 * 60));
+    EXPECT_NEAR(Now(b) - moved, 1.0, 0.15) << "the holder asks for the ball a second after the move";
+    EXPECT_EQ(ballOnB.curPossesor(), bOnB);
+}
+
 }  // namespace
 }  // namespace hw::test
