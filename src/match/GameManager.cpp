@@ -1,24 +1,33 @@
 #include "match/GameManager.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <limits>
 
 #include "ads/CrazyAds.h"
+#include "bots/AIBot.h"
 #include "common/PrefKeys.h"
 #include "common/Team.h"
+#include "common/TextLabel.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
+#include "match/AuthorityHandler.h"
+#include "match/Ball.h"
+#include "match/GKBox.h"
 #include "match/PredictorAdjust.h"
 #include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/input/Controls.h"
+#include "platform/physics/PhysicsScene.h"
 #include "player/Player.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "presentation/PlayerVisibility.h"
 
-// Sections: [helpers] [creation and first frame] [spawn] [rpcs] [kick-off] [notices and scores]
-// [periodic checks] [ticks and frames]
+// Sections: [helpers] [creation and first frame] [spawn] [rpcs] [kick-off] [goal sequence]
+// [restart] [game end] [notices and scores] [periodic checks] [ticks and frames]
 
 namespace hw {
 
@@ -60,6 +69,8 @@ GameManager::GameManager() {
     Method("KickOff", &GameManager::KickOff);
     Method("StopNotif", &GameManager::StopNotif);
     Method("UpdateScores", &GameManager::UpdateScores);
+    Method("Transition", &GameManager::Transition);
+    Method("TeleportAllPlayersToSpawns", &GameManager::TeleportAllPlayersToSpawns);
 }
 
 void GameManager::Awake() {
@@ -163,18 +174,6 @@ void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
         who->RPC_SetTeam(wantsBlue ? Team::Blue : Team::Red);
 }
 
-// The restart after a goal belongs to the goal sequence; the declaration keeps its number.
-void GameManager::RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info) {
-    if (!Rpc(kTeleportAllPlayersToSpawns, info, delay, BlueScored)) return;
-    log().Info(fmt::format("restart requested ({} s, blue scored: {})", delay, BlueScored));
-}
-
-// The goal report belongs to the goal sequence; the declaration keeps its number.
-void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
-    if (!Rpc(kGoalScoredAuthority, info, blueScored, score)) return;
-    log().Info(fmt::format("goal reported (blue scored: {}, {} points)", blueScored, score));
-}
-
 void GameManager::RPC_KickOff(float delay, RpcInfo info) {
     if (!Rpc(kKickOff, info, delay)) return;
     if (!std::isfinite(delay)) return log().Warning("RPC_KickOff dropped: the delay is not a number");
@@ -200,9 +199,251 @@ void GameManager::KickOff() {
     MakeEvent(world(), "kickoff").Add("text", kickOfftext ? kickOfftext->text : std::string()).Emit();
 }
 
-// The end screen (MVP marks, end positions) belongs to the goal sequence and game end.
+// ----------------------------------------------------------------------------[goal sequence]
+// Runs on every client, the reporter included; duplicates within five seconds are dropped here,
+// so the master changes the score once.
+void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
+    if (!Rpc(kGoalScoredAuthority, info, blueScored, score)) return;
+    if (score != 2 && score != 3)
+        return log().Warning(fmt::format("RPC_GoalScoredAuthority dropped: {} is no goal's value", score));
+    if (!SpawnedBool || GameEnded || goalCooldown > 0.0f) return;
+    goalCooldown = 5.0f;
+    GoalScored = true;
+    if (AudioManager* audio = AudioManager::instance(world())) audio->Play("Goal");
+    Invoke("UpdateScores", 2.0f);
+    if (ScoreAnimation) ScoreAnimation->animator().Play("ScoreGoal");
+    if (currentBall) {
+        currentBall->IFramesPossess = 5.0f;  // nobody picks it up until the restart
+        currentBall->lastPossesedByClientSide = nullptr;
+    }
+    if (Player* local = localPlayer.get()) local->ScoredGoalCheck(blueScored);
+    const int shown = blueScored ? scoreLocalBlue : scoreLocalRed;
+    Invoke("Transition", shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
+    // Already won: the kick-off that follows is the end screen's, nothing is added.
+    if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return EmitGoalEvent(blueScored, score);
+    if (HasStateAuthority()) {
+        if (blueScored)
+            ScoreBlue = ScoreBlue + score;
+        else
+            ScoreRed = ScoreRed + score;
+        RPC_TeleportAllPlayersToSpawns(4.0f, blueScored);
+        RPC_KickOff(5.0f);
+    }
+    EmitGoalEvent(blueScored, score);
+}
+
+void GameManager::Transition() {
+    if (ScoreAnimation) ScoreAnimation->animator().Play("Transition", 2, 0.01f);
+}
+
+// The master's line carries its new score at once; another client waits for that score to
+// arrive, or for the board's redraw two seconds on, and writes the scores it then sees.
+void GameManager::EmitGoalEvent(bool blueScored, int score) {
+    const bool scoresFinal = ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore;
+    goalEvent_ = PendingGoalEvent{blueScored, score, ScoreBlue + ScoreRed, time().time + 2.0};
+    if (HasStateAuthority() || scoresFinal) {
+        goalEvent_->until = time().time;
+        goalEvent_->totalSeen = -1;
+    }
+    FlushGoalEvent();
+}
+
+void GameManager::FlushGoalEvent() {
+    if (!goalEvent_ || !SpawnedBool) return;
+    const int blue = ScoreBlue;
+    const int red = ScoreRed;
+    if (blue + red == goalEvent_->totalSeen && time().time < goalEvent_->until) return;
+    MakeEvent(world(), "goal")
+        .Add("blueScored", goalEvent_->blueScored)
+        .Add("score", goalEvent_->score)
+        .Add("scoreBlue", blue)
+        .Add("scoreRed", red)
+        .Emit();
+    goalEvent_.reset();
+}
+
+// ---------------------------------------------------------------------------------[restart]
+void GameManager::RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info) {
+    if (!Rpc(kTeleportAllPlayersToSpawns, info, delay, BlueScored)) return;
+    if (!std::isfinite(delay))
+        return log().Warning("RPC_TeleportAllPlayersToSpawns dropped: the delay is not a number");
+    if (!SpawnedBool || ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return;
+    BlueScoredTemp = BlueScored;
+    Invoke("TeleportAllPlayersToSpawns", std::max(0.0f, delay));
+}
+
+namespace {
+
+// Spawn indices 0..n-1 starting at total mod n, so the restart spot moves on with every goal.
+std::deque<int> SpawnOrder(int n, int total) {
+    if (n <= 0) return {0};
+    std::deque<int> order;
+    const int first = ((total % n) + n) % n;
+    for (int k = 0; k < n; ++k) order.push_back((first + k) % n);
+    return order;
+}
+
+// Surplus players share spawn point 0.
+int TakeNext(std::deque<int>& order) {
+    if (order.empty()) return 0;
+    const int i = order.front();
+    order.pop_front();
+    return i;
+}
+
+Vec3 PositionOf(const GameObject* o) {
+    return o ? o->transform().position() : Vec3(0.0f);
+}
+
+}  // namespace
+
+void GameManager::TeleportAllPlayersToSpawns() {
+    if (sentiment) sentiment->Idle();
+    resetPos = PositionOf(BlueScoredTemp ? team2RedBallSpawn : team1BlueBallSpawn);
+    if (!SpawnedBool || !HasStateAuthority()) return;
+    const int total = ScoreBlue + ScoreRed;
+    const std::vector<Player*> everyone = RestartOrder();
+    int blue = 0, red = 0;
+    for (const Player* p : everyone) {
+        const Team t = p->TeamID;
+        blue += t == Team::Blue;
+        red += t == Team::Red;
+    }
+    std::deque<int> blueOrder = SpawnOrder(std::min(blue, static_cast<int>(team1Spawns.size())), total);
+    std::deque<int> redOrder = SpawnOrder(std::min(red, static_cast<int>(team2Spawns.size())), total);
+    const Team conceding = BlueScoredTemp ? Team::Red : Team::Blue;
+    Player* receiver = nullptr;
+    for (Player* p : everyone) {
+        const Team t = p->TeamID;
+        if (t != Team::Blue && t != Team::Red) continue;
+        const bool isBlue = t == Team::Blue;
+        const std::vector<GameObject*>& spawns = isBlue ? team1Spawns : team2Spawns;
+        const int i = TakeNext(isBlue ? blueOrder : redOrder);
+        if (i >= static_cast<int>(spawns.size())) continue;  // a side without spawn points
+        p->RPC_TeleportDebuff(PositionOf(spawns[static_cast<std::size_t>(i)]),
+                              PositionOf(isBlue ? inGoalRed : inGoalBlue));
+        if (!receiver && i == 0 && t == conceding) receiver = p;
+    }
+    ResetBall(receiver);
+}
+
+std::vector<Player*> GameManager::RestartOrder() const {
+    std::vector<Player*> out;
+    for (PlayerRef ref : Runner()->ActivePlayers())
+        if (Player* p = CharacterOf(ref)) out.push_back(p);
+    for (Player* bot : Bots())
+        if (std::find(out.begin(), out.end(), bot) == out.end()) out.push_back(bot);
+    return out;
+}
+
+std::vector<Player*> GameManager::Bots() const {
+    std::vector<Player*> out;
+    for (AIBot* bot : world().FindObjectsOfType<AIBot>(true)) {
+        Player* p = bot->GetComponent<Player>();
+        if (p && p->IsSpawned()) out.push_back(p);
+    }
+    return out;
+}
+
+// Through the bypass: a reset is never refused for the goal sequence it belongs to. Without the
+// ball's authority within a second the reset is dropped and the ball stays where it is.
+void GameManager::ResetBall(Player* playerNO) {
+    if (!SpawnedBool || !HasStateAuthority() || !currentBall || !currentBall->authorityHandler) return;
+    Ref<Ball> ball = currentBall;
+    Ref<Player> who = playerNO;
+    const bool toCharacter = playerNO != nullptr;
+    const Vec3 at = resetPos + Vec3(0.0f, 0.5f, 0.0f);
+    currentBall->authorityHandler->RequestAuthorityBypass([ball, who, toCharacter, at] {
+        Ball* b = ball.get();
+        if (!b) return;
+        Player* p = who.get();
+        if (toCharacter && p && p->Object()) {
+            b->log().Info("posessReset");
+            b->Rpc_ChangePossesorToAll(p->Object());
+            b->lastPossesedByClientSide = nullptr;
+            return;
+        }
+        b->log().Info("ballreset");
+        b->CurPossessorNO = NetworkId::None();
+        b->lastPossesedByClientSide = nullptr;
+        b->SetKinematic(false);
+        b->MoveTo(at);
+        b->SetVelocity(Vec3(0.0f));
+    });
+}
+
+// ---------------------------------------------------------------------------------[game end]
+// Every client: the end screen, the MVP marks over every character; the master also lines the
+// characters up in the end row, humans first.
 void GameManager::TeleportGameEnd() {
-    log().Info("game end");
+    if (IsPC()) {
+        Show(RematchUI, true);
+        if (CrazyAds* ads = CrazyAds::Instance(world())) ads->GameplayStop();
+    }
+    UnlockCursor();
+    std::vector<Player*> characters;
+    for (Player* p : world().FindObjectsOfType<Player>(true))
+        if (p->IsSpawned() && !p->isBot) characters.push_back(p);
+    for (Player* bot : Bots())
+        if (std::find(characters.begin(), characters.end(), bot) == characters.end())
+            characters.push_back(bot);
+    int best = std::numeric_limits<int>::min();
+    for (const Player* p : characters) best = std::max(best, static_cast<int>(p->score));
+    std::vector<std::string> mvps;
+    for (Player* p : characters) {
+        ShowEndScore(*p, best, mvps);
+        SendToEndSpawn(*p);
+    }
+    MakeEvent(world(), "game_ended")
+        .Add("text", kickOfftext ? kickOfftext->text : std::string())
+        .Add("scoreBlue", static_cast<int>(ScoreBlue))
+        .Add("scoreRed", static_cast<int>(ScoreRed))
+        .Add("mvp", mvps)
+        .Emit();
+}
+
+void GameManager::ShowEndScore(Player& p, int best, std::vector<std::string>& mvps) {
+    const int score = p.score;
+    const bool mvp = score == best;  // ties: every best player is MVP
+    if (mvp) mvps.push_back(p.Nickname.Get());
+    if (p.MVPTEXT) {
+        p.MVPTEXT->text = (mvp ? "MVP\n" : "") + std::string("SCORE:\n") + std::to_string(score);
+        p.MVPTEXT->gameObject().SetActive(true);
+    }
+    if (p.NameTag) p.NameTag->gameObject().SetActive(true);
+}
+
+void GameManager::SendToEndSpawn(Player& p) {
+    if (!HasStateAuthority()) return;
+    if (indexGameEndTeleport < 0 || indexGameEndTeleport >= static_cast<int>(GameEndSpawns.size())) {
+        log().Warning(fmt::format("no end-screen spot left for {}", p.Nickname.Get()));
+        return;
+    }
+    p.RPC_TeleportGameEnd(PositionOf(GameEndSpawns[static_cast<std::size_t>(indexGameEndTeleport)]));
+    ++indexGameEndTeleport;
+}
+
+// Every physics step: the end screen lasts 15 s, then each client leaves by itself.
+void GameManager::EndTimer(float dt) {
+    if (!SpawnedBool || !GameEnded) return;
+    timerGameEnded += dt;
+    if (timerGameEnded <= 15.0f) return;
+    timerGameEnded = 0.0f;
+    // Cleared before the leave: once the session is gone the flags can no longer be written.
+    GameStarted = false;
+    GoalScored = false;
+    if (menu) menu->DisconnectClicked();
+}
+
+// Every physics step, on every client's own copy of the ball: the net takes the pace out of it.
+bool GameManager::BallSlowdownHelper(GameObject* volume) {
+    if (!volume) return false;
+    std::vector<OverlapHit> hits;
+    if (GKBox::OverlapVolume(world(), *volume, ballLayer, hits) == 0) return false;
+    GameObject* owner = PhysicsSystem::OwnerOf(hits.front().userData);
+    if (Ball* ball = owner ? owner->GetComponentInParent<Ball>() : nullptr)
+        ball->SetVelocity(ball->Velocity() * 0.8f);
+    return true;
 }
 
 // -----------------------------------------------------------------------[notices and scores]
@@ -380,9 +621,16 @@ void GameManager::FixedUpdateNetwork() {
 
 void GameManager::Render() {
     if (!SpawnedBool) return;
+    FlushGoalEvent();
     const bool started = GameStarted;
     if (started && !gameStartedSeen_) MakeEvent(world(), "game_started").Emit();
     gameStartedSeen_ = started;
+}
+
+void GameManager::FixedUpdate() {
+    BallSlowdownHelper(inGoalRed);
+    BallSlowdownHelper(inGoalBlue);
+    EndTimer(time().fixedDeltaTime);
 }
 
 void GameManager::Update() {

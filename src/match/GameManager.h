@@ -152,11 +152,19 @@ public:
     // The connection readout for a round trip of `ms` milliseconds.
     void ShowPing(double ms);
 
+    // The goal sequence. True when the ball is inside this goal volume; it is slowed if so.
+    bool BallSlowdownHelper(GameObject* volume);
+    // The restart: everyone to a spawn point of its side, the ball to the side that conceded.
+    void TeleportAllPlayersToSpawns();
+    // The ball to `playerNO` (or at rest above `resetPos` without one), master client only.
+    void ResetBall(Player* playerNO);
+
     // ----------------------------------------------------------------[kit and engine hooks]
     GameManager();
     void Awake() override;
     void Start() override;
     void Update() override;
+    void FixedUpdate() override;
     void Spawned() override;
     void Despawned(NetworkRunner& runner, bool hasState) override;
     void FixedUpdateNetwork() override;
@@ -193,6 +201,25 @@ private:
 
     Controls* controls_ = nullptr;
     bool gameStartedSeen_ = false;
+
+    // The goal sequence's own steps and its `goal` event, which waits on other clients until the
+    // master's new score has arrived (two seconds at most).
+    struct PendingGoalEvent {
+        bool blueScored = false;
+        int score = 0;
+        int totalSeen = 0;  // ScoreBlue + ScoreRed when the report was accepted here
+        double until = 0.0;
+    };
+    void Transition();
+    void EndTimer(float dt);
+    void ShowEndScore(Player& p, int best, std::vector<std::string>& mvps);
+    void SendToEndSpawn(Player& p);
+    void EmitGoalEvent(bool blueScored, int score);
+    void FlushGoalEvent();
+    // Characters of the session's active players, then every bot's, in that order.
+    std::vector<Player*> RestartOrder() const;
+    std::vector<Player*> Bots() const;
+    std::optional<PendingGoalEvent> goalEvent_;
 };
 
 }  // namespace hw

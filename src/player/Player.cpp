@@ -57,6 +57,7 @@ Player::Player() {
     Method("SetSinglePlayerTeam", &Player::SetSinglePlayerTeam);
     Method("CanMove", &Player::CanMove);
     Method("StopGKLOCKEDUI", &Player::StopGKLOCKEDUI);
+    Method("ReportState", &Player::ReportState);
     Method("DribbleFinish", &Player::DribbleFinish);
     Method("ShootNormalDelay", &Player::ShootNormalDelay);
     Method("ShootNormalDunk", &Player::ShootNormalDunk);
@@ -70,6 +71,7 @@ void Player::Awake() {
     Show(DirectionIndicator, false);
     Show(ImpactFrameCanvas, false);
     InvokeRepeating("CheckPing", 1.0f, 0.5f);
+    InvokeRepeating("ReportState", 1.0f, 1.0f);
     isBot = GetComponent<AIBot>() != nullptr;
     if (isBot) {  // a bot never moves the player's camera
         cam = botCam;
@@ -79,14 +81,6 @@ void Player::Awake() {
     camHolder = holder ? &holder->gameObject() : nullptr;
     if (!skill) skill = GetComponent<SkillPlayer>();
     SetPlayerhitbox();
-}
-
-// The hit volumes' base sizes, which lag compensation scales from.
-void Player::SetPlayerhitbox() {
-    hitboxBaseScales_.clear();
-    for (GameObject* box :
-         {PlayerHitbox, LaggingHitbox, TackleStanceHitbox, BlockMiddleHitbox, BlockUpHitbox})
-        hitboxBaseScales_.push_back(box ? box->transform().localScale() : Vec3(1.0f));
 }
 
 // ------------------------------------------------------------------------------------[spawn]
@@ -382,6 +376,7 @@ void Player::LateUpdate() {
 void Player::Render() {
     ApplyHairAndGlasses();
     ReportTeamChange();
+    UpdateAnimatorParameters();
 }
 
 }  // namespace hw

@@ -36,6 +36,7 @@ class GameObject;
 class KCC;
 class MaterialSlots;
 class PlayerInput;
+class SceneCamera;
 class SkillPlayer;
 class Transform;
 class TextLabel;
@@ -245,6 +246,8 @@ public:
     void PredictionCheckUpdate();  // every frame, from the camera step
 
     std::deque<PosRecord> positionHistory;
+    // The template's local scales of the body, low block and high block boxes.
+    Vec3 PlayerHitboxScale{1.0f}, BlockingHitboxScale{1.0f}, BlockingJumpScale{1.0f};
     Vec3 offsetBall{0.0f};
     float smoothedPredictionRadius = 0;
     Vec3 smoothedOffsetBall{0.0f};
@@ -305,9 +308,42 @@ private:
     void ShootBall2();
     void LaunchAfterWindUp();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
+    // The view's steps (PlayerView.cpp).
+    PlayerRef OwnerRef() const;
+    void ReportAnimation(std::string_view name, bool replay);
+    void SetBallHand(std::string_view animname);
+    void GraceOpponentThrow(std::string_view animname);
+    void UpdateAnimatorParameters();  // every rendered frame
+    Vec3 ShownVelocity(float dt);
+    void CameraUpdate();
+    SceneCamera* Lens() const;
+    void FollowCameraHandle(float dt);
+    void ApplyCameraShake();
+    void EndScreenCamera();
+    void AimAssist(float dt);
+    void PossessionRing();
+    void PingIcon();
+    void UpdateHud();
+    void ShowBallMarker();
 
-    std::vector<Vec3> hitboxBaseScales_;
+    // Steps of the tick's input handling (PlayerMovement.cpp).
+    struct RunPace {
+        float speed, acceleration;
+    };
+    void ChargeShot(const GameplayInput& input, float dt);
+    void FakeShot(const GameplayInput& input, Vec3 lastDirection);
+    void TryActions(const GameplayInput& input);
+    RunPace PaceNow();
+    void Run(const GameplayInput& input, RunPace pace, float dt);
+    void SlightControl(const GameplayInput& input, RunPace pace, float dt);
+    void Face(float dt);
+    bool Free() const;  // no action lock and no celebration
+    bool OpponentHoldsBall() const;
+    void ReportState();  // the once-a-second `player_state` line
+
     Team reportedTeam_ = Team::None;
+    Vec3 shownPosition_{0.0f};  // where the last rendered frame drew the character
+    bool shownPositionKnown_ = false;
 };
 
 }  // namespace hw

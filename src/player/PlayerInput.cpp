@@ -47,6 +47,9 @@ void PlayerInput::SampleLook(const Controls& c) {
     _input.LookRotationDelta = Vec2(sensY * -my, mx * sensX);
     _input.LookRotation.x = math::Clamp(_input.LookRotation.x + sensY * -my, -30.0f, 30.0f);
     _input.LookRotation.y += mx * sensX;
+    // A scripted look holds the angles for as long as it is present.
+    if (const auto& scripted = c.lookOverride())
+        _input.LookRotation = ClampLookRotation(Vec2(scripted->pitch, scripted->yaw));
 }
 
 void PlayerInput::SampleMove(const Controls& c) {

@@ -1,16 +1,331 @@
-// Animation calls and their replay, camera, aim assist, possession ring, ping icon and HUD.
+// What a character shows: its animation calls and their replay on the other clients (with the
+// ball hand and the grace against an opponent's throw), the animator parameters, the owner's
+// camera with its aim assist, the possession ring and ping icon over remote characters, and the
+// owner's HUD.
+//
+// Sections: [tables] [animation calls] [replay] [animator parameters] [camera] [aim assist]
+// [ring and ping icon] [hud]
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "bots/AIBot.h"
+#include "common/MaterialSlots.h"
+#include "match/Ball.h"
+#include "match/GameManager.h"
+#include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "platform/engine/World.h"
+#include "platform/kcc/CharacterController.h"
+#include "platform/kcc/KCC.h"
+#include "platform/render/SceneCamera.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiModel.h"
+#include "player/CameraShake.h"
 #include "player/Player.h"
+#include "player/PlayerInput.h"
 
 namespace hw {
 
+namespace {
+
+// -----------------------------------------------------------------------------------[tables]
+// An opponent's throw, as this client replays it: how long its copy of the ball can be neither
+// caught nor blocked here, since on the thrower's client it has already left the hand.
+struct ThrowGrace {
+    std::string_view anim;
+    float possess;
+    float block;
+};
+constexpr std::array<ThrowGrace, 8> kThrowGraces{{
+    {"AS_BackPassToLeft", 0.5f, 0.5f},
+    {"AS_BackPassToRight", 0.5f, 0.5f},
+    {"PassNormal", 0.7f, 0.5f},
+    {"PassOverhead", 1.0f, 0.3f},
+    {"PassDown", 0.5f, 0.5f},
+    {"Shoot", 1.0f, 0.2f},
+    {"ShotFloat", 0.7f, 0.2f},
+    {"Shot_Dunk", 1.0f, 0.2f},
+}};
+
+constexpr float kReplayFade = 0.1f, kReplayCatchFade = 0.05f;
+constexpr float kNutmegReach = 5.0f;     // an opponent's nutmeg this close leaves us standing
+constexpr float kNutmegDebuff = 2.0f;    // seconds without running
+constexpr float kParamDamp = 0.15f;      // seconds
+constexpr float kRunSpeed = 7.0f;        // "Speed" 1 at a full run
+constexpr float kMaxShownSpeed = 20.0f;  // a proxy's teleport is no sprint
+constexpr float kCameraFov = 55.0f, kAwarenessFov = 65.0f, kEndScreenFov = 60.0f;
+constexpr float kAimAssistRange = 25.0f;
+constexpr float kAimAssistRate = 2.0f;     // of the angle to the hoop, per second
+constexpr float kRingSpin = 100.0f;        // degrees per second
+constexpr float kStandingOnCourtY = 5.0f;  // below the lobby balcony: placed on the court
+
+const Color kPingGood{0.0f, 1.0f, 0.0f, 1.0f};
+const Color kPingFair{1.0f, 0.92156863f, 0.015686275f, 1.0f};
+const Color kPingBad{1.0f, 0.0f, 0.0f, 1.0f};
+const Color kPingAwful{0.0f, 0.0f, 0.0f, 1.0f};
+const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
+const Color kStaminaFull{0.0f, 1.0f, 1.0f, 1.0f};
+const Color kStaminaLow{1.0f, 0.0f, 0.0f, 1.0f};
+
+const ThrowGrace* FindThrowGrace(std::string_view anim) {
+    for (const ThrowGrace& g : kThrowGraces)
+        if (g.anim == anim) return &g;
+    return nullptr;
+}
+
+void Show(GameObject* o, bool shown) {
+    if (o) o->SetActive(shown);
+}
+
+void Show(Widget* w, bool shown) {
+    if (w) w->SetActive(shown);
+}
+
+// An Euler angle in [0, 360) as a signed turn in (-180, 180].
+float Signed(float degrees) {
+    return degrees > 180.0f ? degrees - 360.0f : degrees;
+}
+
+}  // namespace
+
+// --------------------------------------------------------------------------[animation calls]
 void Player::PlayAnimation(std::string_view name, float transition) {
+    if (NetworkRunner* runner = Runner(); runner && runner->IsSinglePlayer())
+        for (AIBot* bot : world().FindObjectsOfType<AIBot>()) bot->PlayerAnimation(name);
     if (anim) anim->animator().CrossFadeInFixedTime(name, transition);
+    if (HasStateAuthority()) ReportAnimation(name, false);
     RPC_SyncAnim(std::string(name));
 }
 
-// The view work fills these in.
-void Player::ReplayAnimation(const std::string&) {}
-void Player::ViewUpdate() {}
+PlayerRef Player::OwnerRef() const {
+    const NetworkObject* o = Object();
+    if (!o) return PlayerRef{};
+    return o->InputAuthority().IsValid() ? o->InputAuthority() : o->StateAuthority();
+}
+
+void Player::ReportAnimation(std::string_view name, bool replay) {
+    Services::Of(world())
+        .events()
+        .Make(time().time, "anim")
+        .Add("player", static_cast<std::int64_t>(OwnerRef().raw))
+        .Add("name", name)
+        .Add("replay", replay)
+        .Emit();
+}
+
+// -----------------------------------------------------------------------------------[replay]
+void Player::ReplayAnimation(const std::string& animname) {
+    SetBallHand(animname);
+    if (HasStateAuthority()) return;  // it played the animation when it called it
+    const bool catching = animname == "CatchL" || animname == "CatchR";
+    // A name the animator does not know (a forged message) changes nothing on screen.
+    if (anim && anim->animator().HasState(animname))
+        anim->animator().CrossFadeInFixedTime(animname, catching ? kReplayCatchFade : kReplayFade);
+    ReportAnimation(animname, true);
+    Player* local = gameManager ? gameManager->localPlayer.get() : nullptr;
+    if (!local || local == this || local->TeamID.Get() == TeamID.Get()) return;
+    GraceOpponentThrow(animname);
+    if ((animname == "Skill_TechNutmeg" || animname == "Armature_BackDribble") &&
+        glm::distance(transform().position(), local->transform().position()) <= kNutmegReach)
+        local->GKTeleportMovementDebuff = kNutmegDebuff;
+}
+
+// The dribble moves say which hand the ball ends in.
+void Player::SetBallHand(std::string_view animname) {
+    if (animname == "BackDribbleL" || animname == "SpinL" || animname == "CrossL") leftHolding = true;
+    if (animname == "BackDribbleR" || animname == "SpinR" || animname == "CrossR") leftHolding = false;
+}
+
+void Player::GraceOpponentThrow(std::string_view animname) {
+    Ball* ball = gameManager ? gameManager->currentBall : nullptr;
+    const ThrowGrace* grace = FindThrowGrace(animname);
+    if (!ball || !grace) return;
+    ball->IFramesPossess = grace->possess;
+    ball->IframesBlockClientSided = grace->block;
+}
+
+// ----------------------------------------------------------------------[animator parameters]
+void Player::UpdateAnimatorParameters() {
+    if (!anim) return;
+    const float dt = time().deltaTime;
+    const Vec3 velocity = ShownVelocity(dt);
+    const float speed = glm::length(velocity);
+    float hand = 0.0f;  // the blend between the right- and the left-hand dribble
+    if (HoldsBall())
+        hand = leftHolding ? -1.0f : 1.0f;
+    else if (speed > 1.0f)
+        hand = leftHolding ? -0.01f : 0.01f;
+    const Vec3 local = math::InverseTransformDirection(transform().rotation(), velocity);
+    anim::Animator& a = anim->animator();
+    a.SetFloat("Speed", speed / kRunSpeed, kParamDamp, dt);
+    a.SetFloat("Transition", hand, kParamDamp, dt);
+    a.SetFloat("TackleX", 0.5f * local.x, kParamDamp, dt);
+    a.SetFloat("TackleY", 0.5f * local.z, kParamDamp, dt);
+}
+
+// The simulating client reads its controller; a proxy's controller only follows the drawn
+// position, so its motion is measured from frame to frame.
+Vec3 Player::ShownVelocity(float dt) {
+    const Vec3 position = transform().position();
+    Vec3 moved(0.0f);
+    if (shownPositionKnown_ && dt > 0.0f)
+        moved = math::ClampMagnitude((position - shownPosition_) / dt, kMaxShownSpeed);
+    shownPosition_ = position;
+    shownPositionKnown_ = true;
+    if (!HasStateAuthority()) return moved;
+    const CharacterController* cc = kcc ? kcc->controller() : nullptr;
+    return cc ? cc->RealVelocity() : Vec3(0.0f);
+}
+
+// -----------------------------------------------------------------------------------[camera]
+void Player::ViewUpdate() {
+    if (HasStateAuthority()) CameraUpdate();
+    PossessionRing();
+    if (!HasStateAuthority()) PingIcon();
+}
+
+void Player::CameraUpdate() {
+    const float dt = time().deltaTime;
+    if (CameraPivot && playerInput) {
+        const Vec2 look = playerInput->_input.LookRotation;
+        CameraPivot->transform().SetRotation(math::FromEuler(look.x, look.y, 0.0f));
+    }
+    if (camShake) camShake->shaker.SetEnabled(true);
+    fovMultiTemp += (1.0f - fovMultiTemp) * math::Clamp01(10.0f * dt);
+    if (isBot) {  // a bot's camera is never shown
+        if (camShake) camShake->shaker.SetEnabled(false);
+        return;
+    }
+    FollowCameraHandle(dt);
+    if (IsGameEndCam) EndScreenCamera();
+    PredictionCheckUpdate();
+    UpdateHud();
+    AimAssist(dt);
+}
+
+SceneCamera* Player::Lens() const {
+    return cam ? cam->GetComponent<SceneCamera>() : nullptr;
+}
+
+// Eases in over the first half second after spawn, then follows the handle rigidly.
+void Player::FollowCameraHandle(float dt) {
+    if (camHolder && CameraHandle) {
+        Transform& holder = camHolder->transform();
+        const Transform& handle = CameraHandle->transform();
+        const float t = math::Clamp01(lerp_default);
+        holder.SetPosition(holder.position() + (handle.position() - holder.position()) * t);
+        holder.SetRotation(math::Slerp(holder.rotation(), handle.rotation(), lerp_default));
+        if (SceneCamera* lens = Lens()) {
+            const float fov =
+                fovMultiTemp * (HasAbility(abilities, AbilityFlags::Awareness) ? kAwarenessFov : kCameraFov);
+            lens->fieldOfView += (fov - lens->fieldOfView) * t;
+        }
+    }
+    lerp_default += 2.0f * dt;
+    ApplyCameraShake();
+}
+
+// The shaker's offset sits on the camera, inside the holder that follows the handle.
+void Player::ApplyCameraShake() {
+    if (!cam || !camShake || !camHolder || cam->transform().parent() != &camHolder->transform()) return;
+    const ShakeOffset& shake = camShake->shaker.offset();
+    cam->transform().SetLocalPosition(shake.position);
+    cam->transform().SetLocalRotation(math::FromEuler(shake.rotation));
+}
+
+void Player::EndScreenCamera() {
+    const GameObject* spot = gameManager ? gameManager->GameEndCamPos : nullptr;
+    if (camHolder && spot)
+        camHolder->transform().SetPositionAndRotation(spot->transform().position(),
+                                                      spot->transform().rotation());
+    if (SceneCamera* lens = Lens()) lens->fieldOfView = kEndScreenFov;
+}
+
+// -------------------------------------------------------------------------------[aim assist]
+// While a shot is charged near the hoop, the look drifts from the crosshair towards the hoop.
+void Player::AimAssist(float dt) {
+    if (leftClickHoldTimer <= 0.0f || !playerInput || !gameManager || !gameManager->crosshairUI) return;
+    const Transform* hoop = GetTargetHoop();
+    SceneCamera* lens = Lens();
+    if (!hoop || !lens) return;
+    if (glm::distance(transform().position(), hoop->position()) >= kAimAssistRange) return;
+    const Vec2 screen =
+        Services::Of(world()).ui().ScreenPosition(*gameManager->crosshairUI, lens->ScreenSize());
+    const Vec3 aimed = lens->ScreenPointToRay(screen).direction;
+    const Vec3 toHoop = math::Normalized(hoop->position() - cam->transform().position());
+    // The turn in the look's own frame, so x stays pitch and y yaw whichever way the player faces.
+    const Quat turn = math::Inverse(math::LookRotation(aimed)) * math::LookRotation(toHoop);
+    const Vec3 euler = math::ToEuler(turn);
+    playerInput->_input.LookRotation += kAimAssistRate * dt * Vec2(Signed(euler.x), Signed(euler.y));
+}
+
+// -----------------------------------------------------------------------[ring and ping icon]
+// The ring marks the holder among the others' characters and the bots; one's own needs none.
+void Player::PossessionRing() {
+    if (!ballPossessSphere) return;
+    ballPossessSphere->SetActive(false);
+    if (!HoldsBall() || (HasStateAuthority() && !isBot)) return;
+    ballPossessSphere->SetActive(true);
+    spinAngle += kRingSpin * time().deltaTime;
+    if (spinAngle > 360.0f) spinAngle -= 360.0f;
+    ballPossessSphere->transform().SetRotation(math::FromEuler(-90.0f, spinAngle, 0.0f));
+}
+
+void Player::PingIcon() {
+    MaterialSlots* slots = WifiPing ? WifiPing->GetComponent<MaterialSlots>() : nullptr;
+    MaterialValues* icon = slots ? slots->Slot(0) : nullptr;
+    if (!icon) return;
+    const int ping = playerPing;
+    Color c = kPingFair;
+    if (ping > 150) c = kPingBad;
+    if (ping > 250) c = kPingAwful;
+    if (ping <= 69) c = kPingGood;
+    icon->SetColor("_Color", c);
+}
+
+// --------------------------------------------------------------------------------------[hud]
+void Player::UpdateHud() {
+    if (!gameManager || !gameManager->currentBall) return;
+    GameManager& gm = *gameManager;
+    ShowBallMarker();
+    Show(DirectionIndicator, false);
+    Show(gm.crosshairUI, false);
+    if (leftClickHoldTimer > 0.0f) {
+        Show(gm.crosshairUI, true);
+        Show(gm.triangleDir, false);
+    }
+    if (Text* tackle = gm.TackleText) {
+        tackle->text = "Tackle Off";
+        tackle->color = kWhite;
+        if (TackleStance) {
+            tackle->text = "Tackle On";
+            tackle->color = kGreen;
+        }
+        if (HoldsBall()) tackle->text = "Pass";
+    }
+    if (gm.holdTimerSlider) gm.holdTimerSlider->SetValue(currentTimer);
+    if (gm.GKreturnText)
+        gm.GKreturnText->text = GKReturnCooldown < 0.0f
+                                    ? std::string("Teleport GK")
+                                    : "Cooldown " + std::to_string(static_cast<int>(GKReturnCooldown));
+    if (gm.staminaSlider) gm.staminaSlider->SetValue(Stamina);
+    if (gm.staminaFill) gm.staminaFill->color = Stamina >= 100.0f ? kStaminaFull : kStaminaLow;
+    // The side choice closes once the character stands on the court, below the lobby.
+    if (transform().position().y < kStandingOnCourtY) Show(gm.TeamSelectionUI, false);
+}
+
+void Player::ShowBallMarker() {
+    Widget* marker = gameManager->ballPredictionUI;
+    SceneCamera* lens = Lens();
+    if (!marker) return;
+    if (!BallNearby || !lens) return Show(marker, false);
+    const Vec3 screen = lens->WorldToScreen(gameManager->currentBall->transform().position());
+    Services::Of(world()).ui().SetScreenPosition(*marker, Vec2(screen.x, screen.y), lens->ScreenSize());
+    Show(marker, true);
+}
 
 }  // namespace hw

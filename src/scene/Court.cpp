@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "common/MaterialSlots.h"
+#include "match/GK.h"
 #include "platform/physics/PhysicsScene.h"
 
 namespace hw {
@@ -54,6 +56,19 @@ Shape RimShape() {
     return Shape::Compound(std::move(parts));
 }
 
+// The keeper box painted in front of a hoop; it fades as the camera comes near.
+void KeeperMarker(World& w, bool blue, GameObject* hoop) {
+    const float away = blue ? 1.f : -1.f;
+    GameObject* marker = Point(w, blue ? "BlueKeeperBox" : "RedKeeperBox",
+                               Vec3(away * (kHoopX - kKeeperBoxInset), 0.01f, 0.f), hoop);
+    marker->transform().SetLocalScale(kKeeperBoxSize);
+    MaterialValues tint{"KeeperBox"};
+    tint.SetColor("_TintColor", blue ? Color(0.2f, 0.45f, 1.f, 1.f) : Color(1.f, 0.25f, 0.2f, 1.f));
+    marker->AddComponent<MaterialSlots>()->materials = {tint};
+    auto* gk = marker->AddComponent<GK>();
+    gk->refPos = marker;
+}
+
 GameObject* BuildHoop(World& w, bool blue, GameObject* parent, CourtLinks& links) {
     const Vec3 rim = RimCentre(blue);
     const float away = blue ? 1.f : -1.f;  // from the court centre towards the baseline
@@ -77,6 +92,8 @@ GameObject* BuildHoop(World& w, bool blue, GameObject* parent, CourtLinks& links
               Shape::Box(Vec3(0.01f, 5.f, 5.f)), Layer::PredictWalls, hoop, {}, /*trigger=*/true);
     GameObject* goal = Solid(w, blue ? "inGoalBlue" : "inGoalRed", rim - Vec3(0, kGoalVolumeDrop, 0),
                              Shape::Box(kGoalVolumeHalf), Layer::Default, hoop, {}, /*trigger=*/true);
+    goal->transform().SetLocalScale(kGoalVolumeHalf * 2.f);  // the goal test reads the box's scale
+    KeeperMarker(w, blue, hoop);
     GameObject* helper = Point(w, blue ? "inGoalBlueHelper" : "inGoalRedHelper", rim, hoop);
     if (blue) {
         links.blueHoop = hoop;

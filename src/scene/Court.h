@@ -26,6 +26,8 @@ inline constexpr Vec3 kLobbyHalfSize{6.f, 0.25f, 3.5f};  // balcony floor around
 inline constexpr float kRailHeight = 1.2f;
 inline constexpr Vec3 kGoalVolumeHalf{0.3f, 0.15f, 0.3f};  // a 0.6 x 0.3 x 0.6 box
 inline constexpr float kGoalVolumeDrop = 0.2f;             // below the rim centre
+inline constexpr float kKeeperBoxInset = 2.5f;             // keeper box centre: this far in from the hoop
+inline constexpr Vec3 kKeeperBoxSize{3.f, 0.02f, 4.f};     // a flat patch on the floor
 inline constexpr Vec3 kEndCam{0.f, 2.5f, -8.f};
 inline constexpr float kEndRowZ = -15.f;
 inline constexpr int kEndSpawnCount = 16;

@@ -9,6 +9,7 @@
 #include "frontend/UIGameMenu.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
+#include "match/GKBox.h"
 #include "match/GameManager.h"
 #include "match/PredictorAdjust.h"
 #include "platform/anim/AnimatorBehaviour.h"
@@ -114,6 +115,16 @@ void LinkCourt(GameManager& gm, const CourtLinks& c) {
     gm.inGoalBlueHelper = c.inGoalBlueHelper;
 }
 
+// One goal watcher per hoop; Red's hoop (inGoalRed) is the one Blue scores in.
+void WatchGoals(GameManager& gm, const CourtLinks& c) {
+    for (bool blue : {false, true}) {
+        auto* box = (blue ? c.blueHoop : c.redHoop)->AddComponent<GKBox>();
+        box->gameManager = &gm;
+        box->inGoal = blue ? c.inGoalBlue : c.inGoalRed;
+        box->isBlue = blue;
+    }
+}
+
 GameManager* BuildGameManager(World& w, const GameOptions& options) {
     GameObject* o = w.CreateObject("GameManager");
     o->AddComponent<NetworkObject>()->SetSceneId(kGameManagerId);
@@ -157,6 +168,7 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     scene.ball = BuildBall(world);
     GameManager& gm = *scene.gameManager;
     LinkCourt(gm, scene.court);
+    WatchGoals(gm, scene.court);
     gm.currentBall = scene.ball;
     gm.bluePredict = Attractor(world, scene.court.blueHoop, "bluePredict", scene.ball);
     gm.redPredict = Attractor(world, scene.court.redHoop, "redPredict", scene.ball);

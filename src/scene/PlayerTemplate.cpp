@@ -121,6 +121,7 @@ void BuildLabels(World& w, GameObject* root, Player& p) {
     p.commsAnim = p.commsText->gameObject().AddComponent<anim::AnimatorBehaviour>(BuildCommsController());
     p.MVPTEXT = Label(w, root, "MVPTEXT", Vec3(0.0f, 2.9f, 0.0f), false);
     p.WifiPing = Child(w, root, "WifiPing", Vec3(0.0f, 2.55f, 0.0f));
+    p.WifiPing->AddComponent<MaterialSlots>()->materials = {MaterialValues{"WifiPing"}};
     p.ImpactFrameCanvas = Child(w, root, "ImpactFrameCanvas", Vec3(0.0f));
     p.DirectionIndicator = Child(w, root, "DirectionIndicator", Vec3(0.0f, 0.05f, 1.0f));
 }

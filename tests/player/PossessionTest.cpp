@@ -226,7 +226,13 @@ TEST_F(PossessionTest, ACompletedPassIsCreditedToThePasserWhicheverRunsFirst) {
 
 // --------------------------------------------------------------------------------- dribble
 TEST_F(PossessionTest, DribbleMovesFollowTheCameraAndSwitchHands) {
-    me->camHolder->transform().SetRotation(math::FromEuler(0, 90, 0));  // camera looking along +x
+    // The camera looking along +x, placed by hand before each move (the view rig follows the
+    // character between frames).
+    auto aim = [&] {
+        me->camHolder->transform().SetRotation(math::FromEuler(0, 90, 0));
+        me->cam->transform().SetLocalRotation(math::Identity());
+    };
+    aim();
     const Vec3 f = me->cam->transform().forward();
     const Vec3 r = me->cam->transform().right();
     ASSERT_NEAR(f.x, 1.0f, 1e-5f);
@@ -256,6 +262,7 @@ TEST_F(PossessionTest, DribbleMovesFollowTheCameraAndSwitchHands) {
         me->anim->animator().Play("NormalMovement");
         me->_moveVelocity = Vec3(0.0f);
         me->leftClickHoldTimer = 0.4f;
+        aim();
         me->Dribble(row.input);
         EXPECT_EQ(me->DragLeft, row.dragLeft) << row.what;
         EXPECT_EQ(me->DragRight, row.dragRight) << row.what;

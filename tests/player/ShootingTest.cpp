@@ -50,9 +50,13 @@ struct Shooter {
         ball().Rpc_ChangePossesorToAll(me->Object());
         g.Step(2);
     }
+    // The view rig follows the character between frames; tests place the camera right before
+    // the action that reads it, without any shake on it.
     void Aim(Vec3 eye, Vec3 at) {
         me->camHolder->transform().SetPosition(eye);
         me->camHolder->transform().SetRotation(math::LookRotation(at - eye));
+        me->cam->transform().SetLocalPosition(Vec3(0.0f));
+        me->cam->transform().SetLocalRotation(math::Identity());
     }
     // Camera a little behind and above the character, looking at `at`.
     void AimFromBehind(Vec3 at) {
@@ -250,6 +254,7 @@ TEST(Passes, APassLobsOrBouncesOnlyWhenAimedByThePlayer) {
         mate->CancelInvoke("SetSinglePlayerTeam");
         s.Hold();
         s.me->camHolder->transform().SetRotation(math::FromEuler(r.pitch, -90, 0));  // facing -x
+        s.me->cam->transform().SetLocalRotation(math::Identity());
         if (r.bot) {
             s.me->isBot = true;
             s.me->BotTargetPass = mate;

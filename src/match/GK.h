@@ -1,0 +1,29 @@
+#pragma once
+// The keeper-box marker: fades out as the camera comes close, so it never hides the play from a
+// player standing in it, and shows fully tinted from `fadeDistance` away.
+#include "platform/engine/Component.h"
+
+namespace hw {
+
+class GameObject;
+class MaterialSlots;
+struct MaterialValues;
+
+class GK : public Behaviour {
+public:
+    float fadeDistance = 10.0f;
+    GameObject* refPos = nullptr;   // the marker's reference point
+    GameObject* mainCam = nullptr;  // found at creation
+    MaterialSlots* rend = nullptr;  // the marker's renderer, taken at creation
+
+    // The marker's material (its renderer's first slot), or nullptr.
+    MaterialValues* mat() const;
+    // The tint's alpha for a camera `distance` metres from the reference point: 0 at the marker,
+    // 1 from `fadeDistance` on.
+    float AlphaAt(float distance) const;
+
+    void Awake() override;
+    void Update() override;
+};
+
+}  // namespace hw

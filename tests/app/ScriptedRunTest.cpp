@@ -1,0 +1,80 @@
+// `hoopwire --headless --input FILE`: the scripted character runs across the court the way the
+// script says, as its once-a-second `player_state` lines show.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "support/Program.h"
+
+namespace hw::test {
+namespace {
+
+struct State {
+    double t;
+    double x, z;
+    bool holding;
+    std::string team;
+};
+
+// The local character's state lines, in order.
+std::vector<State> LocalStates(const std::string& log) {
+    std::istringstream lines(log);
+    std::string line;
+    std::int64_t local = -1;
+    std::vector<State> out;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded()) continue;
+        if (j.value("ev", "") == "session_started") local = j.value("player", std::int64_t{-1});
+        if (j.value("ev", "") != "player_state" || j.value("player", std::int64_t{-2}) != local) continue;
+        out.push_back({j.value("t", 0.0), j.value("x", 0.0), j.value("z", 0.0), j.value("holding", true),
+                       j.value("team", "")});
+    }
+    return out;
+}
+
+// The state closest to simulated second `t`.
+const State& At(const std::vector<State>& states, double t) {
+    const State* best = &states.front();
+    for (const State& s : states)
+        if (std::abs(s.t - t) < std::abs(best->t - t)) best = &s;
+    return *best;
+}
+
+TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
+    const std::string path = ::testing::TempDir() + "hoopwire-run-input.txt";
+    {
+        std::ofstream f(path);
+        f << "# towards the Blue hoop, then across the court\n"
+             "0.0 look 0 90\n"
+             "0.5 axis Vertical 1\n"
+             "2.5 axis Vertical 0\n"
+             "3.5 look 0 0\n"
+             "3.5 axis Vertical 1\n"
+             "5.0 axis Vertical 0\n";
+    }
+    auto r = RunProgram(ProgramPath("hoopwire"),
+                        {"--headless", "--mode", "single", "--seconds", "7", "--events", "-", "--profile",
+                         ":memory:", "--input", path},
+                        60.0);
+    std::remove(path.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<State> states = LocalStates(r.out);
+    ASSERT_GE(states.size(), 5u) << r.out;
+    for (std::size_t i = 1; i < states.size(); ++i)
+        EXPECT_NEAR(states[i].t - states[i - 1].t, 1.0, 0.02) << "one line a simulated second";
+    EXPECT_EQ(states.back().team, "Blue");
+    EXPECT_FALSE(states.back().holding);
+
+    const State &one = At(states, 1), &three = At(states, 3), &four = At(states, 4), &six = At(states, 6);
+    EXPECT_GT(three.x - one.x, 5.0) << "ran along +x";
+    EXPECT_NEAR(three.z, one.z, 0.3);
+    EXPECT_GT(six.z - four.z, 4.0) << "then along +z";
+    EXPECT_NEAR(six.x, four.x, 0.5);
+}
+
+}  // namespace
+}  // namespace hw::test

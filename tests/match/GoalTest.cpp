@@ -1,0 +1,430 @@
+// Goals end to end on the real court: the hoop's watch and its delayed report, the report's
+// cooldown, the score on the master client, the restart's spawn rotation and ball reset, the end
+// screen with its MVP marks and the leave after it; the keeper-box marker's fade.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bots/AIBot.h"
+#include "common/MaterialSlots.h"
+#include "common/TextLabel.h"
+#include "frontend/UIGameMenu.h"
+#include "match/AuthorityHandler.h"
+#include "match/Ball.h"
+#include "match/GK.h"
+#include "match/GKBox.h"
+#include "match/GameManager.h"
+#include "platform/Services.h"
+#include "platform/physics/PhysicsScene.h"
+#include "player/Player.h"
+#include "presentation/AudioManager.h"
+#include "scene/Court.h"
+#include "support/GameRig.h"
+
+namespace hw::test {
+namespace {
+
+// Holds a free ball still 1.5 m above a rim centre, from where it drops straight through.
+void DropThroughRim(Ball& ball, bool blueHoop) {
+    ball.SetKinematic(false);
+    ball.MoveTo(RimCentre(blueHoop) + Vec3(0.0f, 1.5f, 0.0f));
+    ball.SetVelocity(Vec3(0.0f));
+}
+
+GKBox& WatchOf(World& w, bool blueHoop) {
+    return *w.Find(blueHoop ? "BlueHoop" : "RedHoop")->GetComponent<GKBox>();
+}
+
+Vec3 At(const GameObject* o) {
+    return o->transform().position();
+}
+
+bool Near(Vec3 a, Vec3 b, float tolerance = 0.02f) {
+    return glm::length(Vec2(a.x - b.x, a.z - b.z)) < tolerance;
+}
+
+// Turned towards `target` about the vertical.
+bool Faces(const Player& p, const GameObject* target) {
+    Vec3 to = At(target) - p.transform().position();
+    to.y = 0.0f;
+    Vec3 forward = p.transform().forward();
+    forward.y = 0.0f;
+    return glm::dot(glm::normalize(to), glm::normalize(forward)) > 0.9999f;
+}
+
+int Played(World& w, const std::string& sound) {
+    const auto& played = AudioManager::instance(w)->played();
+    return static_cast<int>(std::count(played.begin(), played.end(), sound));
+}
+
+// --------------------------------------------------------------------------- single player
+class GoalSolo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g.Start());
+        g.StepSeconds(4.2);  // the side is taken and the first kick-off is over
+        me = g.local();
+        ASSERT_NE(me, nullptr);
+        ASSERT_EQ(me->TeamID.Get(), Team::Blue);
+    }
+    // A bot character, as the bot spawner would leave it.
+    Player* Bot(Vec3 at, Team team, const char* name) {
+        Player* p = g.SpawnCharacter(at, team);
+        EXPECT_NE(p, nullptr);
+        p->gameObject().AddComponent<AIBot>();
+        p->isBot = true;
+        p->CancelInvoke("SetSinglePlayerTeam");  // a human's single-player side, not a bot's
+        p->Nickname = name;
+        return p;
+    }
+    // Steps until the report is accepted here; false if none within `seconds`.
+    bool UntilGoal(double seconds = 1.5) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (g.gm().GoalScored) return true;
+            g.Step();
+        }
+        return g.gm().GoalScored;
+    }
+    // Moves the local character off every spawn point, as play would.
+    void Wander() {
+        me->RPC_Teleport(Vec3(-3.0f, 0.0f, 8.0f), Vec3(0.0f));
+        g.Step(2);
+    }
+    std::vector<std::string> Goals() { return EventsIn(*g.world, "goal"); }
+
+    SoloGame g;
+    Player* me = nullptr;
+};
+
+TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeavesItAtRest) {
+    GameManager& gm = g.gm();
+    Wander();
+    DropThroughRim(g.ball(), false);  // Red's hoop: Blue's goal
+    ASSERT_TRUE(UntilGoal());
+    EXPECT_EQ(gm.ScoreBlue.Get(), 2);
+    EXPECT_EQ(gm.ScoreRed.Get(), 0);
+    EXPECT_EQ(Played(*g.world, "Goal"), 1);
+    EXPECT_GT(g.ball().IFramesPossess, 4.5f) << "nobody may pick the ball up during the celebration";
+    ASSERT_EQ(Goals().size(), 1u);
+    EXPECT_NE(Goals()[0].find("\"blueScored\":true,\"score\":2,\"scoreBlue\":2,\"scoreRed\":0"),
+              std::string::npos)
+        << Goals()[0];
+
+    g.StepSeconds(1.9);
+    EXPECT_EQ(gm.BlueScoreText->text, "0") << "the board waits two seconds";
+    g.StepSeconds(0.2);
+    EXPECT_EQ(gm.BlueScoreText->text, "2");
+    g.StepSeconds(1.8);  // 3.9 s
+    EXPECT_FALSE(g.world->log().Contains("ballreset"));
+    EXPECT_TRUE(Near(me->transform().position(), Vec3(-3, 0, 8)));
+    g.StepSeconds(0.15);  // just past the restart
+    EXPECT_TRUE(Near(me->transform().position(), At(gm.team1Spawns[0])));
+    EXPECT_TRUE(Faces(*me, gm.inGoalRed)) << "faces the hoop Blue attacks";
+    EXPECT_TRUE(g.world->log().Contains("ballreset"));
+    const Vec3 reset = At(gm.team2RedBallSpawn) + Vec3(0.0f, 0.5f, 0.0f);
+    EXPECT_LT(glm::length(g.ball().transform().position() - reset), 0.05f);
+    EXPECT_LT(glm::length(g.ball().Velocity()), 1.0f) << "placed at rest, only gravity since";
+    EXPECT_EQ(g.ball().curPossesor(), nullptr);
+    EXPECT_TRUE(gm.GoalScored.Get());
+    g.StepSeconds(1.0);
+    EXPECT_EQ(gm.kickOfftext->text, "START!");
+    EXPECT_FALSE(gm.GoalScored.Get());
+}
+
+TEST_F(GoalSolo, TheNetSlowsABallInsideEitherGoalVolumeOnly) {
+    GameManager& gm = g.gm();
+    Ball& ball = g.ball();
+    for (GameObject* volume : {gm.inGoalRed, gm.inGoalBlue}) {
+        ball.MoveTo(At(volume) + Vec3(0.25f, 0.1f, 0.0f));  // inside the 0.6 x 0.3 x 0.6 box
+        ball.SetVelocity(Vec3(0.0f, -5.0f, 0.0f));
+        g.Step();
+        const Vec3 pos = ball.transform().position();
+        EXPECT_TRUE(gm.BallSlowdownHelper(volume)) << volume->name();
+        ball.SetVelocity(Vec3(2.0f, 0.0f, 0.0f));
+        gm.BallSlowdownHelper(volume);
+        EXPECT_NEAR(ball.Velocity().x, 1.6f, 1e-4f) << volume->name() << " at " << pos.x;
+    }
+    ball.MoveTo(At(gm.inGoalRed) + Vec3(0.0f, -0.5f, 0.0f));  // under the net
+    g.Step();
+    ball.SetVelocity(Vec3(2.0f, 0.0f, 0.0f));
+    EXPECT_FALSE(gm.BallSlowdownHelper(gm.inGoalRed));
+    EXPECT_EQ(ball.Velocity().x, 2.0f);
+}
+
+TEST(GoalGates, NoReportBeforeTheStartDuringAGoalOrAfterTheEnd) {
+    struct Row {
+        const char* name;
+        int playersToStart;
+        bool goalScored, gameEnded;
+    } rows[] = {
+        {"before the match starts", 2, false, false},
+        {"during a goal sequence", 1, true, false},
+        {"after the end", 1, false, true},
+    };
+    for (const Row& r : rows) {
+        SoloGame g;
+        g.gm().playersToStart = r.playersToStart;
+        ASSERT_TRUE(g.Start());
+        g.StepSeconds(4.2);
+        GameManager& gm = g.gm();
+        gm.GoalScored = r.goalScored;
+        gm.GameEnded = r.gameEnded;
+        DropThroughRim(g.ball(), true);
+        bool entered = false;
+        for (int i = 0; i < 90; ++i) {
+            g.Step();
+            entered |= WatchOf(*g.world, true).inGoalTimer > 0.0f;
+        }
+        EXPECT_TRUE(entered) << r.name << ": the ball did pass through the volume";
+        EXPECT_EQ(gm.ScoreRed.Get(), 0) << r.name;
+        EXPECT_TRUE(EventsIn(*g.world, "goal").empty()) << r.name;
+        EXPECT_EQ(Played(*g.world, "Goal"), 0) << r.name;
+    }
+}
+
+TEST_F(GoalSolo, ReportsDuringTheCooldownAreDroppedSoTheScoreChangesOnce) {
+    GameManager& gm = g.gm();
+    gm.RPC_GoalScoredAuthority(false, 2);
+    EXPECT_EQ(gm.ScoreRed.Get(), 2);
+    g.StepSeconds(0.1);
+    EXPECT_NEAR(gm.goalCooldown, 4.9f, 0.02f);
+    gm.RPC_GoalScoredAuthority(false, 3);  // the same goal reported again, or a late one
+    g.StepSeconds(2.4);
+    DropThroughRim(g.ball(), true);  // the hoop's own re-arm is over; the match's is not
+    g.StepSeconds(1.5);
+    EXPECT_EQ(gm.ScoreRed.Get(), 2);
+    EXPECT_EQ(Played(*g.world, "Goal"), 1);
+    EXPECT_EQ(Goals().size(), 1u);
+    gm.RPC_GoalScoredAuthority(false, 7);  // no goal is worth that: dropped as hostile
+    g.StepSeconds(1.2);                    // past the cooldown and the kick-off
+    ASSERT_FALSE(gm.GoalScored.Get());
+    gm.RPC_GoalScoredAuthority(false, 3);
+    EXPECT_EQ(gm.ScoreRed.Get(), 5);
+    EXPECT_EQ(Goals().size(), 2u);
+}
+
+// Red scores at Blue 2, Red 0: total 4, so Blue's three spots go 1, 2, 0 and the Blue on spot 0
+// gets the ball. Then Blue scores with one Red spot for two Reds: they share it, and the first
+// of them gets the ball.
+TEST_F(GoalSolo, TheRestartRotatesTheSpawnsAndHandsTheBallToTheConcedingSide) {
+    GameManager& gm = g.gm();
+    gm.ScoreBlue = 2;
+    Wander();
+    Player* b1 = Bot(Vec3(0, 0, 10), Team::Blue, "b1");
+    Player* b2 = Bot(Vec3(2, 0, 10), Team::Blue, "b2");
+    Player* r1 = Bot(Vec3(-4, 0, 10), Team::Red, "r1");
+    g.Step(2);
+    gm.RPC_GoalScoredAuthority(false, 2);
+    g.StepSeconds(4.1);
+    EXPECT_TRUE(Near(me->transform().position(), At(gm.team1Spawns[1]))) << "the human goes first";
+    EXPECT_TRUE(Near(b1->transform().position(), At(gm.team1Spawns[2])));
+    EXPECT_TRUE(Near(b2->transform().position(), At(gm.team1Spawns[0])));
+    EXPECT_TRUE(Near(r1->transform().position(), At(gm.team2Spawns[0])));
+    EXPECT_TRUE(Faces(*me, gm.inGoalRed)) << "Blue faces the hoop it attacks";
+    EXPECT_TRUE(Faces(*r1, gm.inGoalBlue));
+    EXPECT_EQ(g.ball().curPossesor(), b2);
+    EXPECT_TRUE(g.world->log().Contains("posessReset"));
+    // The record starts again from the new holder: handing out the ball is no pass.
+    EXPECT_EQ(g.ball().lastPossesedByClientSide.get(), b2);
+    EXPECT_EQ(b1->score.Get() + b2->score.Get(), 0);
+
+    g.StepSeconds(1.2);  // kicked off, the cooldown over
+    gm.team2Spawns.resize(1);
+    Player* r2 = Bot(Vec3(-6, 0, 10), Team::Red, "r2");
+    g.Step(2);
+    gm.RPC_GoalScoredAuthority(true, 2);  // total 6: Blue's spots go 0, 1, 2
+    g.StepSeconds(4.1);
+    EXPECT_TRUE(Near(me->transform().position(), At(gm.team1Spawns[0])));
+    EXPECT_TRUE(Near(b1->transform().position(), At(gm.team1Spawns[1])));
+    EXPECT_TRUE(Near(b2->transform().position(), At(gm.team1Spawns[2])));
+    EXPECT_TRUE(Near(r1->transform().position(), At(gm.team2Spawns[0])));
+    EXPECT_TRUE(Near(r2->transform().position(), At(gm.team2Spawns[0]))) << "surplus players share spot 0";
+    EXPECT_EQ(g.ball().curPossesor(), r1);
+}
+
+TEST_F(GoalSolo, AThreePointerAtThirteenEndsTheGameWithoutARestartAndTheClientLeaves) {
+    GameManager& gm = g.gm();
+    gm.ScoreBlue = 13;
+    me->Nickname = "Ann";
+    me->currentGoalScore = 3;  // the shot was taken from behind the line
+    me->score = 120;
+    Wander();
+    DropThroughRim(g.ball(), false);
+    ASSERT_TRUE(UntilGoal());
+    EXPECT_EQ(gm.ScoreBlue.Get(), 16) << "the winning goal may pass the winning score";
+    g.StepSeconds(4.5);
+    EXPECT_FALSE(g.world->log().Contains("ballreset"));
+    EXPECT_FALSE(g.world->log().Contains("posessReset"));
+    EXPECT_TRUE(Near(me->transform().position(), Vec3(-3, 0, 8))) << "no restart teleport";
+    EXPECT_FALSE(gm.GameEnded.Get());
+    g.StepSeconds(0.6);
+    EXPECT_EQ(gm.kickOfftext->text, "BLUE Wins");
+    EXPECT_TRUE(gm.GameEnded.Get());
+    EXPECT_TRUE(Near(me->transform().position(), At(gm.GameEndSpawns[0])));
+    EXPECT_TRUE(me->IsGameEndCam);
+    EXPECT_EQ(me->MVPTEXT->text, "MVP\nSCORE:\n120");
+    EXPECT_TRUE(me->MVPTEXT->gameObject().activeSelf());
+    EXPECT_TRUE(gm.RematchUI->activeSelf());
+    EXPECT_FALSE(g.world->screen().cursorLocked);
+    EXPECT_EQ(PortalCalls(*g.world).back(), "GameplayStop");
+    const auto ended = EventsIn(*g.world, "game_ended");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended[0].find("\"text\":\"BLUE Wins\",\"scoreBlue\":16,\"scoreRed\":0,\"mvp\":[\"Ann\"]"),
+              std::string::npos)
+        << ended[0];
+
+    g.StepSeconds(14.6);
+    EXPECT_TRUE(g.runner->IsRunning()) << "the end screen lasts 15 s";
+    EXPECT_EQ(gm.menu->disconnectRequests(), 0);
+    g.StepSeconds(0.5);
+    EXPECT_FALSE(g.runner->IsRunning());
+    EXPECT_EQ(g.world->sceneLoadCount(), 2) << "the leave reloads the scene";
+}
+
+TEST_F(GoalSolo, EveryPlayerWithTheBestScoreIsMvpAndTheMasterLinesThemUpHumansFirst) {
+    GameManager& gm = g.gm();
+    Player* bo = Bot(Vec3(0, 0, 10), Team::Red, "Bo");
+    Player* cy = Bot(Vec3(2, 0, 10), Team::Blue, "Cy");
+    me->Nickname = "Ann";
+    me->score = 300;
+    bo->score = 300;
+    cy->score = 100;
+    gm.ScoreRed = 15;
+    gm.RPC_KickOff(0.0f);
+    g.Step(3);
+    ASSERT_TRUE(gm.GameEnded.Get());
+    EXPECT_EQ(me->MVPTEXT->text, "MVP\nSCORE:\n300");
+    EXPECT_EQ(bo->MVPTEXT->text, "MVP\nSCORE:\n300");
+    EXPECT_EQ(cy->MVPTEXT->text, "SCORE:\n100");
+    for (Player* p : {me, bo, cy}) EXPECT_TRUE(p->NameTag->gameObject().activeSelf()) << p->Nickname.Get();
+    EXPECT_TRUE(Near(me->transform().position(), At(gm.GameEndSpawns[0])));
+    EXPECT_TRUE(Near(bo->transform().position(), At(gm.GameEndSpawns[1])));
+    EXPECT_TRUE(Near(cy->transform().position(), At(gm.GameEndSpawns[2])));
+    EXPECT_EQ(gm.indexGameEndTeleport, 3);
+    const auto ended = EventsIn(*g.world, "game_ended");
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_NE(ended[0].find("\"text\":\"RED Wins\""), std::string::npos) << ended[0];
+    EXPECT_NE(ended[0].find("\"mvp\":[\"Ann\",\"Bo\"]"), std::string::npos) << ended[0];
+}
+
+// ---------------------------------------------------------------------------- keeper marker
+TEST(KeeperMarker, TheTintFadesWithTheCameraDistanceAndKeepsItsColour) {
+    World w;
+    w.BeginBuild();
+    GameObject* cam = w.CreateObject("MainCamera");
+    GameObject* marker = w.CreateObject("KeeperBox");
+    marker->transform().SetPosition(Vec3(20, 0, 0));
+    MaterialValues tint{"KeeperBox"};
+    tint.SetColor("_TintColor", Color(0.2f, 0.4f, 0.6f, 1.0f));
+    marker->AddComponent<MaterialSlots>()->materials = {tint};
+    GK* gk = marker->AddComponent<GK>();
+    w.EndBuild();
+    ASSERT_EQ(gk->mainCam, cam);
+    struct Row {
+        float distance, alpha;
+    } rows[] = {{0, 0}, {2.5f, 0.25f}, {5, 0.5f}, {10, 1}, {30, 1}};
+    for (const Row& r : rows) {
+        cam->transform().SetPosition(Vec3(20, r.distance, 0));
+        w.Frame(kFrame);
+        const Color c = gk->mat()->GetColor("_TintColor");
+        EXPECT_NEAR(c.w, r.alpha, 1e-5f) << r.distance;
+        EXPECT_EQ(Vec3(c), Vec3(0.2f, 0.4f, 0.6f));
+    }
+}
+
+// ------------------------------------------------------------------------------ online
+class GoalNet : public ::testing::Test {
+protected:
+    GoalNet() : h(GameSchema()) {}
+    Harness::Client& Join(std::string name, double latency) {
+        auto& c = AddGameClient(h, std::move(name), NoAutoTeam(), LinkSettings::Symmetric({latency, 0, 0}));
+        EXPECT_TRUE(h.StartAndWait(c, SharedSession("room")));
+        h.Step(20);
+        return c;
+    }
+    static double Rtt(Harness::Client& c) { return c.runner->GetPlayerRtt(c.runner->LocalPlayer()); }
+    static double Now(Harness::Client& c) { return c.world->time().time; }
+    // Steps until `c`'s watch of Red's hoop first sees the ball; false if it never does.
+    bool UntilInside(Harness::Client& c) {
+        return h.StepUntil([&] { return WatchOf(*c.world, false).inGoalTimer > 0.0f; }, 120);
+    }
+    Harness h;
+};
+
+// The shooter's client (not the master) reports; the master adds; both boards agree.
+TEST_F(GoalNet, TheOwnersReportFollowsTwiceItsRoundTripAndBothClientsSeeTheSameScore) {
+    auto& a = Join("a", 0.01);
+    auto& b = Join("b", 0.04);  // a round trip of about 80 ms
+    h.Step(4 * 60);             // past the first kick-off, round trips measured
+    const double rtt = Rtt(b);
+    ASSERT_GT(rtt, 0.07);
+    ASSERT_LT(rtt, 0.11);
+    Ball& ball = *BallIn(*b.world);
+    bool dropped = false;
+    ball.authorityHandler->RequestAuthority(false, [&] {
+        DropThroughRim(ball, false);
+        dropped = true;
+    });
+    ASSERT_TRUE(h.StepUntil([&] { return dropped; }, 60));
+    ASSERT_TRUE(UntilInside(b));
+    const double entered = Now(b);
+    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*b.world)->GoalScored.Get(); }, 60));
+    EXPECT_NEAR(Now(b) - entered, 2.0 * rtt, 1.5 * kFrame);
+
+    h.Step(60);
+    for (auto* c : {&a, &b}) {
+        EXPECT_EQ(GameManagerIn(*c->world)->ScoreBlue.Get(), 2) << c->name;
+        const auto goals = EventsIn(*c->world, "goal");
+        ASSERT_EQ(goals.size(), 1u) << c->name;
+        EXPECT_NE(goals[0].find("\"scoreBlue\":2,\"scoreRed\":0"), std::string::npos) << c->name << goals[0];
+    }
+}
+
+TEST_F(GoalNet, ACatchBeforeTheDelayRunsOutCancelsTheGoal) {
+    auto& a = Join("a", 0.04);
+    h.Step(4 * 60);
+    ASSERT_GT(Rtt(a), 0.07);
+    Ball& ball = *BallIn(*a.world);
+    ASSERT_TRUE(ball.HasStateAuthority());
+    DropThroughRim(ball, false);
+    ASSERT_TRUE(UntilInside(a));
+    ASSERT_TRUE(a.world->log().Contains("goal volume")) << "the report was scheduled";
+    ball.Rpc_ChangePossesorToAll(LocalPlayerIn(*a.world)->Object());  // caught in the net's mouth
+    h.Step(60);
+    GameManager& gm = *GameManagerIn(*a.world);
+    EXPECT_FALSE(gm.GoalScored.Get());
+    EXPECT_EQ(gm.ScoreBlue.Get(), 0);
+    EXPECT_TRUE(EventsIn(*a.world, "goal").empty());
+}
+
+// The master places every client's character and hands the ball to the side that conceded; the
+// receiver's own client takes the ball's authority a second after its teleport.
+TEST_F(GoalNet, TheRestartMovesEachOwnersCharacterAndTheReceiverTakesTheBall) {
+    auto& a = Join("a", 0.02);
+    auto& b = Join("b", 0.02);
+    GameManagerIn(*a.world)->SelectTeam(true);
+    GameManagerIn(*b.world)->SelectTeam(false);
+    Player* bOnB = LocalPlayerIn(*b.world);
+    ASSERT_TRUE(h.StepUntil([&] {
+        Player* bOnA = CharacterIn(*a.world, bOnB->Object()->Id());
+        return bOnA && bOnA->TeamID.Get() == Team::Red && LocalPlayerIn(*a.world)->TeamID.Get() == Team::Blue;
+    }));
+    h.Step(4 * 60);
+    bOnB->RPC_Teleport(Vec3(-3, 0, 8), Vec3(0.0f));
+    h.Step(10);
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);  // any client may report
+    ASSERT_TRUE(h.StepUntil([&] { return bOnB->transform().position().x < -5.0f; }, 5 * 60));
+    const double moved = Now(b);
+    EXPECT_TRUE(Near(bOnB->transform().position(), At(GameManagerIn(*b.world)->team2Spawns[0])));
+    Ball& ballOnA = *BallIn(*a.world);
+    Ball& ballOnB = *BallIn(*b.world);
+    EXPECT_EQ(ballOnA.curPossesor(), CharacterIn(*a.world, bOnB->Object()->Id()));
+    EXPECT_TRUE(a.world->log().Contains("posessReset"));
+    ASSERT_TRUE(h.StepUntil([&] { return ballOnB.HasStateAuthority(); }, 2 * 60));
+    EXPECT_NEAR(Now(b) - moved, 1.0, 0.15) << "the holder asks for the ball a second after the move";
+    EXPECT_EQ(ballOnB.curPossesor(), bOnB);
+}
+
+}  // namespace
+}  // namespace hw::test
