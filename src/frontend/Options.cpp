@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
 #include "common/PrefKeys.h"
 #include "platform/Services.h"
@@ -32,9 +34,10 @@ std::vector<std::string> Options::ResolutionLabels(const std::vector<Resolution>
     return out;
 }
 
+// |w/h - 16/9| < |w/h - 2| in whole numbers, so a screen exactly between the two is a tie.
 bool Options::Prefers16by9(int width, int height) {
-    const float a = static_cast<float>(width) / static_cast<float>(height);
-    return std::fabs(a - 16.0f / 9.0f) < std::fabs(a - 2.0f);
+    const std::int64_t w = width, h = height;
+    return std::llabs(9 * w - 16 * h) < 9 * std::llabs(w - 2 * h);
 }
 
 float Options::ParseSensitivity(const std::string& text) {
