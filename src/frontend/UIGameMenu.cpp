@@ -191,6 +191,7 @@ StartGameArgs UIGameMenu::MakeArgs(int startCondition, const std::string& name, 
 
 Routine UIGameMenu::StartRoutine(int startCondition) {
     starting_ = true;
+    startCondition_ = startCondition;
     timedOut_ = false;
     lastResult_.reset();
     co_await Disconnect();

@@ -112,6 +112,7 @@ public:
     const std::optional<StartGameResult>& lastStartResult() const { return lastResult_; }
     bool startTimedOut() const { return timedOut_; }
     bool starting() const { return starting_; }
+    int startCondition() const { return startCondition_; }
     float timeout() const { return timeout_; }
     int disconnectRequests() const { return disconnectRequests_; }
 
@@ -138,6 +139,7 @@ private:
     std::optional<StartGameResult> lastResult_;
     bool timedOut_ = false;
     bool starting_ = false;
+    int startCondition_ = kSinglePlayer;
     float timeout_ = 0.0f;
     int disconnectRequests_ = 0;
 };
