@@ -68,7 +68,7 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--seconds", o.seconds, "stop after this many simulated seconds")
         ->check(CLI::Range(0.0, 1e7));
     cli.add_flag("--realtime", o.realtime, "pace the simulation to the wall clock");
-    cli.add_option("--seed", o.seed, "seed of every random draw");
+    auto* seed = cli.add_option("--seed", o.seed, "seed of every random draw");
     cli.add_option("--profile", o.profile, "persistent store file, or :memory:");
     cli.add_option("--events", o.events, "JSON-lines event log: a file, or - for standard output");
     cli.add_option("--frames", o.frames, "(window) render this many frames, then exit")
@@ -96,6 +96,7 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     o.modeGiven = mode->count() > 0;
     o.regionGiven = region->count() > 0;
     o.teamGiven = team->count() > 0;
+    o.seedGiven = seed->count() > 0;
     if (!bots.empty() && !ParseBots(bots, o.allyBots, o.enemyBots)) {
         std::fprintf(
             stderr,

@@ -30,6 +30,7 @@ struct Options {
     bool modeGiven = false;
     bool regionGiven = false;
     bool teamGiven = false;
+    bool seedGiven = false;
 };
 
 // "2:3" into allies and enemies (0 to 2 and 0 to 3); false when it is not that.

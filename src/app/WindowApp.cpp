@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "app/Headless.h"
 #include "app/Session.h"
@@ -137,8 +138,12 @@ int RunWindow(const Options& options) {
         headless.headless = true;
         return RunHeadless(headless);
     }
+    // A player's game draws differently every run (nicknames, room codes); a screenshot run and
+    // an explicit --seed stay reproducible.
+    Options played = options;
+    if (!options.seedGiven && options.frames == 0) played.seed = std::random_device{}();
     std::string error;
-    ClientSession session(options, &error, /*window=*/true);
+    ClientSession session(played, &error, /*window=*/true);
     if (!session.ok()) {
         std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
         return 2;
