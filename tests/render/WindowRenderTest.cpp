@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -209,6 +210,7 @@ TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {
 // The game itself in a window: the start menu, then a single-player match started from the command
 // line through the same menu. Both pictures are full of the game, and they are not the same picture.
 TEST_F(WindowRender, GameWindowShowsTheMenuAndThenAMatch) {
+    if (!std::getenv("HOOPWIRE_TEST_BIN")) GTEST_SKIP() << "needs the built game (ctest sets HOOPWIRE_TEST_BIN)";
     const auto dir = std::filesystem::temp_directory_path();
     const std::string menuPng = (dir / "hoopwire_window_menu.png").string();
     const std::string matchPng = (dir / "hoopwire_window_match.png").string();
