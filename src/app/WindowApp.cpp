@@ -52,6 +52,12 @@ void ApplyCursor(const Screen& screen, bool& captured) {
     SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
 }
 
+// Pads plugged in before the start announce themselves once the subsystem is up.
+void OpenGamepads(World& world) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        world.log().Warning(std::string("no game controllers: ") + SDL_GetError());
+}
+
 void WireApplication(World& world) {
     world.application().openURL = [&world](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) != 0)
@@ -150,6 +156,7 @@ int RunWindow(const Options& options) {
     }
     World& world = session.world();
     WireApplication(world);
+    OpenGamepads(world);
     Controls& controls = Controls::Install(world);
     auto& sdl = controls.AddSource(std::make_unique<SdlInputSource>());
     auto& touch = controls.AddSource(std::make_unique<TouchControls>());

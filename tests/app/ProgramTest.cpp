@@ -67,6 +67,16 @@ TEST(GameProgram, BotChoiceIsAcceptedForASinglePlayerRun) {
     EXPECT_NE(r.out.find("session_started"), std::string::npos) << r.out;
 }
 
+TEST(GameProgram, OnlineStartWithNoRelayGivesUpAfterTheWaitAndFails) {
+    auto r = RunProgram(Game(),
+                        {"--headless", "--mode", "code", "--session", "4711", "--relay", "127.0.0.1:9",
+                         "--events", "-", "--profile", ":memory:"},
+                        60.0);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.find("session_started"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"ev\":\"left\",\"reason\":\"ConnectionTimeout\""), std::string::npos) << r.out;
+}
+
 TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
     auto r =
         RunProgram(Game(), {"--headless", "--seconds", "1", "--events", "/nonexistent/dir/events.jsonl"});
