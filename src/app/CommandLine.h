@@ -21,7 +21,22 @@ struct Options {
     std::string team = "blue";  // online: the side chosen at the team selection
     int frames = 0;             // window: render this many frames, then exit
     std::string screenshot;     // window: PNG written after the frames
+    // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
+    int allyBots = 2, enemyBots = 3;
+    int allyDifficulty = 1, enemyDifficulty = 1;
+
+    // The window starts at the menu unless a session was asked for; it asks for a side only when
+    // --team was given (otherwise the team selection shows).
+    bool modeGiven = false;
+    bool regionGiven = false;
+    bool teamGiven = false;
+    bool seedGiven = false;
 };
+
+// "2:3" into allies and enemies (0 to 2 and 0 to 3); false when it is not that.
+bool ParseBots(const std::string& text, int& allies, int& enemies);
+// "easy", "medium", "hard" for both sides, or "ALLY:ENEMY"; false when it is not that.
+bool ParseDifficulty(const std::string& text, int& ally, int& enemy);
 
 struct ParseResult {
     std::optional<Options> options;  // empty: exit with `exitCode` (help, version, or an error)

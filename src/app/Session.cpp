@@ -1,13 +1,37 @@
 #include "app/Session.h"
 
-#include "hoopwire/Version.h"
+#include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
 #include "platform/input/Input.h"
 #include "platform/net/ITransport.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/sdk/Sdk.h"
 #include "scene/Game.h"
 
+// Sections: [modes] [the world] [session events] [frames]
+
 namespace hw::app {
+
+// -------------------------------------------------------------------------------------[modes]
+int StartConditionFor(const std::string& mode) {
+    if (mode == "public") return UIGameMenu::kPublic;
+    if (mode == "code") return UIGameMenu::kJoinByCode;
+    if (mode == "private") return UIGameMenu::kPrivateRoom;
+    return UIGameMenu::kSinglePlayer;
+}
+
+const char* ModeName(int startCondition) {
+    switch (startCondition) {
+        case UIGameMenu::kPublic:
+            return "public";
+        case UIGameMenu::kJoinByCode:
+            return "code";
+        case UIGameMenu::kPrivateRoom:
+            return "private";
+        default:
+            return "single";
+    }
+}
 
 namespace {
 
@@ -15,14 +39,13 @@ std::string RegionCode(const std::string& region) {
     return region == "best" ? "" : region;
 }
 
-std::string RandomRoomCode(Random& random) {
-    return std::to_string(random.Range(1000, 9999));
-}
-
-// --team: the side the local character asks for once it exists (online sessions).
-GameOptions GameOptionsFor(const Options& options) {
+// The side the local character asks for once it exists (online sessions): headless runs always
+// pick one (--team, blue by default); the window leaves it to the team selection unless --team
+// was given.
+GameOptions GameOptionsFor(const Options& options, const Config& config, bool window) {
     GameOptions g;
-    if (options.team == "none")
+    g.desktopBuild = config.isPC;
+    if (options.team == "none" || (window && !options.teamGiven))
         g.teamChoiceBlue.reset();
     else
         g.teamChoiceBlue = options.team != "red";
@@ -31,7 +54,9 @@ GameOptions GameOptionsFor(const Options& options) {
 
 }  // namespace
 
-ClientSession::ClientSession(const Options& options, std::string* error) : options_(options) {
+// ---------------------------------------------------------------------------------[the world]
+ClientSession::ClientSession(const Options& options, std::string* error, bool window)
+    : options_(options), window_(window) {
     auto world = std::make_unique<World>(WorldConfig{"hoopwire", options.seed});
     std::string eventError;
     auto events = EventLog::Open(options.events, &eventError);
@@ -42,7 +67,9 @@ ClientSession::ClientSession(const Options& options, std::string* error) : optio
     ServiceOptions so;
     so.storePath = options.profile;
     so.config = Config::Load(Config::DefaultPath(), world->log());
+    const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
+    Sdks::Install(*world);
     Controls& controls = Controls::Install(*world);
     if (!options.input.empty()) {
         // A script that does not parse stops the run before it starts, naming the line.
@@ -55,15 +82,42 @@ ClientSession::ClientSession(const Options& options, std::string* error) : optio
     }
     PhysicsSystem::Of(*world);
     runner_ = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
+    // Online sessions reach the region's relay from the configuration, or --relay.
+    RelayAddress override;
+    const bool hasOverride = Config::ParseHostPort(options.relay, override);
+    runner_->SetTransport([] { return CreateEnetTransport(); },
+                          [config, hasOverride, override](std::string_view region) {
+                              const RelayAddress a =
+                                  hasOverride ? override : config.RelayFor(std::string(region));
+                              return a.host + ":" + std::to_string(a.port);
+                          });
     world_ = std::move(world);
     WatchRunner();
-    InstallGame(*world_, GameOptionsFor(options_));
+    InstallGame(*world_, GameOptionsFor(options_, config, window_));
     world_->LoadScene();
 }
 
 ClientSession::~ClientSession() = default;
 
-// Session events as this client observes them.
+UIGameMenu* ClientSession::menu() const {
+    return world_->FindObjectOfType<UIGameMenu>(true);
+}
+
+void ClientSession::Start() {
+    if (window_ && !options_.modeGiven) return;
+    UIGameMenu* m = menu();
+    if (!m) return;
+    m->bots =
+        BotChoice{options_.allyBots, options_.enemyBots, options_.allyDifficulty, options_.enemyDifficulty};
+    UIGameMenu::HostStart request;
+    request.startCondition = StartConditionFor(options_.mode);
+    request.session = options_.session;
+    if (!window_ || options_.regionGiven) request.region = RegionCode(options_.region);
+    m->RequestStart(std::move(request));
+    startRequested_ = true;
+}
+
+// ---------------------------------------------------------------------------[session events]
 void ClientSession::WatchRunner() {
     auto& events = Services::Of(*world_).events();
     World& w = *world_;
@@ -76,79 +130,74 @@ void ClientSession::WatchRunner() {
     runner_->MasterChanged.Add([&events, &w](PlayerRef p) {
         events.Make(w.time().time, "master_changed").Add("player", static_cast<std::int64_t>(p.raw)).Emit();
     });
-    runner_->ShutdownEvent.Add([this, &events, &w](ShutdownReason reason) {
-        if (ended_) return;
-        ended_ = true;
-        events.Make(w.time().time, "left").Add("reason", ToString(reason)).Emit();
+    runner_->ShutdownEvent.Add([this](ShutdownReason reason) {
+        // A start the menu gave up on is a timeout, whatever the runner was told.
+        const UIGameMenu* m = menu();
+        ReportLeft(attempting_ && m && m->startTimedOut() ? ShutdownReason::ConnectionTimeout : reason);
     });
 }
 
-StartGameArgs ClientSession::MakeStartArgs() const {
-    StartGameArgs a;
-    a.appVersion = kVersion;
-    a.fixedRegion = RegionCode(options_.region);
-    a.playerCount = 8;
-    a.matchmakingMode = MatchmakingMode::FillRoom;
-    Random& random = world_->random();
-    a.sessionNameGenerator = [&random] { return RandomRoomCode(random); };
-    a.sessionName = options_.session;
-    if (options_.mode == "single") {
-        a.gameMode = GameMode::Single;
-    } else {
-        a.gameMode = GameMode::Shared;
-        if (options_.mode == "private") {
-            a.isVisible = false;
-            if (a.sessionName.empty()) a.sessionName = RandomRoomCode(random);
-        }
-    }
-    return a;
+// One `left` per session or failed attempt. A headless run ends there; a window goes on at the menu.
+void ClientSession::ReportLeft(ShutdownReason reason) {
+    if (!attempting_ && !inSession_) return;
+    attempting_ = false;
+    inSession_ = false;
+    Services::Of(*world_).events().Make(world_->time().time, "left").Add("reason", ToString(reason)).Emit();
+    if (window_) return;
+    ended_ = true;
+    if (!everStarted_) exitCode_ = 1;
 }
 
-void ClientSession::Start() {
-    if (options_.mode != "single") {
-        const Config& config = Services::Of(*world_).config();
-        RelayAddress override;
-        const bool hasOverride = Config::ParseHostPort(options_.relay, override);
-        runner_->SetTransport([] { return CreateEnetTransport(); },
-                              [config, hasOverride, override](std::string_view region) {
-                                  const RelayAddress a =
-                                      hasOverride ? override : config.RelayFor(std::string(region));
-                                  return a.host + ":" + std::to_string(a.port);
-                              });
+// The menu's start routine runs the attempt; this reports what came of it.
+void ClientSession::WatchMenu() {
+    UIGameMenu* m = menu();
+    if (!attempting_) {
+        if (!m || !m->starting()) return;
+        attempting_ = true;
+        lastCondition_ = m->startCondition();
     }
-    start_ = runner_->StartGame(MakeStartArgs());
-    startPending_ = true;
+    if (!m) return;  // the scene is being rebuilt
+    if (!m->lastStartResult()) {
+        // The menu that ran the attempt is gone (a reload) and the new one is idle: it ended.
+        if (!m->starting() && !runner_->IsStarting() && !runner_->IsRunning())
+            ReportLeft(ShutdownReason::ConnectionTimeout);
+        return;
+    }
+    const StartGameResult r = *m->lastStartResult();
+    if (!r.ok) {
+        world_->log().Error(std::string("could not start the session: ") + ToString(r.reason));
+        ReportLeft(r.reason);
+        return;
+    }
+    attempting_ = false;
+    inSession_ = true;
+    everStarted_ = true;
+    if (script_) script_->SetOrigin(world_->time().frameTime);  // script times count from here
+    const SessionInfo& info = runner_->GetSessionInfo();
+    Services::Of(*world_)
+        .events()
+        .Make(world_->time().time, "session_started")
+        .Add("session", info.name)
+        .Add("mode", ModeName(lastCondition_))
+        .Add("visible", info.isVisible)
+        .Add("region", info.region)
+        .Add("player", static_cast<std::int64_t>(runner_->LocalPlayer().raw))
+        .Add("master", static_cast<std::int64_t>(runner_->MasterClient().raw))
+        .Emit();
 }
 
+// ------------------------------------------------------------------------------------[frames]
 bool ClientSession::Frame(float dt) {
     world_->Frame(dt);
-    if (startPending_ && start_.done()) {
-        startPending_ = false;
-        const StartGameResult r = start_.value();
-        if (!r.ok) {
-            ended_ = true;
-            exitCode_ = 1;
-            Services::Of(*world_)
-                .events()
-                .Make(world_->time().time, "left")
-                .Add("reason", ToString(r.reason))
-                .Emit();
-            world_->log().Error(std::string("could not start the session: ") + ToString(r.reason));
-            return false;
+    WatchMenu();
+    if (!window_ && startRequested_ && !attempting_ && !inSession_ && !everStarted_ && !ended_) {
+        // A headless start that never got going (no menu took it) ends the run.
+        if (!menu() || !menu()->starting()) {
+            if (world_->time().frameCount > 2) {
+                ended_ = true;
+                exitCode_ = 1;
+            }
         }
-        started_ = true;
-        if (script_) script_->SetOrigin(world_->time().frameTime);  // script times count from here
-        const SessionInfo& info = runner_->GetSessionInfo();
-        Services::Of(*world_)
-            .events()
-            .Make(world_->time().time, "session_started")
-            .Add("session", info.name)
-            .Add("mode", options_.mode)
-            .Add("visible", info.isVisible)
-            .Add("region", info.region)
-            .Add("player", static_cast<std::int64_t>(runner_->LocalPlayer().raw))
-            .Add("master", static_cast<std::int64_t>(runner_->MasterClient().raw))
-            .Emit();
     }
     return !ended_;
 }
@@ -156,7 +205,8 @@ bool ClientSession::Frame(float dt) {
 void ClientSession::Leave() {
     if (ended_) return;
     if (runner_->IsRunning() || runner_->IsStarting()) runner_->Shutdown(ShutdownReason::Ok);
-    if (!ended_) {
+    ReportLeft(ShutdownReason::Ok);
+    if (!ended_ && !window_) {
         ended_ = true;
         Services::Of(*world_)
             .events()

@@ -1,6 +1,7 @@
 #pragma once
 // A client world as the programs build it: services, controls, physics, the network runner and the
-// game, plus the session start the command line asks for and the session events it reports.
+// game; the session start the command line asks for, run through the menu's own start routine;
+// and the session events it reports.
 #include <memory>
 #include <string>
 
@@ -10,41 +11,54 @@
 
 namespace hw {
 class ScriptedInput;
-}
+class UIGameMenu;
+}  // namespace hw
 
 namespace hw::app {
+
+// The menu's start condition for a --mode name (single, public, code, private).
+int StartConditionFor(const std::string& mode);
+const char* ModeName(int startCondition);
 
 class ClientSession {
 public:
     // Builds the world; `error` is set (and the world left null) when the event log cannot be opened.
-    ClientSession(const Options& options, std::string* error);
+    // `window`: the player drives the menu, and the world outlives every session.
+    ClientSession(const Options& options, std::string* error, bool window = false);
     ~ClientSession();
 
     World& world() { return *world_; }
     NetworkRunner& runner() { return *runner_; }
     bool ok() const { return world_ != nullptr; }
 
-    // Asks the runner for the session of the command line.
+    // Asks the menu for the session of the command line (a window without --mode stays at the menu).
     void Start();
-    // One frame of dt seconds. False once the session has ended (or failed to start).
+    // One frame of dt seconds. False once a headless session has ended (or failed to start).
     bool Frame(float dt);
     // Leaves the session now, reporting `left`.
     void Leave();
     int exitCode() const { return exitCode_; }
 
+    // The scene's menu, or nullptr (the scene is being rebuilt).
+    UIGameMenu* menu() const;
+
 private:
-    StartGameArgs MakeStartArgs() const;
     void WatchRunner();
+    void WatchMenu();
+    void ReportLeft(ShutdownReason reason);
 
     Options options_;
+    bool window_ = false;
     std::unique_ptr<World> world_;
     NetworkRunner* runner_ = nullptr;
     ScriptedInput* script_ = nullptr;  // --input, timed from the session start
-    Task<StartGameResult> start_;
-    bool startPending_ = false;
-    bool started_ = false;
+    bool startRequested_ = false;
+    bool inSession_ = false;   // started and not yet left
+    bool attempting_ = false;  // a start asked for and not yet answered
+    bool everStarted_ = false;
     bool ended_ = false;
     int exitCode_ = 0;
+    int lastCondition_ = 0;
 };
 
 }  // namespace hw::app

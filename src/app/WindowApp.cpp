@@ -4,18 +4,24 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "app/Headless.h"
 #include "app/Session.h"
 #include "app/WorldView.h"
+#include "frontend/Options.h"
+#include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
 #include "platform/input/Input.h"
 #include "platform/render/Render.h"
+
+// Sections: [display] [devices] [touch overlay] [the loop]
 
 namespace hw::app {
 
 namespace {
 
+// -----------------------------------------------------------------------------------[display]
 struct Display {
     std::unique_ptr<render::Window> window;
     std::unique_ptr<render::Renderer> renderer;
@@ -38,8 +44,97 @@ Display OpenDisplay(std::string* error) {
     return d;
 }
 
+// -----------------------------------------------------------------------------------[devices]
+// The cursor is captured while the game looks with the mouse and free at the menus.
+void ApplyCursor(const Screen& screen, bool& captured) {
+    if (screen.cursorLocked == captured) return;
+    captured = screen.cursorLocked;
+    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+// Pads plugged in before the start announce themselves once the subsystem is up.
+void OpenGamepads(World& world) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        world.log().Warning(std::string("no game controllers: ") + SDL_GetError());
+}
+
+void WireApplication(World& world) {
+    world.application().openURL = [&world](const std::string& url) {
+        if (SDL_OpenURL(url.c_str()) != 0)
+            world.log().Warning("could not open " + url + ": " + SDL_GetError());
+    };
+}
+
+// -----------------------------------------------------------------------------[touch overlay]
+// The on-screen controls drawn where the touch rig has them: a ring per control, a filled disc
+// while a finger holds it (the joystick's knob follows the stick). Shown once touch is in use.
+class TouchOverlay {
+public:
+    void Update(UiModel& ui, const TouchControls& touch, bool shown, glm::vec2 screen) {
+        if (!panel_ || !ui.Find("TouchHUD")) Build(ui, touch);
+        panel_->SetActive(shown);
+        if (!shown) return;
+        const float scale = ui.Frame(ui.root(), screen).scale.x;
+        if (scale <= 0.0f) return;
+        std::size_t i = 0;
+        for (const TouchControl& c : touch.controls()) {
+            if (i >= rings_.size()) break;
+            const std::optional<Vec2> at = touch.MarkerPosition(c.name);
+            if (!at) continue;
+            const glm::vec2 centre(at->x, screen.y - at->y);  // the rig counts y down
+            const float size = 2.0f * c.radius * c.scale / scale;
+            Image& ring = *rings_[i];
+            ring.rect.sizeDelta = {size, size};
+            ui.SetScreenPosition(ring, centre, screen);
+            Image& knob = *knobs_[i];
+            knob.SetActive(c.held());
+            const glm::vec2 offset = c.kind == TouchControlKind::Joystick
+                                         ? glm::vec2(c.stick.x, c.stick.y) * (c.radius * c.scale)
+                                         : glm::vec2(0.0f);
+            knob.rect.sizeDelta = {size * 0.45f, size * 0.45f};
+            ui.SetScreenPosition(knob, centre + offset, screen);
+            ++i;
+        }
+    }
+
+private:
+    void Build(UiModel& ui, const TouchControls& touch) {
+        rings_.clear();
+        knobs_.clear();
+        Panel& panel = ui.Create<Panel>("TouchHUD");
+        panel.rect = RectTransform::Stretch();
+        panel_ = &panel;
+        for (const TouchControl& c : touch.controls()) {
+            Image& ring = ui.Create<Image>(c.name + "Ring", &panel);
+            ring.sprite = "ring";
+            ring.color = Color(1.0f, 1.0f, 1.0f, 0.45f);
+            ring.raycastTarget = false;  // the rig reads the fingers itself
+            Image& knob = ui.Create<Image>(c.name + "Knob", &panel);
+            knob.sprite = "circle";
+            knob.color = Color(1.0f, 1.0f, 1.0f, 0.35f);
+            knob.raycastTarget = false;
+            rings_.push_back(&ring);
+            knobs_.push_back(&knob);
+        }
+    }
+
+    Panel* panel_ = nullptr;
+    std::vector<Image*> rings_, knobs_;
+};
+
+bool IsTouchEvent(const SDL_Event& e) {
+    return e.type == SDL_FINGERDOWN || e.type == SDL_FINGERMOTION || e.type == SDL_FINGERUP;
+}
+
+// A match shows (the menu panel is hidden) on this client.
+bool MatchShown(ClientSession& session) {
+    const UIGameMenu* menu = session.menu();
+    return menu && menu->PanelGroup && !menu->PanelGroup->activeSelf();
+}
+
 }  // namespace
 
+// ----------------------------------------------------------------------------------[the loop]
 int RunWindow(const Options& options) {
     std::string why;
     Display display = OpenDisplay(&why);
@@ -49,24 +144,47 @@ int RunWindow(const Options& options) {
         headless.headless = true;
         return RunHeadless(headless);
     }
+    // A player's game draws differently every run (nicknames, room codes); a screenshot run and
+    // an explicit --seed stay reproducible.
+    Options played = options;
+    if (!options.seedGiven && options.frames == 0) played.seed = std::random_device{}();
     std::string error;
-    ClientSession session(options, &error);
+    ClientSession session(played, &error, /*window=*/true);
     if (!session.ok()) {
         std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
         return 2;
     }
     World& world = session.world();
-    auto& sdl = Controls::Install(world).AddSource(std::make_unique<SdlInputSource>());
+    WireApplication(world);
+    OpenGamepads(world);
+    Controls& controls = Controls::Install(world);
+    auto& sdl = controls.AddSource(std::make_unique<SdlInputSource>());
+    auto& touch = controls.AddSource(std::make_unique<TouchControls>());
+    const hw::Options* build = world.FindObjectOfType<hw::Options>(true);
+    bool touchUsed = build && !build->IsPC;
+    touch.SetEnabled(touchUsed);
     render::UiRenderer& ui = *display.ui;
-    // The UI takes what lands on its controls; the rest drives the character.
-    display.window->SetEventHook([&sdl, &ui](const void* e) {
+    // The UI takes what lands on its controls; the rest drives the character. A finger turns the
+    // on-screen controls on.
+    display.window->SetEventHook([&sdl, &ui, &touch, &touchUsed](const void* e) {
         const auto& event = *static_cast<const SDL_Event*>(e);
+        if (IsTouchEvent(event) && !touchUsed) {
+            touchUsed = true;
+            touch.SetEnabled(true);
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            sdl.ReleaseAll();
         if (!ui.ProcessEvent(event)) sdl.HandleEvent(event);
     });
+    const glm::ivec2 initial = display.window->Size();
+    world.screen().width = initial.x;
+    world.screen().height = initial.y;
     session.Start();
 
     WorldView view;
+    TouchOverlay overlay;
     render::RenderList list;
+    bool captured = false;
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
     const bool fixedFrames = options.frames > 0;
     auto last = std::chrono::steady_clock::now();
@@ -78,18 +196,20 @@ int RunWindow(const Options& options) {
         const auto now = std::chrono::steady_clock::now();
         const float dt = fixedFrames ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
         last = now;
-        if (!session.Frame(dt)) {
-            exitCode = session.exitCode();
-            if (!fixedFrames) break;
-        }
-        const glm::ivec2 size = display.window->DrawableSize();
-        view.Update(world, dt);
-        view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
-        display.renderer->Draw(list, size);
         const glm::ivec2 screen = display.window->Size();
         world.screen().width = screen.x;
         world.screen().height = screen.y;
-        ui.Draw(Services::Of(world).ui(), glm::vec2(screen), dt);
+        session.Frame(dt);
+        ApplyCursor(world.screen(), captured);
+        const glm::ivec2 size = display.window->DrawableSize();
+        if (const hw::Options* o = world.FindObjectOfType<hw::Options>(true))
+            display.renderer->SetShadows(o->shadowsOn);
+        view.Update(world, dt);
+        view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
+        display.renderer->Draw(list, size);
+        UiModel& model = Services::Of(world).ui();
+        overlay.Update(model, touch, touchUsed && MatchShown(session), glm::vec2(screen));
+        ui.Draw(model, glm::vec2(screen), dt);
         ++frame;
         if (fixedFrames && frame >= options.frames) {
             if (!options.screenshot.empty() && !display.renderer->Screenshot(options.screenshot, &error)) {

@@ -2,22 +2,16 @@
 
 #include <cmath>
 
+#include "frontend/Options.h"
+#include "match/GameManager.h"
+#include "platform/render/SceneCamera.h"
 #include "player/Player.h"
 
 namespace hw::app {
 
 using namespace render;
 
-WorldView::WorldView()
-    : court_(BuildCourt()),
-      arena_(BuildArena()),
-      lobby_(BuildLobby()),
-      redHoop_(BuildHoop(true)),
-      blueHoop_(BuildHoop(false)),
-      ball_(BuildBall()) {
-    // Seats with a spectator on them are drawn by the crowd, not twice.
-    if (ModelPart* seats = arena_.Find("Seats")) seats->mesh = crowd_.FreeSeats();
-}
+WorldView::WorldView() : ball_(BuildBall()) {}
 
 namespace {
 
@@ -61,7 +55,9 @@ bool SameLooks(const CharacterLooks& a, const CharacterLooks& b) {
 
 void WorldView::Update(World& world, float dt) {
     time_ += dt;
-    crowd_.Update(dt);
+    arena_.crowd().Update(dt);
+    if (GameManager* gm = GameManager::Instance(world); gm && gm->IsSpawned())
+        arena_.SetScore(gm->ScoreRed.Get(), gm->ScoreBlue.Get());
     if (GameObject* ball = world.Find("Ball")) trail_.AddPoint(ball->transform().position(), time_);
     std::erase_if(characters_, [](const auto& e) { return !e.second.object; });
     for (Player* p : world.FindObjectsOfType<Player>()) {
@@ -78,8 +74,8 @@ void WorldView::Update(World& world, float dt) {
 
 namespace {
 
-// Until the game's own camera drives the view: the whole court from above the south stands,
-// drifting slowly so the arena reads as a place.
+// Without a character of this client (the menu, the lobby before a spawn): the whole court from
+// above the south stands, drifting slowly so the arena reads as a place.
 Camera OverviewCamera(float aspect, float time) {
     Camera c;
     c.aspect = aspect;
@@ -94,17 +90,28 @@ Camera OverviewCamera(float aspect, float time) {
 
 }  // namespace
 
+bool WorldView::followsCharacter(World& world) const {
+    GameManager* gm = GameManager::Instance(world);
+    return gm && gm->localPlayer && world.Find("MainCamera");
+}
+
+Camera WorldView::ViewCamera(World& world, float aspect) const {
+    if (followsCharacter(world))
+        if (const SceneCamera* cam = world.Find("MainCamera")->GetComponent<SceneCamera>()) {
+            Camera c = cam->Snapshot();
+            c.aspect = aspect;  // the drawable's, which the world's screen follows
+            return c;
+        }
+    return OverviewCamera(aspect, time_);
+}
+
 void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     list.Clear();
-    list.camera = OverviewCamera(aspect, time_);
+    list.camera = ViewCamera(world, aspect);
     list.lighting = ArenaLighting();
     list.time = time_;
-    court_.Emit(list);
-    arena_.Emit(list);
-    lobby_.Emit(list);
-    redHoop_.Emit(list);
-    blueHoop_.Emit(list);
-    crowd_.Emit(list);
+    const Options* options = world.FindObjectOfType<Options>(true);
+    arena_.Emit(list, !options || options->crowdOn);
     for (const auto& [key, c] : characters_)
         if (c.object && c.object->activeInHierarchy())
             c.model->Emit(list, c.object->transform().localToWorldMatrix());

@@ -1,6 +1,7 @@
 #pragma once
 // What the window shows of a client's world: the arena, hoops, lobby and crowd, and the ball and
-// characters where the world has them, seen from the game's camera.
+// characters where the world has them, seen through the scene's "MainCamera" while this client
+// has a character, else from an overview above the south stands.
 #include <map>
 #include <memory>
 
@@ -15,10 +16,13 @@ public:
     // Advances the view's own animation (crowd, trail) by the frame time.
     void Update(World& world, float dt);
     void Fill(World& world, render::RenderList& list, float aspect) const;
+    // The camera the next Fill uses: the game's camera behind the local character, or the overview.
+    render::Camera ViewCamera(World& world, float aspect) const;
+    bool followsCharacter(World& world) const;
 
 private:
-    render::Model court_, arena_, lobby_, redHoop_, blueHoop_, ball_;
-    render::CrowdModel crowd_;
+    render::ArenaSet arena_;
+    render::Model ball_;
     render::BallTrail trail_;
     struct Character {
         Ref<GameObject> object;

@@ -1,23 +1,81 @@
 #pragma once
-// The build profile other components read (found by type): desktop and web builds set IsPC in the
-// scene, phone builds leave it clear. It also keeps the HUD's off-screen indicator, which it
-// re-centres after a resolution change. The options screen itself (sensitivity, resolution,
-// shadows, crowd, the review request) grows here.
+// The build profile and the options screen. Other components read the build flags (found by
+// type): IsPC marks desktop and web builds (mouse and keyboard, the web portal, no touch HUD),
+// otherwise the build is a phone build; the scene sets IsPC, IsIOS and IsBeta come from the
+// configuration. The screen edits look sensitivity, the render resolution (phones other than
+// iOS), shadows and the crowd, all kept in the store, and shows the one-time review request.
+//
+// Sections: [build flags and links] [operations] [engine hooks]
 #include <optional>
+#include <vector>
 
 #include "platform/engine/World.h"
 #include "platform/kits/OffScreenIndicator.h"
 
 namespace hw {
 
+class Dropdown;
+class InputField;
+class Store;
+class Toggle;
+class Widget;
+
+struct Resolution {
+    int width = 0;
+    int height = 0;
+};
+
 class Options : public Behaviour {
 public:
-    bool IsPC = false;
-    bool IsIOS = false;
-    bool IsBeta = false;
+    // -----------------------------------------------------------------[build flags and links]
+    float sensX = 0.0f;
+    float sensY = 0.0f;
     std::optional<OffScreenIndicator> offscreen;  // made at creation, on the world's screen
+    InputField* inputfieldX = nullptr;
+    InputField* inputfieldY = nullptr;
+    Widget* showReviewPrompt = nullptr;
+    bool IsIOS = false;
+    bool IsPC = false;
+    bool IsBeta = false;
+    std::vector<Widget*> PCObjects;
+    std::vector<Widget*> MobileObjects;
+    Dropdown* resolutionDropdown = nullptr;
+    Toggle* shadowsToggle = nullptr;
+    std::vector<Resolution> resolutionOptions16by9{{640, 360}, {960, 540}, {1280, 720}};
+    std::vector<Resolution> resolutionOptions18by9{{640, 320}, {960, 480}, {1280, 640}};
+    std::vector<Resolution> resolutionOptions;
+    Toggle* CrowdToggle = nullptr;
 
-    void Awake() override { offscreen.emplace(world().screen()); }
+    // What the window draws, as last set (the store holds the same).
+    bool shadowsOn = true;
+    bool crowdOn = true;
+
+    // ----------------------------------------------------------------------------[operations]
+    // "Low (640x360)"-style labels of a list, in dropdown order.
+    static std::vector<std::string> ResolutionLabels(const std::vector<Resolution>& list);
+    // The list for a screen: 16:9 when nearer to it than to 2:1, else 18:9 (a tie picks 18:9).
+    static bool Prefers16by9(int width, int height);
+    // A sensitivity field's text as a number; text that is not one gives 0.
+    static float ParseSensitivity(const std::string& text);
+    // The plain text form a field shows ("3", "2.5").
+    static std::string SensitivityText(float value);
+
+    void UpdateSens();
+    void UpdateNewSens();
+    void SetResolution(int index);
+    void SetShadows(bool enabled);
+    void SetCrowd(bool enabled);
+    void ReviewGame();
+
+    // --------------------------------------------------------------------------[engine hooks]
+    void Awake() override;
+    void Start() override;
+
+private:
+    void SetUpResolution();
+    void LoadSettings();
+    void GrantCoins(int coins);
+    Store& store() const;
 };
 
 }  // namespace hw

@@ -1,16 +1,388 @@
 #include "frontend/UIGameMenu.h"
 
+#include <charconv>
+#include <cstdint>
+
+#include "ads/CrazyAds.h"
+#include "common/PrefKeys.h"
+#include "frontend/Options.h"
+#include "match/GameManager.h"
+#include "platform/Services.h"
 #include "platform/engine/World.h"
-#include "platform/net/NetworkRunner.h"
+#include "platform/input/Controls.h"
+#include "platform/sdk/Sdk.h"
+#include "player/Player.h"
+
+// Sections: [helpers] [engine hooks] [start routine] [leaving] [rematch] [portal] [pages]
 
 namespace hw {
 
+namespace {
+
+// -----------------------------------------------------------------------------------[helpers]
+void Show(Widget* w, bool on) {
+    if (w) w->SetActive(on);
+}
+
+// The last session's name as a number; anything else counts as 0, so a rematch goes to "1".
+std::int64_t ParseRoom(const std::string& text) {
+    std::int64_t n = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, n);
+    if (ec != std::errc() || ptr != end) return 0;
+    return n;
+}
+
+std::string RoomCode(Random& random) {
+    return std::to_string(random.Range(1000, 9999));  // 1000 to 9998
+}
+
+}  // namespace
+
+std::string UIGameMenu::RegionCode(int index) {
+    switch (index) {
+        case 0:
+            return "asia";
+        case 1:
+            return "us";
+        case 2:
+            return "eu";
+        case 3:
+            return "sa";
+        default:
+            return "";
+    }
+}
+
+Store& UIGameMenu::store() const {
+    return Services::Of(world()).store();
+}
+
+void UIGameMenu::SetStatus(const std::string& text) {
+    if (StatusText) StatusText->text = text;
+}
+
+// A session is under way on this world's runner, whoever started it.
+bool UIGameMenu::RunnerActive() const {
+    if (_runnerInstance) return true;
+    NetworkRunner* r = NetworkRunner::Of(world());
+    return r && (r->IsRunning() || r->IsStarting());
+}
+
+// ------------------------------------------------------------------------------[engine hooks]
+UIGameMenu::UIGameMenu() {
+    Method("StartGameDelay", &UIGameMenu::StartGameDelay);
+    Method("StartGameCode", &UIGameMenu::StartGameCode);
+    Method("StartGamePrivateDelay", &UIGameMenu::StartGamePrivateDelay);
+    Method("SceneLoadRematchDelay", &UIGameMenu::SceneLoadRematchDelay);
+    Method("CheckPlayer", &UIGameMenu::CheckPlayer);
+    Method("WaitForPlayerLoad", &UIGameMenu::WaitForPlayerLoad);
+}
+
+// The menu draws its codes and names from its own generator, split off the world's without
+// drawing from it, so opening the menu never shifts the match's random draws.
+void UIGameMenu::Awake() {
+    Random split = world().random();
+    const std::uint64_t seed = (std::uint64_t(split.NextU32()) << 32) | split.NextU32();
+    codes_->SetSeed(seed ^ 0x6d656e7563u);
+}
+
+void UIGameMenu::OnEnable() {
+    if (NicknameText) {
+        std::string name = store().GetString(keys::PlayerName, "");
+        if (name.empty()) name = "Player" + std::to_string(codes_->Range(1000, 10000));
+        NicknameText->SetText(name);
+    }
+    SetStatus("");
+}
+
+void UIGameMenu::Start() {
+    const Options* options = world().FindObjectOfType<Options>(true);
+    if (options && options->IsPC) {
+        // The portal shows its invite button only from a running session (none on the desktop).
+        CrazyAds* ads = CrazyAds::Instance(world());
+        if (ads && ads->PortalAvailable()) ads->HideInvite();
+    }
+    SceneLoadedRetry();
+    // A host may have started a session before the menu's first frame (a test rig): then the
+    // match is what shows.
+    const bool inSession = RunnerActive();
+    if (PanelGroup) PanelGroup->SetActive(!inSession);
+    Show(GameUI, inSession);
+
+    const int region = store().GetInt(keys::SelectedRegion, 4);
+    appSettingsNew.useNameServer = true;
+    appSettingsNew.appVersion = version;
+    appSettingsNew.fixedRegion = RegionCode(region);
+    if (RegionDropdown) RegionDropdown->SetValueWithoutNotify(region);
+
+    if (pendingHost_) {
+        HostStart request = std::move(*pendingHost_);
+        pendingHost_.reset();
+        RequestStart(std::move(request));
+    }
+}
+
+void UIGameMenu::Update() {
+    const bool idle = !StatusText || StatusText->text.empty();
+    for (Button* b : allJoinButtons)
+        if (b) b->interactable = idle;
+    Show(CancelButton, !idle);
+    Show(LeaveButton, idle && RunnerActive());
+    const Options* options = world().FindObjectOfType<Options>(true);
+    if (options && options->IsPC && Controls::Install(world()).GetKeyDown(Key::Escape))
+        TogglePanelVisibility();
+}
+
+void UIGameMenu::RequestStart(HostStart request) {
+    if (!started()) {
+        pendingHost_ = std::move(request);
+        return;
+    }
+    if (request.region) appSettingsNew.fixedRegion = *request.region;
+    InputField* field = request.startCondition == kJoinByCode ? RoomTextPublic : RoomTextPrivate;
+    if (field) field->SetText(request.session);
+    StartGame(request.startCondition);
+}
+
+// -----------------------------------------------------------------------------[start routine]
+void UIGameMenu::StartGame(int startCondition) {
+    if (startCondition < kSinglePlayer || startCondition > kPrivateRoom) {
+        log().Error("StartGame: no start condition " + std::to_string(startCondition));
+        return;
+    }
+    StartCoroutine(StartRoutine(startCondition));
+}
+
+void UIGameMenu::StartGameDelay() {
+    StartGame(kPublic);
+}
+void UIGameMenu::StartGameCode() {
+    StartGame(kJoinByCode);
+}
+void UIGameMenu::StartGamePrivateDelay() {
+    StartGame(kPrivateRoom);
+}
+
+std::pair<std::string, bool> UIGameMenu::SessionFor(int startCondition) {
+    const std::string privateText = RoomTextPrivate ? RoomTextPrivate->text() : "";
+    switch (startCondition) {
+        case kJoinByCode:
+            return {RoomTextPublic ? RoomTextPublic->text() : "", true};
+        case kPrivateRoom:
+            return {privateText.empty() ? RoomCode(*codes_) : privateText, false};
+        default:
+            return {privateText, true};
+    }
+}
+
+StartGameArgs UIGameMenu::MakeArgs(int startCondition, const std::string& name, bool visible) {
+    StartGameArgs a;
+    a.gameMode = startCondition == kSinglePlayer ? GameMode::Single : GameMode::Shared;
+    a.sessionName = name;
+    a.sessionNameGenerator = [rng = codes_] { return RoomCode(*rng); };
+    a.playerCount = MaxPlayerCount;
+    a.matchmakingMode = MatchmakingMode::FillRoom;
+    a.isVisible = visible;
+    a.fixedRegion = appSettingsNew.fixedRegion;
+    a.appVersion = appSettingsNew.appVersion;
+    return a;
+}
+
+Routine UIGameMenu::StartRoutine(int startCondition) {
+    starting_ = true;
+    startCondition_ = startCondition;
+    timedOut_ = false;
+    lastResult_.reset();
+    co_await Disconnect();
+    co_await NextFrame{};
+    if (NicknameText) store().SetString(keys::PlayerName, NicknameText->text());
+    _runnerInstance = NetworkRunner::Of(world());
+    if (!_runnerInstance) {
+        starting_ = false;
+        log().Error("StartGame: this client has no network runner");
+        SetStatus("Connection Failed: Error");
+        co_return;
+    }
+    const auto [name, visible] = SessionFor(startCondition);
+    SetStatus("Connecting...");
+    Show(CancelButton, true);
+    Task<StartGameResult> task = _runnerInstance->StartGame(MakeArgs(startCondition, name, visible));
+    timeout_ = 10.0f + 5.0f * static_cast<float>(store().GetInt(keys::Retry, 0));
+    while (!task.done() && timeout_ > 0.0f) {
+        timeout_ -= time().deltaTime;
+        co_await NextFrame{};
+    }
+    starting_ = false;
+    if (!task.done()) {
+        timedOut_ = true;
+        log().Warning("StartGame: no session after the wait; leaving");
+        DisconnectClicked();
+        co_return;
+    }
+    lastResult_ = task.value();
+    if (!lastResult_->ok) {
+        SetStatus(std::string("Connection Failed: ") + ToString(lastResult_->reason));
+        co_return;
+    }
+    SetStatus("");
+    if (PanelGroup) PanelGroup->SetActive(false);
+    Show(GameUI, true);
+    // The wallet's match start and the touch layout apply come with their own components.
+    Invoke("WaitForPlayerLoad", 0.5f);
+}
+
+void UIGameMenu::WaitForPlayerLoad() {
+    if (GameManager* gm = GameManager::Instance(world())) gm->WaitForPlayerLoad();
+}
+
+// -----------------------------------------------------------------------------------[leaving]
+Routine UIGameMenu::Disconnect() {
+    log().Info("Disconnect");
+    NetworkRunner* runner = _runnerInstance;
+    if (!runner && RunnerActive()) runner = NetworkRunner::Of(world());
+    if (!runner) co_return;
+    log().Info("ShutdownRunner");
+    SetStatus("Disconnecting...");
+    if (PanelGroup) PanelGroup->interactable = false;
+    runner->Shutdown(ShutdownReason::Ok);
+    _runnerInstance = nullptr;
+    world().ReloadScene();
+}
+
 void UIGameMenu::DisconnectClicked() {
     ++disconnectRequests_;
-    log().Info("Disconnect");
-    NetworkRunner* runner = NetworkRunner::Of(world());
-    if (runner && (runner->IsRunning() || runner->IsStarting())) runner->Shutdown(ShutdownReason::Ok);
+    Invoke("CheckPlayer", 2.0f);
+    StartCoroutine(Disconnect());
+}
+
+void UIGameMenu::CheckPlayer() {
+    GameManager* gm = GameManager::Instance(world());
+    if (!gm || !gm->localPlayer) world().ReloadScene();
+}
+
+void UIGameMenu::CancelPress() {
+    DisconnectClicked();
     world().ReloadScene();
+}
+
+void UIGameMenu::TogglePanelVisibility() {
+    if (!PanelGroup) return;
+    const bool shown = PanelGroup->activeSelf();
+    if (shown && !RunnerActive()) return;
+    PanelGroup->SetActive(!shown);
+    // The menu over a match needs the pointer back.
+    if (!shown) world().screen().cursorLocked = false;
+}
+
+void UIGameMenu::OnRegionChanged() {
+    if (!RegionDropdown) return;
+    const int index = RegionDropdown->value();
+    appSettingsNew.fixedRegion = RegionCode(index);
+    store().SetInt(keys::SelectedRegion, index);
+}
+
+// -----------------------------------------------------------------------------------[rematch]
+void UIGameMenu::RematchButton() {
+    const GameManager* gm = GameManager::Instance(world());
+    store().SetInt(keys::RetryRematch, 1);
+    store().SetInt(keys::WasPrivateLobby, gm && gm->isPrivateRoom ? 1 : 0);
+    store().SetInt(keys::RetryPublic, 0);
+    DisconnectClicked();
+}
+
+void UIGameMenu::PlayAgainButton() {
+    store().SetInt(keys::RetryRematch, 1);
+    store().SetInt(keys::WasPrivateLobby, 0);
+    store().SetInt(keys::RetryPublic, 1);
+    DisconnectClicked();
+}
+
+void UIGameMenu::SceneLoadedRetry() {
+    if (store().GetInt(keys::RetryRematch, 0) > 0) Invoke("SceneLoadRematchDelay", 0.1f);
+}
+
+void UIGameMenu::ShowScheduled(const char* status) {
+    Show(onlineUI, true);
+    Show(startMenuUI, false);
+    SetStatus(status);
+}
+
+void UIGameMenu::SceneLoadRematchDelay() {
+    ShowScheduled("Rematching...");
+    const std::string next = std::to_string(ParseRoom(store().GetString(keys::RoomHistory, "")) + 1);
+    if (store().GetInt(keys::RetryPublic, 0) == 1) {
+        SetStatus("Joining...");
+        Invoke("StartGameDelay", 1.0f);
+        return;
+    }
+    const int wasPrivate = store().GetInt(keys::WasPrivateLobby, 0);
+    if (wasPrivate == 1) {
+        if (RoomTextPrivate) RoomTextPrivate->SetText(next);
+        Invoke("StartGamePrivateDelay", 1.0f);
+    } else if (wasPrivate == 0) {
+        if (RoomTextPublic) RoomTextPublic->SetText(next);
+        Invoke("StartGameCode", 1.0f);
+    }
+}
+
+// ------------------------------------------------------------------------------------[portal]
+void UIGameMenu::SetName() {
+    if (NicknameText) {
+        NicknameText->SetText("Guest" + std::to_string(codes_->Range(1000, 10000)));
+        NicknameText->interactable = false;
+    }
+    Portal& portal = Sdks::Of(world()).portal();
+    if (!portal.initialised()) return;
+    Ref<UIGameMenu> self(this);
+    portal.GetUser([self](std::optional<PortalUser> user) {
+        if (!self || !user) return;
+        self->log().Info("Get user result: " + user->username);
+        if (self->NicknameText) self->NicknameText->SetText(user->username);
+    });
+}
+
+bool UIGameMenu::JoinFriendCheck() {
+    const Portal& portal = Sdks::Of(world()).portal();
+    const std::optional<std::string> room = portal.InviteParam(kInviteRoomId);
+    const std::optional<std::string> region = portal.InviteParam(kInviteRegion);
+    log().Info("roomId: " + room.value_or(""));
+    if (!room || room->empty()) return false;
+    appSettingsNew.fixedRegion = region.value_or("");
+    ShowScheduled("Joining friend...");
+    if (RoomTextPublic) RoomTextPublic->SetText(*room);
+    Invoke("StartGameCode", 1.0f);
+    return true;
+}
+
+void UIGameMenu::InstantMultiplayer() {
+    appSettingsNew.fixedRegion = "";
+    ShowScheduled("Joining Game...");
+    Invoke("StartGamePrivateDelay", 1.0f);
+}
+
+// -------------------------------------------------------------------------------------[pages]
+void UIGameMenu::ShowRewardedAD() {
+    // The rewarded ad belongs to the phone ad wrapper; this build has no mediation to show one.
+    log().Info("ShowRewardedAD: no ad mediation in this build");
+}
+
+void UIGameMenu::OpenPage(const std::string& url, const char* what) {
+    if (url.empty()) {
+        log().Warning(std::string("no address configured for the ") + what);
+        return;
+    }
+    world().application().OpenURL(url);
+}
+
+void UIGameMenu::YoutubeLink() {
+    OpenPage(Services::Of(world()).config().videoChannelUrl, "video channel");
+}
+void UIGameMenu::DiscordLink() {
+    OpenPage(Services::Of(world()).config().chatInviteUrl, "chat server invite");
+}
+void UIGameMenu::PrivacyPolicyLink() {
+    OpenPage(Services::Of(world()).config().privacyPolicyUrl, "privacy policy");
 }
 
 }  // namespace hw

@@ -1,17 +1,146 @@
 #pragma once
-// The start menu and the session's start and leave. For now only the leave the match asks for:
-// DisconnectClicked shuts the session down and reloads the scene, as every leave does.
+// The start menu and the owner of this client's session: nickname and region, the four ways into
+// a session (single-player, public matchmaking, join by code, private room), the wait with its
+// timeout, cancel and leave (every leave reloads the scene), the rematch and play-again that
+// survive that reload through stored keys, the portal's entry paths and the outside pages.
+//
+// Sections: [connection settings] [scene links] [operations] [host requests] [engine hooks]
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/engine/Component.h"
+#include "platform/engine/Random.h"
+#include "platform/net/NetworkRunner.h"
 
 namespace hw {
 
+class Button;
+class CanvasGroup;
+class Dropdown;
+class InputField;
+class Store;
+class Text;
+class Widget;
+
+// ------------------------------------------------------------------------[connection settings]
+// This menu's copy of the connection settings a start passes to the runner.
+struct ConnectionSettings {
+    bool useNameServer = true;
+    std::string appVersion;
+    std::string fixedRegion;  // "asia", "us", "eu", "sa", or "" for the best region
+};
+
+// The single-player choice of bots on each side. Bots themselves join later; the menu keeps the
+// choice for them.
+struct BotChoice {
+    int allies = 2;
+    int enemies = 3;
+    int allyDifficulty = 1;  // 0 easy, 1 medium, 2 hard
+    int enemyDifficulty = 1;
+};
+
 class UIGameMenu : public Behaviour {
 public:
-    // Leaves the running session (if any) and reloads the scene at the end of the frame.
+    // ---------------------------------------------------------------------------[scene links]
+    static constexpr int kSinglePlayer = 0;
+    static constexpr int kPublic = 1;
+    static constexpr int kJoinByCode = 2;
+    static constexpr int kPrivateRoom = 3;
+
+    int MaxPlayerCount = 8;
+    std::string version;
+    std::string versionForNotif;
+    Widget* GameUI = nullptr;
+    CanvasGroup* PanelGroup = nullptr;
+    Widget* onlineUI = nullptr;
+    Widget* startMenuUI = nullptr;
+    InputField* RoomTextPublic = nullptr;   // the code to join
+    InputField* RoomTextPrivate = nullptr;  // the session name of the other starts
+    InputField* NicknameText = nullptr;
+    Text* StatusText = nullptr;  // empty: idle
+    NetworkRunner* _runnerInstance = nullptr;
+    std::vector<Button*> allJoinButtons;
+    Widget* CancelButton = nullptr;
+    Widget* LeaveButton = nullptr;  // shown over a running match only
+    ConnectionSettings appSettingsNew;
+    Dropdown* RegionDropdown = nullptr;
+    BotChoice bots;
+
+    // ----------------------------------------------------------------------------[operations]
+    // Dropdown index to region code; anything outside 0..4 is the best region.
+    static std::string RegionCode(int index);
+
+    void StartGame(int startCondition);
+    void StartGameDelay();         // public matchmaking
+    void StartGameCode();          // join by code
+    void StartGamePrivateDelay();  // private room
+    // Shuts the session down and reloads the scene; at the menu (no session) it only logs.
+    Routine Disconnect();
     void DisconnectClicked();
+    // The fallback when a leave never completed: without a local character, reload.
+    void CheckPlayer();
+    void CancelPress();
+    void TogglePanelVisibility();
+    void OnRegionChanged();
+    void RematchButton();
+    void PlayAgainButton();
+    void SceneLoadedRetry();
+    void SceneLoadRematchDelay();
+    // The portal's entry paths, once its SDK is ready.
+    void SetName();
+    bool JoinFriendCheck();
+    void InstantMultiplayer();
+    void WaitForPlayerLoad();
+    void ShowRewardedAD();
+    void YoutubeLink();
+    void DiscordLink();
+    void PrivacyPolicyLink();
+
+    // -------------------------------------------------------------------------[host requests]
+    // A start asked for by the program (the command line), run once the menu is created, through
+    // the same start routine as the buttons. An empty region keeps the stored choice.
+    struct HostStart {
+        int startCondition = kSinglePlayer;
+        std::string session;
+        std::optional<std::string> region;
+    };
+    void RequestStart(HostStart request);
+
+    // What the last start attempt of this menu came to (empty while none finished).
+    const std::optional<StartGameResult>& lastStartResult() const { return lastResult_; }
+    bool startTimedOut() const { return timedOut_; }
+    bool starting() const { return starting_; }
+    int startCondition() const { return startCondition_; }
+    float timeout() const { return timeout_; }
     int disconnectRequests() const { return disconnectRequests_; }
 
+    // --------------------------------------------------------------------------[engine hooks]
+    UIGameMenu();
+    void Awake() override;
+    void OnEnable() override;
+    void Start() override;
+    void Update() override;
+
 private:
+    Routine StartRoutine(int startCondition);
+    // The session name and visibility a start condition uses.
+    std::pair<std::string, bool> SessionFor(int startCondition);
+    StartGameArgs MakeArgs(int startCondition, const std::string& name, bool visible);
+    void ShowScheduled(const char* status);
+    void SetStatus(const std::string& text);
+    void OpenPage(const std::string& url, const char* what);
+    bool RunnerActive() const;
+    Store& store() const;
+
+    std::shared_ptr<Random> codes_ = std::make_shared<Random>();
+    std::optional<HostStart> pendingHost_;
+    std::optional<StartGameResult> lastResult_;
+    bool timedOut_ = false;
+    bool starting_ = false;
+    int startCondition_ = kSinglePlayer;
+    float timeout_ = 0.0f;
     int disconnectRequests_ = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
+#include "frontend/MenuScreens.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "match/AuthorityHandler.h"
@@ -174,6 +175,7 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     gm.redPredict = Attractor(world, scene.court.redHoop, "redPredict", scene.ball);
     LinkHelpers(world, gm, options);
     BuildMatchHud(world, gm);
+    BuildMenuScreens(world, *gm.menu, *gm.options);
     world.EndBuild();
     return scene;
 }

@@ -27,7 +27,11 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
                                          {"--seconds", "abc"},
                                          {"--mode", "arcade"},
                                          {"--relay", "nohost"},
-                                         {"--region", "moon"}}) {
+                                         {"--region", "moon"},
+                                         {"--bots", "3:1"},
+                                         {"--bots", "two"},
+                                         {"--difficulty", "brutal"},
+                                         {"--difficulty", "hard:"}}) {
         auto r = RunProgram(Game(), bad);
         EXPECT_EQ(r.status, 2) << bad[0];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
@@ -52,6 +56,25 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
+}
+
+TEST(GameProgram, BotChoiceIsAcceptedForASinglePlayerRun) {
+    auto r = RunProgram(
+        Game(),
+        {"--headless", "--seconds", "0.5", "--bots", "0:3", "--difficulty", "hard:easy", "--events", "-"},
+        60.0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("session_started"), std::string::npos) << r.out;
+}
+
+TEST(GameProgram, OnlineStartWithNoRelayGivesUpAfterTheWaitAndFails) {
+    auto r = RunProgram(Game(),
+                        {"--headless", "--mode", "code", "--session", "4711", "--relay", "127.0.0.1:9",
+                         "--events", "-", "--profile", ":memory:"},
+                        60.0);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.find("session_started"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"ev\":\"left\",\"reason\":\"ConnectionTimeout\""), std::string::npos) << r.out;
 }
 
 TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {

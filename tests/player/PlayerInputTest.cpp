@@ -95,6 +95,7 @@ TEST_F(Sampling, ClickReleasedAndPressedBetweenTicksKeepsBoth) {
 }
 
 TEST_F(Sampling, LookNeedsASensitivityAndClampsPitchOnly) {
+    in->sensX = in->sensY = 0.0f;  // the options screen's first start stores 3 for both
     InputFrame f;
     f.AddLook(Vec2(100.0f, 100.0f));
     Frame(f);

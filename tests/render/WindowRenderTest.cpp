@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
 #include "platform/engine/Log.h"
 #include "platform/render/Render.h"
+#include "support/Program.h"
 
 namespace hw::render {
 namespace {
@@ -203,6 +205,58 @@ TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {
     EXPECT_EQ(img.Height(), 720);
     std::filesystem::remove(path);
     EXPECT_FALSE(RunDemoScreenshot(1, "/nonexistent-dir/showcase.png"));
+}
+
+// The game itself in a window: the start menu, then a single-player match started from the command
+// line through the same menu. Both pictures are full of the game, and they are not the same picture.
+TEST_F(WindowRender, GameWindowShowsTheMenuAndThenAMatch) {
+    if (!std::getenv("HOOPWIRE_TEST_BIN")) GTEST_SKIP() << "needs the built game (ctest sets HOOPWIRE_TEST_BIN)";
+    const auto dir = std::filesystem::temp_directory_path();
+    const std::string menuPng = (dir / "hoopwire_window_menu.png").string();
+    const std::string matchPng = (dir / "hoopwire_window_match.png").string();
+    const std::string game = test::ProgramPath("hoopwire");
+    auto menu =
+        test::RunProgram(game, {"--frames", "3", "--screenshot", menuPng, "--profile", ":memory:"}, 120.0);
+    ASSERT_EQ(menu.status, 0) << menu.err;
+    auto match = test::RunProgram(
+        game, {"--mode", "single", "--frames", "20", "--screenshot", matchPng, "--profile", ":memory:"},
+        180.0);
+    ASSERT_EQ(match.status, 0) << match.err;
+    std::string error;
+    const Image a = ReadImageFile(menuPng, &error);
+    const Image b = ReadImageFile(matchPng, &error);
+    ASSERT_FALSE(a.Empty() || b.Empty()) << error;
+    ASSERT_EQ(a.Width(), b.Width());
+    ASSERT_EQ(a.Height(), b.Height());
+    auto colours = [](const Image& img) {
+        std::set<int> c;
+        for (int y = 0; y < img.Height(); y += 2)
+            for (int x = 0; x < img.Width(); x += 2) {
+                const Rgba8 p = img.At(x, y);
+                c.insert((p.x >> 4) << 8 | (p.y >> 4) << 4 | (p.z >> 4));
+            }
+        return c.size();
+    };
+    EXPECT_GT(colours(a), 150u) << "the menu picture is nearly blank";
+    EXPECT_GT(colours(b), 150u) << "the match picture is nearly blank";
+    // The menu's orange start buttons sit in the middle of the menu picture only.
+    auto orange = [](const Image& img) {
+        int n = 0;
+        for (int y = img.Height() / 4; y < img.Height() * 3 / 4; ++y)
+            for (int x = img.Width() / 4; x < img.Width() * 3 / 4; ++x) {
+                const Rgba8 p = img.At(x, y);
+                n += p.x > 220 && p.y > 110 && p.y < 150 && p.z < 60;
+            }
+        return n;
+    };
+    EXPECT_GT(orange(a), 2000);
+    EXPECT_LT(orange(b), 200);
+    int differing = 0;
+    for (int y = 0; y < a.Height(); y += 2)
+        for (int x = 0; x < a.Width(); x += 2) differing += Brightness(a.At(x, y)) != Brightness(b.At(x, y));
+    EXPECT_GT(differing, a.Width() * a.Height() / 4 / 5) << "the two pictures are nearly the same";
+    std::filesystem::remove(menuPng);
+    std::filesystem::remove(matchPng);
 }
 
 }  // namespace

@@ -120,19 +120,10 @@ constexpr float kFlight = 1.1f;  // seconds from release to the rim
 
 // [SECTION] Scene ------------------------------------------------------------------------------
 
-Showcase::Showcase()
-    : court_(BuildCourt()),
-      arena_(BuildArena()),
-      redHoop_(BuildHoop(true)),
-      blueHoop_(BuildHoop(false)),
-      ball_(BuildBall()),
-      lobby_(BuildLobby()),
-      crowd_(7) {
-    if (ModelPart* seats = arena_.Find("Seats")) seats->mesh = crowd_.FreeSeats();
-    crowd_.Cheer(11);
-    crowd_.SetCheerAmount(1.0f);
-    if (ModelPart* screen = arena_.Find("ScoreboardScreen"))
-        screen->material->SetTexture("_MainTex", ScoreboardTexture(12, 13));
+Showcase::Showcase() : ball_(BuildBall()) {
+    arena_.crowd().Cheer(11);
+    arena_.crowd().SetCheerAmount(1.0f);
+    arena_.SetScore(12, 13);
     auto strip = JerseyNumberStrip::Build();
     const std::vector<glm::vec4> skins = CharacterModel::SkinColors();
     struct Setup {
@@ -272,7 +263,7 @@ void Showcase::Update(float time) {
     ballPos_ = BallAt(time);
     ballSpin_ = time * 720.0f;
     trail_.Update(time, ViewCamera(ShowcaseView::Action, 16.0f / 9.0f).position);
-    crowd_.Update(1.0f / 60.0f);
+    arena_.crowd().Update(1.0f / 60.0f);
     PosePlayers(time);
     PoseLineup(time);
 }
@@ -304,12 +295,7 @@ void Showcase::Fill(RenderList& list, ShowcaseView view, float aspect) const {
     list.camera = ViewCamera(view, aspect);
     list.lighting = ArenaLighting();
     list.time = time_;
-    court_.Emit(list);
     arena_.Emit(list);
-    lobby_.Emit(list);
-    redHoop_.Emit(list);
-    blueHoop_.Emit(list);
-    crowd_.Emit(list);
     const glm::mat4 ballWorld =
         glm::rotate(glm::translate(glm::mat4(1.0f), ballPos_), glm::radians(ballSpin_), glm::vec3(0, 0, 1));
     ball_.Emit(list, ballWorld);

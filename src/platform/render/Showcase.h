@@ -7,6 +7,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/render/ArenaSet.h"
 #include "platform/render/BallTrail.h"
 #include "platform/render/CharacterModel.h"
 #include "platform/render/CrowdModel.h"
@@ -51,8 +52,8 @@ private:
 
     void PoseLineup(float time);
 
-    Model court_, arena_, redHoop_, blueHoop_, ball_, lobby_;
-    CrowdModel crowd_;
+    ArenaSet arena_{7};
+    Model ball_;
     BallTrail trail_;
     std::vector<Player> players_;
     std::vector<Player> lineup_;

@@ -857,7 +857,7 @@ private:
         dl_.AddTriangleFilled(ImVec2(c.x - a, c.y - a * 0.5f), ImVec2(c.x + a, c.y - a * 0.5f),
                               ImVec2(c.x, c.y + a * 0.6f), ToU32(kFieldText, alpha));
         const std::string caption = dropdown.captionText();
-        dl_.PushClipRect(V(r.min), arrowMin, true);
+        dl_.PushClipRect(V(r.min), ImVec2(arrowMin.x, r.max.y), true);
         dl_.AddText(fit.font(), fit.pixels(), fit.textAt(), ToU32(kFieldText, alpha), caption.c_str());
         dl_.PopClipRect();
     }

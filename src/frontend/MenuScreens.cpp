@@ -1,0 +1,227 @@
+#include "frontend/MenuScreens.h"
+
+#include <string>
+
+#include "frontend/Options.h"
+#include "frontend/UIGameMenu.h"
+#include "hoopwire/Version.h"
+#include "platform/Services.h"
+
+// Sections: [helpers] [start panel] [online panel] [options screen] [the screens]
+
+namespace hw {
+
+namespace {
+
+// ---------------------------------------------------------------------------------[helpers]
+const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kOrange{0.95f, 0.5f, 0.12f, 1.0f};
+const Color kSlate{0.22f, 0.27f, 0.36f, 1.0f};
+
+Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size, std::string text,
+            int fontSize = 18, TextAnchor align = TextAnchor::MiddleLeft) {
+    Text& t = ui.Create<Text>(std::move(name), parent);
+    t.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
+    t.text = std::move(text);
+    t.fontSize = fontSize;
+    t.alignment = align;
+    t.color = kWhite;
+    t.raycastTarget = false;
+    return t;
+}
+
+Button& MenuButton(UiModel& ui, Widget* parent, std::string name, std::string label, glm::vec2 pos,
+                   glm::vec2 size, Color color = kOrange) {
+    Button& b = ui.CreateButton(std::move(name), parent, std::move(label));
+    b.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
+    b.color = color;
+    if (Text* t = b.Label()) {
+        t->color = kWhite;
+        t->fontSize = 18;
+    }
+    return b;
+}
+
+InputField& Field(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size,
+                  std::string placeholder, int limit) {
+    InputField& f = ui.Create<InputField>(std::move(name), parent);
+    f.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
+    f.placeholder = std::move(placeholder);
+    f.SetCharacterLimit(limit);
+    return f;
+}
+
+Dropdown& Choice(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size,
+                 const std::vector<std::string>& options, int value) {
+    Dropdown& d = ui.Create<Dropdown>(std::move(name), parent);
+    d.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
+    d.AddOptions(options);
+    d.SetValueWithoutNotify(value);
+    return d;
+}
+
+Panel& Box(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size, Color color) {
+    Panel& p = ui.Create<Panel>(std::move(name), parent);
+    p.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
+    p.color = color;
+    return p;
+}
+
+// -----------------------------------------------------------------------------[start panel]
+void BuildBotChoice(UiModel& ui, Widget* panel, UIGameMenu& menu) {
+    const std::vector<std::string> levels{"Easy", "Medium", "Hard"};
+    Label(ui, panel, "BotsTitle", {-150, -10}, {260, 30}, "PLAY VS BOTS", 20);
+    Label(ui, panel, "AlliesLabel", {-230, -50}, {100, 30}, "Allies");
+    Dropdown& allies =
+        Choice(ui, panel, "AllyBots", {-125, -50}, {90, 32}, {"0", "1", "2"}, menu.bots.allies);
+    Dropdown& allyLevel = Choice(ui, panel, "AllyDifficulty", {-15, -50}, {110, 32}, levels, 1);
+    Label(ui, panel, "EnemiesLabel", {-230, -90}, {100, 30}, "Enemies");
+    Dropdown& enemies =
+        Choice(ui, panel, "EnemyBots", {-125, -90}, {90, 32}, {"0", "1", "2", "3"}, menu.bots.enemies);
+    Dropdown& enemyLevel = Choice(ui, panel, "EnemyDifficulty", {-15, -90}, {110, 32}, levels, 1);
+    allies.onValueChanged.AddListener([&menu](int v) { menu.bots.allies = v; });
+    enemies.onValueChanged.AddListener([&menu](int v) { menu.bots.enemies = v; });
+    allyLevel.onValueChanged.AddListener([&menu](int v) { menu.bots.allyDifficulty = v; });
+    enemyLevel.onValueChanged.AddListener([&menu](int v) { menu.bots.enemyDifficulty = v; });
+    Button& play = MenuButton(ui, panel, "SinglePlayerButton", "PLAY", {-125, -140}, {300, 44});
+    play.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kSinglePlayer); });
+    menu.allJoinButtons.push_back(&play);
+}
+
+void BuildOnlineChoice(UiModel& ui, Widget* panel, UIGameMenu& menu) {
+    Label(ui, panel, "OnlineTitle", {170, 140}, {260, 30}, "ONLINE", 20);
+    Button& pub = MenuButton(ui, panel, "PublicButton", "PUBLIC MATCH", {170, 95}, {300, 44});
+    pub.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kPublic); });
+    menu.RoomTextPublic = &Field(ui, panel, "RoomTextPublic", {95, 40}, {150, 40}, "Room code", 16);
+    Button& code = MenuButton(ui, panel, "JoinCodeButton", "JOIN BY CODE", {250, 40}, {150, 40}, kSlate);
+    code.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kJoinByCode); });
+    menu.RoomTextPrivate = &Field(ui, panel, "RoomTextPrivate", {95, -10}, {150, 40}, "Room name", 16);
+    Button& room = MenuButton(ui, panel, "PrivateButton", "PRIVATE ROOM", {250, -10}, {150, 40}, kSlate);
+    room.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kPrivateRoom); });
+    for (Button* b : {&pub, &code, &room}) menu.allJoinButtons.push_back(b);
+}
+
+Widget& BuildStartPanel(UiModel& ui, Widget* root, UIGameMenu& menu) {
+    Panel& panel = Box(ui, root, "StartMenuUI", {0, -20}, {720, 420}, Color(0.05f, 0.07f, 0.12f, 0.82f));
+    Label(ui, &panel, "NicknameLabel", {-230, 170}, {120, 30}, "Nickname");
+    menu.NicknameText = &Field(ui, &panel, "NicknameText", {-80, 170}, {200, 36}, "Nickname", 16);
+    Label(ui, &panel, "RegionLabel", {-230, 120}, {120, 30}, "Region");
+    menu.RegionDropdown = &Choice(ui, &panel, "RegionDropdown", {-80, 120}, {200, 36},
+                                  {"Asia", "US", "Europe", "South America", "Best region"}, 4);
+    menu.RegionDropdown->onValueChanged.AddListener([&menu](int) { menu.OnRegionChanged(); });
+    BuildBotChoice(ui, &panel, menu);
+    BuildOnlineChoice(ui, &panel, menu);
+    // Outside pages along the bottom.
+    struct Link {
+        const char* name;
+        const char* label;
+        void (UIGameMenu::*open)();
+        float x;
+    };
+    for (const Link& l : {Link{"YoutubeButton", "VIDEOS", &UIGameMenu::YoutubeLink, 60},
+                          Link{"DiscordButton", "DISCORD", &UIGameMenu::DiscordLink, 170},
+                          Link{"PrivacyButton", "PRIVACY", &UIGameMenu::PrivacyPolicyLink, 280}}) {
+        Button& b = MenuButton(ui, &panel, l.name, l.label, {l.x, -180}, {100, 34}, kSlate);
+        b.onClick.AddListener([&menu, open = l.open] { (menu.*open)(); });
+    }
+    return panel;
+}
+
+// ----------------------------------------------------------------------------[online panel]
+void BuildStatus(UiModel& ui, Widget* root, UIGameMenu& menu) {
+    Panel& online = Box(ui, root, "OnlineUI", {0, -20}, {520, 160}, Color(0.05f, 0.07f, 0.12f, 0.82f));
+    online.SetActive(false);
+    Label(ui, &online, "Title", {0, 40}, {500, 40}, "ONLINE", 26, TextAnchor::MiddleCenter);
+    menu.onlineUI = &online;
+    menu.StatusText = &Label(ui, root, "StatusText", {0, -260}, {700, 36}, "", 22, TextAnchor::MiddleCenter);
+    Button& cancel = MenuButton(ui, root, "CancelButton", "CANCEL", {0, -310}, {200, 44}, kSlate);
+    cancel.onClick.AddListener([&menu] { menu.CancelPress(); });
+    cancel.SetActive(false);
+    menu.CancelButton = &cancel;
+    Button& leave = MenuButton(ui, root, "LeaveButton", "LEAVE MATCH", {0, -310}, {220, 44});
+    leave.onClick.AddListener([&menu] { menu.DisconnectClicked(); });
+    leave.SetActive(false);
+    menu.LeaveButton = &leave;
+}
+
+// --------------------------------------------------------------------------[options screen]
+void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPanel) {
+    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 380}, Color(0.05f, 0.07f, 0.12f, 0.92f));
+    screen.SetActive(false);
+    Label(ui, &screen, "Title", {0, 160}, {500, 40}, "OPTIONS", 26, TextAnchor::MiddleCenter);
+    Label(ui, &screen, "SensLabel", {-170, 105}, {180, 30}, "Sensitivity X / Y");
+    options.inputfieldX = &Field(ui, &screen, "SensX", {30, 105}, {100, 36}, "3", 8);
+    options.inputfieldY = &Field(ui, &screen, "SensY", {150, 105}, {100, 36}, "3", 8);
+    for (InputField* f : {options.inputfieldX, options.inputfieldY})
+        f->onEndEdit.AddListener([&options](const std::string&) { options.UpdateNewSens(); });
+    Label(ui, &screen, "ResolutionLabel", {-170, 55}, {180, 30}, "Resolution");
+    options.resolutionDropdown = &Choice(ui, &screen, "ResolutionDropdown", {90, 55}, {220, 36},
+                                         Options::ResolutionLabels(options.resolutionOptions16by9), 2);
+    options.shadowsToggle = &ui.CreateToggle("ShadowsToggle", &screen, "Shadows");
+    options.shadowsToggle->rect = RectTransform::At({0.5f, 0.5f}, {-100, 0}, {160, 36});
+    options.CrowdToggle = &ui.CreateToggle("CrowdToggle", &screen, "Crowd");
+    options.CrowdToggle->rect = RectTransform::At({0.5f, 0.5f}, {100, 0}, {160, 36});
+    for (Toggle* t : {options.shadowsToggle, options.CrowdToggle})
+        if (Text* l = t->Label()) l->color = kWhite;
+    Label(ui, &screen, "DesktopHint", {0, -60}, {500, 30},
+          "Mouse to aim, WASD to move, Esc shows this menu in a match", 15, TextAnchor::MiddleCenter);
+    options.PCObjects.push_back(screen.FindChild("DesktopHint"));
+    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -140}, {200, 44}, kSlate);
+    back.onClick.AddListener([&screen, &startPanel] {
+        screen.SetActive(false);
+        startPanel.SetActive(true);
+    });
+    Button& open = MenuButton(ui, &startPanel, "OptionsButton", "OPTIONS", {-200, -180}, {140, 34}, kSlate);
+    open.onClick.AddListener([&screen, &startPanel] {
+        startPanel.SetActive(false);
+        screen.SetActive(true);
+    });
+
+    Panel& review = Box(ui, root, "ReviewPrompt", {0, 0}, {460, 180}, Color(0.05f, 0.07f, 0.12f, 0.95f));
+    review.SetActive(false);
+    Label(ui, &review, "Text", {0, 40}, {420, 60}, "Enjoying Hoopwire? Rate it for 300 coins!", 20,
+          TextAnchor::MiddleCenter);
+    MenuButton(ui, &review, "ReviewButton", "RATE", {-90, -40}, {150, 44}).onClick.AddListener([&options] {
+        options.ReviewGame();
+    });
+    MenuButton(ui, &review, "LaterButton", "LATER", {90, -40}, {150, 44}, kSlate)
+        .onClick.AddListener([&review] { review.SetActive(false); });
+    options.showReviewPrompt = &review;
+}
+
+void BindEndScreen(UiModel& ui, UIGameMenu& menu) {
+    if (Button* b = ui.Find<Button>("RematchButton"))
+        b->onClick.AddListener([&menu] { menu.RematchButton(); });
+    if (Button* b = ui.Find<Button>("PlayAgainButton"))
+        b->onClick.AddListener([&menu] { menu.PlayAgainButton(); });
+}
+
+}  // namespace
+
+// -----------------------------------------------------------------------------[the screens]
+void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
+    UiModel& ui = Services::Of(world).ui();
+    if (Widget* old = ui.Find("MenuPanel")) ui.Destroy(*old);
+    menu.allJoinButtons.clear();
+    menu.version = kVersion;
+    menu.versionForNotif = kVersion;
+    menu.GameUI = ui.Find("GameUI");
+    CanvasGroup& group = ui.Create<CanvasGroup>("MenuPanel");
+    group.rect = RectTransform::Stretch();
+    menu.PanelGroup = &group;
+    Panel& shade = ui.Create<Panel>("Backdrop", &group);
+    shade.rect = RectTransform::Stretch();
+    shade.color = Color(0.0f, 0.0f, 0.0f, 0.25f);
+    Text& title = Label(ui, &group, "Title", {0, 290}, {800, 90}, "<color=#F08020>HOOP</color>WIRE", 64,
+                        TextAnchor::MiddleCenter);
+    title.rect.anchorMin = title.rect.anchorMax = {0.5f, 0.5f};
+    Label(ui, &group, "Version", {520, -340}, {200, 24}, std::string("v") + kVersion, 14,
+          TextAnchor::MiddleRight);
+    Widget& start = BuildStartPanel(ui, &group, menu);
+    menu.startMenuUI = &start;
+    BuildStatus(ui, &group, menu);
+    BuildOptions(ui, &group, options, start);
+    BindEndScreen(ui, menu);
+}
+
+}  // namespace hw

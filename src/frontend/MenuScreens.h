@@ -1,0 +1,16 @@
+#pragma once
+// The menu's widgets in the world's UI model, over the match HUD: the start panel (nickname,
+// region, the single-player bot choice, public match, join by code, private room, the outside
+// pages), the online panel with the status and Cancel, the options screen and the review
+// request; linked to the menu and the options as they read them, and the end screen's rematch
+// and play-again buttons bound to the menu. Build it after the HUD ("GameUI"); building it again
+// (a scene reload) replaces the old panel.
+namespace hw {
+
+class Options;
+class UIGameMenu;
+class World;
+
+void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options);
+
+}  // namespace hw

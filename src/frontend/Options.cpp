@@ -1,0 +1,176 @@
+#include "frontend/Options.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "common/PrefKeys.h"
+#include "platform/Services.h"
+#include "platform/ui/Ui.h"
+
+namespace hw {
+
+namespace {
+
+void Show(Widget* w, bool on) {
+    if (w) w->SetActive(on);
+}
+
+}  // namespace
+
+Store& Options::store() const {
+    return Services::Of(world()).store();
+}
+
+std::vector<std::string> Options::ResolutionLabels(const std::vector<Resolution>& list) {
+    static constexpr const char* kLevels[] = {"Low", "Mid", "High"};
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        out.push_back(
+            fmt::format("{} ({}x{})", i < 3 ? kLevels[i] : "Custom", list[i].width, list[i].height));
+    return out;
+}
+
+// |w/h - 16/9| < |w/h - 2| in whole numbers, so a screen exactly between the two is a tie.
+bool Options::Prefers16by9(int width, int height) {
+    const std::int64_t w = width, h = height;
+    return std::llabs(9 * w - 16 * h) < 9 * std::llabs(w - 2 * h);
+}
+
+float Options::ParseSensitivity(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return 0.0f;
+    const auto last = text.find_last_not_of(" \t");
+    const char* begin = text.data() + first;
+    const char* end = text.data() + last + 1;
+    if (*begin == '+') ++begin;  // from_chars takes no plus sign
+    float value = 0.0f;
+    auto [ptr, ec] = std::from_chars(begin, end, value);
+    if (ec != std::errc() || ptr != end || !std::isfinite(value)) return 0.0f;
+    return value;
+}
+
+std::string Options::SensitivityText(float value) {
+    return fmt::format("{}", value);
+}
+
+// ---------------------------------------------------------------------------------[hooks]
+void Options::Awake() {
+    offscreen.emplace(world().screen());
+    const Config& config = Services::Of(world()).config();
+    IsIOS = config.isIOS;
+    IsBeta = config.isBeta;
+}
+
+void Options::Start() {
+    if (world().screen().targetFrameRate != 60) world().screen().targetFrameRate = 60;
+    if (store().GetFloat(keys::SensX, 0.0f) == 0.0f) {
+        store().SetFloat(keys::SensX, 3.0f);
+        store().SetFloat(keys::SensY, 3.0f);
+    }
+    UpdateSens();
+    SetUpResolution();
+    LoadSettings();
+    for (Widget* w : PCObjects) Show(w, false);
+    for (Widget* w : MobileObjects) Show(w, true);
+    if (IsPC) {
+        for (Widget* w : PCObjects) Show(w, true);
+        for (Widget* w : MobileObjects) Show(w, false);
+    }
+    if (store().GetInt(keys::Review, 0) == 5 && !IsPC) {
+        store().SetInt(keys::Review, -10000);
+        Show(showReviewPrompt, true);
+    }
+    if (IsBeta) GrantCoins(20000);  // test builds start every scene rich
+}
+
+void Options::SetUpResolution() {
+    if (CrowdToggle) CrowdToggle->onValueChanged.AddListener([this](bool on) { SetCrowd(on); });
+    log().Info("A");
+    if (shadowsToggle) shadowsToggle->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
+    if (IsIOS || IsPC) {
+        Show(resolutionDropdown, false);
+        return;
+    }
+    const Screen& s = world().screen();
+    const float aspect = static_cast<float>(s.width) / static_cast<float>(s.height);
+    log().Info(fmt::format("Aspect Ratio: {}", aspect));
+    resolutionOptions = Prefers16by9(s.width, s.height) ? resolutionOptions16by9 : resolutionOptions18by9;
+    if (!resolutionDropdown) return;
+    resolutionDropdown->ClearOptions();
+    resolutionDropdown->AddOptions(ResolutionLabels(resolutionOptions));
+    resolutionDropdown->onValueChanged.AddListener([this](int index) { SetResolution(index); });
+}
+
+void Options::LoadSettings() {
+    const int index = store().GetInt(keys::ResolutionIndex, 2);
+    if (resolutionDropdown) resolutionDropdown->SetValueWithoutNotify(index);
+    SetResolution(index);
+    const bool crowd = store().GetInt(keys::CrowdsEnabled, 0) == 0;
+    if (CrowdToggle) CrowdToggle->SetIsOnWithoutNotify(crowd);
+    SetCrowd(crowd);
+    const bool shadows = store().GetInt(keys::ShadowsEnabled, 0) == 0;
+    if (shadowsToggle) shadowsToggle->SetIsOnWithoutNotify(shadows);
+    SetShadows(shadows);
+}
+
+// ----------------------------------------------------------------------------[operations]
+void Options::UpdateSens() {
+    sensX = store().GetFloat(keys::SensX, 0.0f);
+    sensY = store().GetFloat(keys::SensY, 0.0f);
+    if (inputfieldX) inputfieldX->SetTextWithoutNotify(SensitivityText(sensX));
+    if (inputfieldY) inputfieldY->SetTextWithoutNotify(SensitivityText(sensY));
+}
+
+void Options::UpdateNewSens() {
+    store().SetFloat(keys::SensX, ParseSensitivity(inputfieldX ? inputfieldX->text() : ""));
+    store().SetFloat(keys::SensY, ParseSensitivity(inputfieldY ? inputfieldY->text() : ""));
+}
+
+void Options::SetResolution(int index) {
+    if (IsIOS || IsPC) return;
+    if (index < 0 || index >= static_cast<int>(resolutionOptions.size())) {
+        log().Warning(fmt::format("resolution {} is not one of the choices; not applied", index));
+        return;
+    }
+    const Resolution r = resolutionOptions[static_cast<std::size_t>(index)];
+    Screen& s = world().screen();
+    s.width = r.width;
+    s.height = r.height;
+    s.fullScreen = true;
+    store().SetInt(keys::ResolutionIndex, index);
+    log().Info(fmt::format("Resolution: {}x{}", r.width, r.height));
+    if (offscreen) offscreen->RecomputeScreenCenter();
+}
+
+void Options::SetShadows(bool enabled) {
+    shadowsOn = enabled;
+    store().SetInt(keys::ShadowsEnabled, enabled ? 0 : 1);
+}
+
+void Options::SetCrowd(bool enabled) {
+    crowdOn = enabled;
+    store().SetInt(keys::CrowdsEnabled, enabled ? 0 : 1);
+}
+
+void Options::ReviewGame() {
+    Show(showReviewPrompt, false);
+    const Config& config = Services::Of(world()).config();
+    const std::string& page = IsIOS ? config.appStoreUrl : config.playStoreUrl;
+    if (page.empty())
+        log().Warning("no store page configured for the review");
+    else
+        world().application().OpenURL(page);
+    GrantCoins(300);
+}
+
+// The wallet's own grant comes with the wallet component; until then the coins go straight to
+// the stored balance it reads.
+void Options::GrantCoins(int coins) {
+    store().SetInt(keys::PlayerMoney, store().GetInt(keys::PlayerMoney, 100) + coins);
+}
+
+}  // namespace hw

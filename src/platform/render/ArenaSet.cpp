@@ -1,0 +1,36 @@
+#include "platform/render/ArenaSet.h"
+
+namespace hw::render {
+
+ArenaSet::ArenaSet(std::uint32_t crowdSeed)
+    : court_(BuildCourt()),
+      arena_(BuildArena()),
+      lobby_(BuildLobby()),
+      redHoop_(BuildHoop(true)),
+      blueHoop_(BuildHoop(false)),
+      crowd_(crowdSeed) {}
+
+void ArenaSet::SetScore(int scoreRed, int scoreBlue) {
+    if (scoreRed == scoreRed_ && scoreBlue == scoreBlue_) return;
+    scoreRed_ = scoreRed;
+    scoreBlue_ = scoreBlue;
+    if (ModelPart* screen = arena_.Find("ScoreboardScreen"))
+        screen->material->SetTexture("_MainTex", ScoreboardTexture(scoreRed, scoreBlue));
+}
+
+void ArenaSet::Emit(RenderList& list, bool withCrowd) const {
+    court_.Emit(list);
+    // Seats with a spectator on them are drawn by the crowd, not twice.
+    for (const ModelPart& part : arena_.parts) {
+        const bool seats = part.name == "Seats";
+        const std::shared_ptr<Mesh>& mesh = seats && withCrowd ? crowd_.FreeSeats() : part.mesh;
+        if (seats && !mesh) continue;
+        list.Add(mesh, part.material, part.local, part.castShadow, part.blobShadow);
+    }
+    lobby_.Emit(list);
+    redHoop_.Emit(list);
+    blueHoop_.Emit(list);
+    if (withCrowd) crowd_.Emit(list);
+}
+
+}  // namespace hw::render
