@@ -332,8 +332,8 @@ void GameManager::TeleportAllPlayersToSpawns() {
 // and the ball is put down loose; a bot's number is the client that simulates it.
 void GameManager::EmitRestartEvent(const Player* receiver) {
     const NetworkObject* o = receiver ? receiver->Object() : nullptr;
-    const PlayerRef who = !o ? PlayerRef::None()
-                             : (o->InputAuthority().IsValid() ? o->InputAuthority() : o->StateAuthority());
+    const PlayerRef who =
+        !o ? PlayerRef::None() : (o->InputAuthority().IsValid() ? o->InputAuthority() : o->StateAuthority());
     Event e = MakeEvent(world(), "restart");
     e.Add("blueScored", BlueScoredTemp).Add("player", static_cast<std::int64_t>(who.raw));
     if (receiver)
