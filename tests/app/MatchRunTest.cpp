@@ -108,6 +108,57 @@ TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) 
     EXPECT_EQ(kickoffs.back().value("text", ""), "START!");
 }
 
+// The same three-pointer after every kick-off until Blue has 15. A goal's kick-off comes 5 s after
+// it, and each goal falls 6.27 s after its kick-off, so the cycle is 11.27 s; the run starts 0.2 s
+// after the kick-off, leaving room for the few hundredths the cycle drifts by.
+std::string FiveThreePointers() {
+    std::ostringstream script;
+    script.setf(std::ios::fixed);
+    script.precision(3);
+    double kickoff = 4.017;
+    for (int goal = 0; goal < 5; ++goal, kickoff += 11.266) {
+        script << kickoff - 3.8 << " look 0 -90\n"
+               << kickoff + 0.2 << " axis Vertical 1\n"
+               << kickoff + 2.2 << " axis Vertical 0\n"
+               << kickoff + 3.0 << " look -30 -90\n"
+               << kickoff + 3.5 << " button Fire1 down\n"
+               << kickoff + 4.0 << " button Fire1 up\n";
+    }
+    return script.str();
+}
+
+TEST(MatchRun, FiveThreePointersWinTheMatchAndTheEndScreenLeavesTheSessionByItself) {
+    const std::string script = ScriptFile("hoopwire-five-three-pointers.txt", FiveThreePointers().c_str());
+    // No --seconds: the session ends by itself, 15 s into the end screen.
+    auto r = RunProgram(
+        ProgramPath("hoopwire"),
+        {"--headless", "--mode", "single", "--events", "-", "--profile", ":memory:", "--input", script},
+        60.0);
+    std::remove(script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<json> events = Events(r.out);
+
+    const auto goals = Named(events, "goal");
+    ASSERT_EQ(goals.size(), 5u) << r.out;
+    for (std::size_t i = 0; i < goals.size(); ++i) {
+        EXPECT_EQ(goals[i].value("score", 0), 3) << i;
+        EXPECT_EQ(goals[i].value("scoreBlue", -1), 3 * static_cast<int>(i + 1)) << i;
+    }
+    EXPECT_EQ(Named(events, "restart").size(), 4u) << "none after the deciding goal";
+    const auto kickoffs = Named(events, "kickoff");
+    ASSERT_EQ(kickoffs.size(), 6u) << r.out;
+    EXPECT_EQ(kickoffs.back().value("text", ""), "BLUE Wins");
+
+    const auto ended = Named(events, "game_ended");
+    ASSERT_EQ(ended.size(), 1u) << r.out;
+    EXPECT_EQ(ended.front().value("text", ""), "BLUE Wins");
+    EXPECT_EQ(ended.front().value("scoreBlue", -1), 15);
+    EXPECT_NEAR(ended.front().value("t", 0.0) - goals.back().value("t", 0.0), 5.0, 0.05);
+    const json& last = events.back();
+    EXPECT_EQ(last.value("ev", ""), "left");
+    EXPECT_NEAR(last.value("t", 0.0) - ended.front().value("t", 0.0), 15.0, 0.05);
+}
+
 // ----------------------------------------------------------------------------- on the relay
 
 // A value one thread hands to another once; a missing one reads as empty after the wait.
