@@ -82,6 +82,13 @@ TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) 
     const std::vector<json> events = Events(r.out);
     const std::int64_t local = LocalPlayer(events);
 
+    // The script is laid out for this start; a moved spawn point shows here rather than as a miss.
+    const auto states = Named(events, "player_state");
+    ASSERT_GE(states.size(), 4u) << r.out;
+    const json& beforeKickoff = states[3];  // t = 4, as the kick-off comes
+    EXPECT_NEAR(beforeKickoff.value("x", 0.0), 6.0, 0.05) << beforeKickoff.dump();
+    EXPECT_NEAR(beforeKickoff.value("z", 0.0), 0.0, 0.05) << beforeKickoff.dump();
+
     const json* carried = LastHolding(events, local);
     ASSERT_NE(carried, nullptr) << "the character picked up the ball\n" << r.out;
     EXPECT_GT(std::abs(carried->value("x", 0.0) + 27.0), 16.0) << "carried beyond the three-point distance";
