@@ -1,6 +1,7 @@
 // Whole matches of the real programs: a scripted three-pointer in a single-player session, with
-// the goal, the restart and the kick-off after it in the event log; then the same shot on a real
-// relay, where the second client sees the same score and replays the shooter's animation.
+// the goal, the restart and the kick-off after it in the event log; five of them to the end screen;
+// then the same shot on a real relay, where the second client sees the same score and replays the
+// shooter's animation.
 #include <gtest/gtest.h>
 #include <signal.h>
 
