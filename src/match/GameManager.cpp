@@ -325,6 +325,22 @@ void GameManager::TeleportAllPlayersToSpawns() {
         if (!receiver && i == 0 && t == conceding) receiver = p;
     }
     ResetBall(receiver);
+    EmitRestartEvent(receiver);
+}
+
+// The client that runs the restart says who gets the ball: a player number, 0 when nobody does
+// and the ball is put down loose; a bot's number is the client that simulates it.
+void GameManager::EmitRestartEvent(const Player* receiver) {
+    const NetworkObject* o = receiver ? receiver->Object() : nullptr;
+    const PlayerRef who =
+        !o ? PlayerRef::None() : (o->InputAuthority().IsValid() ? o->InputAuthority() : o->StateAuthority());
+    Event e = MakeEvent(world(), "restart");
+    e.Add("blueScored", BlueScoredTemp).Add("player", static_cast<std::int64_t>(who.raw));
+    if (receiver)
+        e.Add("nickname", receiver->Nickname.Get());
+    else
+        e.Add("nickname", "");
+    e.Emit();
 }
 
 std::vector<Player*> GameManager::RestartOrder() const {

@@ -218,6 +218,7 @@ private:
     void FlushGoalEvent();
     // Characters of the session's active players, then every bot's, in that order.
     std::vector<Player*> RestartOrder() const;
+    void EmitRestartEvent(const Player* receiver);
     std::vector<Player*> Bots() const;
     std::optional<PendingGoalEvent> goalEvent_;
 };

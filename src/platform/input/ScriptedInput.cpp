@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -57,9 +58,26 @@ std::optional<bool> ParseState(std::string_view word) {
     return std::nullopt;
 }
 
+// What a message echoes of the file: control bytes (a binary file, a terminal escape) as '?',
+// and a long line cut, so every message stays one readable line.
+std::string Shown(std::string_view s) {
+    constexpr std::size_t kMaxShown = 60;
+    bool cut = false;
+    if (s.size() > kMaxShown) {
+        std::size_t n = kMaxShown;
+        while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;  // not inside a character
+        s = s.substr(0, n);
+        cut = true;
+    }
+    std::string out(s);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return cut ? out + "..." : out;
+}
+
 // fmt rather than operator+: GCC 12 at -O3 reports a false overlap in string concatenation.
 std::string Quoted(std::string_view s) {
-    return fmt::format("\"{}\"", s);
+    return fmt::format("\"{}\"", Shown(s));
 }
 
 // Fills `e` from the words after TIME; returns the reason when they do not fit.
@@ -147,17 +165,21 @@ std::string_view StripComment(std::string_view line) {
 }  // namespace
 
 std::string ScriptError::Message() const {
-    return "line " + std::to_string(line) + ": " + reason + (text.empty() ? "" : ": " + text);
+    return "line " + std::to_string(line) + ": " + reason + (text.empty() ? "" : ": " + Shown(text));
 }
 
 std::string ParsedScript::ErrorText() const {
+    constexpr std::size_t kMaxListed = 20;  // a file that is no script at all is not listed whole
     std::string out;
-    for (const auto& e : errors) out += e.Message() + "\n";
+    for (std::size_t i = 0; i < errors.size() && i < kMaxListed; ++i) out += errors[i].Message() + "\n";
+    if (errors.size() > kMaxListed) out += fmt::format("and {} more bad lines\n", errors.size() - kMaxListed);
     return out;
 }
 
 ParsedScript ParseScript(std::string_view text) {
     ParsedScript result;
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";  // what some editors put first
+    if (text.substr(0, kUtf8Bom.size()) == kUtf8Bom) text.remove_prefix(kUtf8Bom.size());
     int lineNumber = 0;
     while (!text.empty()) {
         const std::size_t nl = text.find('\n');
@@ -182,14 +204,19 @@ ParsedScript ParseScript(std::string_view text) {
 }
 
 ParsedScript LoadScriptFile(const std::string& path) {
+    auto failed = [&path](std::string_view why) {
+        ParsedScript f;
+        f.errors.push_back({0, "", fmt::format("cannot read input script \"{}\"{}", path, why)});
+        return f;
+    };
+    // A folder opens like a file here and reads as empty: it would play as a script with no lines.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return failed(": it is a folder");
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ParsedScript failed;
-        failed.errors.push_back({0, "", "cannot read input script " + Quoted(path)});
-        return failed;
-    }
+    if (!in) return failed("");
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) return failed("");
     return ParseScript(text.str());
 }
 

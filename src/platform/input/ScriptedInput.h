@@ -1,7 +1,8 @@
 #pragma once
 // Scripted input: a timeline of changes for tests and `hoopwire --headless --input FILE`.
 // One change per line, `TIME KIND ARGS`, time in simulated seconds from the session start,
-// `#` starts a comment, blank lines are skipped, and a value holds until changed:
+// `#` starts a comment, blank lines (and a UTF-8 byte-order mark) are skipped, and a value holds
+// until changed:
 //
 //   0.5 axis Vertical 1        # Horizontal, Vertical (-1..1), MouseX, MouseY ("Mouse X" too)
 //   3.0 look 0 90              # the look angles: pitch, yaw in degrees
@@ -44,7 +45,7 @@ struct ParsedScript {
     std::vector<ScriptEvent> events;  // sorted by time; empty when there are errors
     std::vector<ScriptError> errors;  // every bad line, in file order
     bool ok() const { return errors.empty(); }
-    std::string ErrorText() const;  // the messages, one per line
+    std::string ErrorText() const;  // the messages, one per line (the first 20, then how many more)
 };
 
 // Never throws: a line that does not parse becomes an error naming its number and text.

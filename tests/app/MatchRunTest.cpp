@@ -1,0 +1,267 @@
+// Whole matches of the real programs: a scripted three-pointer in a single-player session, with
+// the goal, the restart and the kick-off after it in the event log; five of them to the end screen;
+// then the same shot on a real relay, where the second client sees the same score and replays the
+// shooter's animation.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "support/Program.h"
+
+namespace hw::test {
+namespace {
+
+using nlohmann::json;
+
+// Blue's character starts on its spawn point (6, 0, 0) facing Red's hoop at x = -27, with the ball
+// on the centre spot. It runs along -x through the ball after the kick-off, coasts to a stop near
+// x = -8 (19 units from the hoop: a three), looks up past the aiming plane so the shot flies at the
+// hoop itself rather than at a crosshair point, and charges and releases a jump shot.
+constexpr const char* kThreePointer =
+    "0.0 look 0 -90\n"
+    "4.2 axis Vertical 1       # the kick-off comes at 4 s\n"
+    "6.2 axis Vertical 0\n"
+    "7.0 look -30 -90\n"
+    "7.5 button Fire1 down\n"
+    "8.0 button Fire1 up\n";
+
+std::vector<json> Events(const std::string& log) {
+    std::vector<json> out;
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        json j = json::parse(line, nullptr, false);
+        if (!j.is_discarded() && j.is_object()) out.push_back(std::move(j));
+    }
+    return out;
+}
+
+std::vector<json> Named(const std::vector<json>& events, std::string_view ev) {
+    std::vector<json> out;
+    for (const json& j : events)
+        if (j.value("ev", "") == ev) out.push_back(j);
+    return out;
+}
+
+std::string ScriptFile(const std::string& name, const char* text) {
+    const std::string path = ::testing::TempDir() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The local character's last `player_state` line that shows it holding the ball.
+const json* LastHolding(const std::vector<json>& events, std::int64_t local) {
+    const json* last = nullptr;
+    for (const json& j : events)
+        if (j.value("ev", "") == "player_state" && j.value("player", std::int64_t{-1}) == local &&
+            j.value("holding", false))
+            last = &j;
+    return last;
+}
+
+std::int64_t LocalPlayer(const std::vector<json>& events) {
+    const auto started = Named(events, "session_started");
+    return started.empty() ? -1 : started.front().value("player", std::int64_t{-1});
+}
+
+TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) {
+    const std::string script = ScriptFile("hoopwire-three-pointer.txt", kThreePointer);
+    auto r = RunProgram(ProgramPath("hoopwire"),
+                        {"--headless", "--mode", "single", "--seconds", "17", "--events", "-", "--profile",
+                         ":memory:", "--input", script},
+                        60.0);
+    std::remove(script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<json> events = Events(r.out);
+    const std::int64_t local = LocalPlayer(events);
+
+    // The script is laid out for this start; a moved spawn point shows here rather than as a miss.
+    const auto states = Named(events, "player_state");
+    ASSERT_GE(states.size(), 4u) << r.out;
+    const json& beforeKickoff = states[3];  // t = 4, as the kick-off comes
+    EXPECT_NEAR(beforeKickoff.value("x", 0.0), 6.0, 0.05) << beforeKickoff.dump();
+    EXPECT_NEAR(beforeKickoff.value("z", 0.0), 0.0, 0.05) << beforeKickoff.dump();
+
+    const json* carried = LastHolding(events, local);
+    ASSERT_NE(carried, nullptr) << "the character picked up the ball\n" << r.out;
+    EXPECT_GT(std::abs(carried->value("x", 0.0) + 27.0), 16.0) << "carried beyond the three-point distance";
+
+    const auto goals = Named(events, "goal");
+    ASSERT_EQ(goals.size(), 1u) << r.out;
+    const json& goal = goals.front();
+    EXPECT_TRUE(goal.value("blueScored", false));
+    EXPECT_EQ(goal.value("score", 0), 3);
+    EXPECT_EQ(goal.value("scoreBlue", -1), 3);
+    EXPECT_EQ(goal.value("scoreRed", -1), 0);
+
+    // Four seconds on, everyone is back on a spot; Red would get the ball but has nobody, so it is
+    // put down loose. The kick-off follows a second later.
+    const auto restarts = Named(events, "restart");
+    ASSERT_EQ(restarts.size(), 1u) << r.out;
+    const json& restart = restarts.front();
+    EXPECT_NEAR(restart.value("t", 0.0) - goal.value("t", 0.0), 4.0, 0.05);
+    EXPECT_TRUE(restart.value("blueScored", false));
+    EXPECT_EQ(restart.value("player", -1), 0) << "no receiver";
+    const auto kickoffs = Named(events, "kickoff");
+    ASSERT_EQ(kickoffs.size(), 2u) << r.out;
+    EXPECT_NEAR(kickoffs.back().value("t", 0.0) - restart.value("t", 0.0), 1.0, 0.05);
+    EXPECT_EQ(kickoffs.back().value("text", ""), "START!");
+}
+
+// The same three-pointer after every kick-off until Blue has 15. A goal's kick-off comes 5 s after
+// it, and each goal falls 6.27 s after its kick-off, so the cycle is 11.27 s; the run starts 0.2 s
+// after the kick-off, leaving room for the few hundredths the cycle drifts by.
+std::string FiveThreePointers() {
+    std::ostringstream script;
+    script.setf(std::ios::fixed);
+    script.precision(3);
+    double kickoff = 4.017;
+    for (int goal = 0; goal < 5; ++goal, kickoff += 11.266) {
+        script << kickoff - 3.8 << " look 0 -90\n"
+               << kickoff + 0.2 << " axis Vertical 1\n"
+               << kickoff + 2.2 << " axis Vertical 0\n"
+               << kickoff + 3.0 << " look -30 -90\n"
+               << kickoff + 3.5 << " button Fire1 down\n"
+               << kickoff + 4.0 << " button Fire1 up\n";
+    }
+    return script.str();
+}
+
+TEST(MatchRun, FiveThreePointersWinTheMatchAndTheEndScreenLeavesTheSessionByItself) {
+    const std::string script = ScriptFile("hoopwire-five-three-pointers.txt", FiveThreePointers().c_str());
+    // No --seconds: the session ends by itself, 15 s into the end screen.
+    auto r = RunProgram(
+        ProgramPath("hoopwire"),
+        {"--headless", "--mode", "single", "--events", "-", "--profile", ":memory:", "--input", script},
+        60.0);
+    std::remove(script.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<json> events = Events(r.out);
+
+    const auto goals = Named(events, "goal");
+    ASSERT_EQ(goals.size(), 5u) << r.out;
+    for (std::size_t i = 0; i < goals.size(); ++i) {
+        EXPECT_EQ(goals[i].value("score", 0), 3) << i;
+        EXPECT_EQ(goals[i].value("scoreBlue", -1), 3 * static_cast<int>(i + 1)) << i;
+    }
+    EXPECT_EQ(Named(events, "restart").size(), 4u) << "none after the deciding goal";
+    const auto kickoffs = Named(events, "kickoff");
+    ASSERT_EQ(kickoffs.size(), 6u) << r.out;
+    EXPECT_EQ(kickoffs.back().value("text", ""), "BLUE Wins");
+
+    const auto ended = Named(events, "game_ended");
+    ASSERT_EQ(ended.size(), 1u) << r.out;
+    EXPECT_EQ(ended.front().value("text", ""), "BLUE Wins");
+    EXPECT_EQ(ended.front().value("scoreBlue", -1), 15);
+    EXPECT_NEAR(ended.front().value("t", 0.0) - goals.back().value("t", 0.0), 5.0, 0.05);
+    const json& last = events.back();
+    EXPECT_EQ(last.value("ev", ""), "left");
+    EXPECT_NEAR(last.value("t", 0.0) - ended.front().value("t", 0.0), 15.0, 0.05);
+}
+
+// ----------------------------------------------------------------------------- on the relay
+
+// A value one thread hands to another once; a missing one reads as empty after the wait.
+class Handoff {
+public:
+    void Give(std::string value) {
+        if (!given_.exchange(true)) promise_.set_value(std::move(value));
+    }
+    std::string Take(double seconds) {
+        if (future_.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) return {};
+        return future_.get();
+    }
+
+private:
+    std::atomic<bool> given_{false};
+    std::promise<std::string> promise_;
+    std::future<std::string> future_ = promise_.get_future();
+};
+
+std::vector<std::string> OnlineArgs(const std::string& port, const std::string& team) {
+    return {"--headless", "--mode", "code",      "--session", "4711",     "--relay", "127.0.0.1:" + port,
+            "--team",     team,     "--seconds", "16",        "--events", "-",       "--profile",
+            ":memory:"};
+}
+
+TEST(MatchRun, OnARealRelayBothClientsSeeTheGoalsScoreAndTheShooterReplayedOnTheOther) {
+    const std::string script = ScriptFile("hoopwire-online-three-pointer.txt", kThreePointer);
+    Handoff port, shooterIn;
+    std::atomic<bool> clientsDone{false};
+    ProgramRun relay, shooter;
+    std::thread relayThread([&] {
+        relay = RunProgram(ProgramPath("hoopwire-relay"), {"--port", "0", "--log-level", "warning"}, 60.0,
+                           [&](pid_t pid, const std::string& out) {
+                               const auto at = out.find("listening on 127.0.0.1:");
+                               const auto end = out.find('\n', at);
+                               if (at != std::string::npos && end != std::string::npos)
+                                   port.Give(out.substr(at + 23, end - at - 23));
+                               if (!clientsDone) return false;
+                               kill(pid, SIGTERM);
+                               return true;
+                           });
+        port.Give({});
+    });
+    const std::string relayPort = port.Take(10.0);
+    // The shooter creates the session and is its master; the other joins once it is in.
+    bool shooterStarted = false;
+    ProgramRun other;
+    if (!relayPort.empty()) {
+        std::thread shooterThread([&] {
+            std::vector<std::string> args = OnlineArgs(relayPort, "blue");
+            args.insert(args.end(), {"--input", script});
+            shooter = RunProgram(ProgramPath("hoopwire"), args, 40.0, [&](pid_t, const std::string& out) {
+                if (out.find("\"ev\":\"session_started\"") == std::string::npos) return false;
+                shooterIn.Give("in");
+                return true;
+            });
+            shooterIn.Give({});
+        });
+        shooterStarted = !shooterIn.Take(15.0).empty();
+        if (shooterStarted) other = RunProgram(ProgramPath("hoopwire"), OnlineArgs(relayPort, "red"), 40.0);
+        shooterThread.join();
+    }
+    clientsDone = true;
+    relayThread.join();
+    std::remove(script.c_str());
+    ASSERT_FALSE(relayPort.empty()) << relay.out << relay.err;
+    ASSERT_TRUE(shooterStarted) << shooter.out << shooter.err;
+    ASSERT_EQ(shooter.status, 0) << shooter.err;
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(relay.status, 0) << relay.err;
+
+    const std::vector<json> a = Events(shooter.out), b = Events(other.out);
+    const std::int64_t shooterPlayer = LocalPlayer(a);
+    ASSERT_NE(LocalPlayer(b), shooterPlayer) << "two players in one session";
+    const auto goalsA = Named(a, "goal"), goalsB = Named(b, "goal");
+    ASSERT_EQ(goalsA.size(), 1u) << shooter.out;
+    ASSERT_EQ(goalsB.size(), 1u) << other.out;
+    for (const json* g : {&goalsA.front(), &goalsB.front()}) {
+        EXPECT_EQ(g->value("score", 0), 3);
+        EXPECT_EQ(g->value("scoreBlue", -1), 3);
+        EXPECT_EQ(g->value("scoreRed", -1), 0);
+    }
+    // Red conceded, so the master hands the restart ball to Red's only player.
+    const auto restarts = Named(a, "restart");
+    ASSERT_EQ(restarts.size(), 1u) << shooter.out;
+    EXPECT_EQ(restarts.front().value("player", std::int64_t{-1}), LocalPlayer(b));
+
+    bool replayedShot = false;
+    for (const json& j : Named(b, "anim"))
+        if (j.value("player", std::int64_t{-1}) == shooterPlayer) {
+            EXPECT_TRUE(j.value("replay", false)) << j.dump();
+            replayedShot = replayedShot || j.value("name", "") == "Shoot";
+        }
+    EXPECT_TRUE(replayedShot) << other.out;
+}
+
+}  // namespace
+}  // namespace hw::test
