@@ -75,7 +75,11 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
         // A script that does not parse stops the run before it starts, naming the line.
         ParsedScript script = LoadScriptFile(options.input);
         if (!script.ok()) {
-            if (error) *error = "--input " + options.input + ": " + script.ErrorText();
+            if (error) {
+                *error = "--input " + options.input + ": " + script.ErrorText();
+                while (!error->empty() && error->back() == '\n')
+                    error->pop_back();  // the caller ends the line
+            }
             return;
         }
         script_ = &controls.AddSource(std::make_unique<ScriptedInput>(std::move(script.events)));
@@ -145,7 +149,7 @@ void ClientSession::ReportLeft(ShutdownReason reason) {
     Services::Of(*world_).events().Make(world_->time().time, "left").Add("reason", ToString(reason)).Emit();
     if (window_) return;
     ended_ = true;
-    if (!everStarted_) exitCode_ = 1;
+    if (!everStarted_ || reason != ShutdownReason::Ok) exitCode_ = 1;  // a lost session is no success
 }
 
 // The menu's start routine runs the attempt; this reports what came of it.

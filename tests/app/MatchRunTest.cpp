@@ -263,5 +263,41 @@ TEST(MatchRun, OnARealRelayBothClientsSeeTheGoalsScoreAndTheShooterReplayedOnThe
     EXPECT_TRUE(replayedShot) << other.out;
 }
 
+// A relay that vanishes mid-match ends the run as a failure, not as a clean leave.
+TEST(MatchRun, LosingTheRelayEndsTheRunWithAFailureStatus) {
+    Handoff port;
+    std::atomic<bool> clientIn{false};
+    ProgramRun relay, client;
+    std::thread relayThread([&] {
+        relay = RunProgram(ProgramPath("hoopwire-relay"), {"--port", "0", "--log-level", "warning"}, 40.0,
+                           [&](pid_t pid, const std::string& out) {
+                               const auto at = out.find("listening on 127.0.0.1:");
+                               const auto end = out.find('\n', at);
+                               if (at != std::string::npos && end != std::string::npos)
+                                   port.Give(out.substr(at + 23, end - at - 23));
+                               if (!clientIn) return false;
+                               kill(pid, SIGKILL);
+                               return true;
+                           });
+        port.Give({});
+    });
+    const std::string relayPort = port.Take(10.0);
+    if (!relayPort.empty()) {
+        std::vector<std::string> args = OnlineArgs(relayPort, "blue");
+        args[10] = "30";  // --seconds: well past the loss being noticed
+        client = RunProgram(ProgramPath("hoopwire"), args, 35.0, [&](pid_t, const std::string& out) {
+            if (out.find("\"ev\":\"session_started\"") != std::string::npos) clientIn = true;
+            return false;
+        });
+    }
+    clientIn = true;
+    relayThread.join();
+    ASSERT_FALSE(relayPort.empty()) << relay.out << relay.err;
+    const auto left = Named(Events(client.out), "left");
+    ASSERT_EQ(left.size(), 1u) << client.out;
+    EXPECT_EQ(left.front().value("reason", ""), "ConnectionLost");
+    EXPECT_EQ(client.status, 1) << client.err;
+}
+
 }  // namespace
 }  // namespace hw::test

@@ -94,6 +94,7 @@ TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
     std::remove(path.c_str());
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << "no blank lines in the message: " << r.err;
     EXPECT_EQ(r.out.find("session_started"), std::string::npos) << "the run never started";
 }
 
