@@ -4,8 +4,9 @@
 // Beside it, in the same run: a bare UDP fan-out loop (one datagram in, 7 copies out) on one
 // thread with senders and busy receivers on others. Both are reported as datagrams in and out
 // per second of wall time and per second of the forwarding thread's own CPU time, with the
-// kernel's share of that time. Rounds alternate relay and bare loop, so a busy machine slows
-// both alike; the summary is the median of the rounds' ratios.
+// kernel's share of that time. Each round measures the bare loop just before and just after the
+// relay and compares the relay with their mean, so a machine that gets busier or quieter during
+// the round weighs on both alike; the summary is the median of the rounds' ratios.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <netinet/in.h>
@@ -308,7 +309,7 @@ Rate MeasureBareLoop(double warmUp, double measure) {
 int main(int argc, char** argv) {
     const int rooms = argc > 1 ? std::atoi(argv[1]) : 120;
     const std::string which = argc > 2 ? argv[2] : "both";
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
     const long slots = argc > 4 ? std::atol(argv[4]) : rooms * 8L + 64;
     if (rooms < 8 || rounds < 1 || (which != "relay" && which != "bare" && which != "both") ||
         slots < rooms * 8L || slots > 4095) {
@@ -320,9 +321,17 @@ int main(int argc, char** argv) {
     const auto peerSlots = static_cast<std::size_t>(slots);
     enet_initialize();
     std::vector<double> ratios, relayRates, bareRates, relayKernel;
+    const auto measureBare = [&] {
+        std::printf(" bare UDP fan-out loop (1 in, 7 out, 100-byte datagrams), 2 senders, busy receivers:\n");
+        const Rate bare = MeasureBareLoop(1.0, 3.0);
+        bare.Print("bare loop");
+        bareRates.push_back(bare.PerCpuSecond());
+        return bare.PerCpuSecond();
+    };
     for (int round = 1; round <= rounds; ++round) {
         std::printf("Round %d of %d\n", round, rounds);
-        Rate relay, bare;
+        Rate relay;
+        const double bareBefore = which == "both" ? measureBare() : 0.0;
         if (which != "bare") {
             std::printf(" relay with %d rooms of 8 clients at 60 Hz, 8 load threads, %zu peer slots:\n",
                         rooms, peerSlots);
@@ -331,14 +340,11 @@ int main(int argc, char** argv) {
             relayRates.push_back(relay.PerCpuSecond());
             relayKernel.push_back(100.0 * relay.cpu.kernel / relay.cpu.total);
         }
-        if (which != "relay") {
-            std::printf(
-                " bare UDP fan-out loop (1 in, 7 out, 100-byte datagrams), 2 senders, busy receivers:\n");
-            bare = MeasureBareLoop(1.0, 3.0);
-            bare.Print("bare loop");
-            bareRates.push_back(bare.PerCpuSecond());
+        const double bareAfter = which != "relay" ? measureBare() : 0.0;
+        if (which == "both") {
+            ratios.push_back(relay.PerCpuSecond() / ((bareBefore + bareAfter) / 2));
+            std::printf(" ratio %.2f\n", ratios.back());
         }
-        if (which == "both") ratios.push_back(relay.PerCpuSecond() / bare.PerCpuSecond());
         std::fflush(stdout);
     }
     std::printf("Medians of %d rounds, datagrams per CPU second of the forwarding thread:", rounds);
