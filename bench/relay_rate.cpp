@@ -223,10 +223,10 @@ Rate MeasureRelay(int rooms, int loadThreads, std::size_t peerSlots, double warm
     for (const auto& session : server.Sessions()) joined += session.players.size();
     // The load threads share the machine with everything else on it: say when they fell behind.
     std::printf(
-        "  %zu sessions, %zu of %d clients in them, uploads at %.0f%% of 60 Hz; %.0f bytes a datagram in, "
-        "%.0f out\n",
-        server.SessionCount(), joined, rooms * 8,
-        joined ? 100.0 * rate.in / measure / (60.0 * static_cast<double>(joined)) : 0.0,
+        "  %zu sessions, %zu of %d clients in them, %.0f datagrams in a second per client (uploads alone "
+        "are 60 when the load keeps up); %.0f bytes a datagram in, %.0f out\n",
+        server.SessionCount(), joined, perThread * loadThreads * 8,
+        joined ? rate.in / measure / static_cast<double>(joined) : 0.0,
         static_cast<double>(after.bytesReceived - before.bytesReceived) / std::max(1.0, rate.in),
         static_cast<double>(after.bytesSent - before.bytesSent) / std::max(1.0, rate.out));
     stop = true;
