@@ -3,10 +3,14 @@
 // every tick delta-coded against what the relay acknowledged, answer pings, acknowledge bundles).
 // Beside it, in the same run: a bare UDP fan-out loop (one datagram in, 7 copies out) on one
 // thread with senders and busy receivers on others. Both are reported as datagrams in and out
-// per second of wall time and per second of the forwarding thread's own CPU time.
+// per second of wall time and per second of the forwarding thread's own CPU time, with the
+// kernel's share of that time. Each round measures the bare loop just before and just after the
+// relay and compares the relay with their mean, so a machine that gets busier or quieter during
+// the round weighs on both alike; the summary is the median of the rounds' ratios.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -30,24 +34,39 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double ThreadCpuSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + ts.tv_nsec * 1e-9;
-}
+// The calling thread's CPU time: in all, and in the kernel.
+struct CpuTime {
+    double total = 0, kernel = 0;
+    static CpuTime Now() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        const auto secs = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec * 1e-6; };
+        return {secs(u.ru_utime) + secs(u.ru_stime), secs(u.ru_stime)};
+    }
+    CpuTime operator-(const CpuTime& o) const { return {total - o.total, kernel - o.kernel}; }
+};
 
 double Since(Clock::time_point t0) {
     return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 struct Rate {
-    double in = 0, out = 0, wall = 0, cpu = 0;
+    double in = 0, out = 0, wall = 0;
+    CpuTime cpu;
+    double PerCpuSecond() const { return (in + out) / cpu.total; }
     void Print(const char* what) const {
         std::printf(
-            "  %-28s in %8.0f/s  out %8.0f/s  total %8.0f/s wall  |  %8.0f/s per CPU second (%.0f%% busy)\n",
-            what, in / wall, out / wall, (in + out) / wall, (in + out) / cpu, 100.0 * cpu / wall);
+            "  %-24s in %7.0f/s  out %7.0f/s  total %7.0f/s wall | %7.0f/s per CPU second (%3.0f%% busy, "
+            "%2.0f%% of it in the kernel)\n",
+            what, in / wall, out / wall, (in + out) / wall, PerCpuSecond(), 100.0 * cpu.total / wall,
+            100.0 * cpu.kernel / cpu.total);
     }
 };
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
 
 // ----------------------------------------------------------------------------- load clients
 class LoadPeer {
@@ -169,16 +188,14 @@ void RunLoad(std::uint16_t port, int firstRoom, int rooms, const std::atomic<boo
     enet_host_destroy(host);
 }
 
-Rate MeasureRelay(int rooms, int loadThreads, double warmUp, double measure) {
+Rate MeasureRelay(int rooms, int loadThreads, std::size_t peerSlots, double warmUp, double measure) {
     SessionServerConfig cfg;
     cfg.maxConnectionsPerAddress = 8192;
     cfg.joinBurst = 1e9;  // every client of the benchmark comes from 127.0.0.1
     SessionServer server(bench::BenchSchema(), cfg);
     server.GetLog().SetEchoLevel(std::getenv("RELAY_LOG") ? LogLevel::Info : LogLevel::Off);
     const auto t0 = Clock::now();
-    const std::size_t peers =
-        static_cast<std::size_t>(rooms) * 8 + 64;  // ENet walks every peer slot on each service
-    EnetHost host(server, {"127.0.0.1", 0, peers, peers}, [t0] { return Since(t0); });
+    EnetHost host(server, {"127.0.0.1", 0, peerSlots, peerSlots}, [t0] { return Since(t0); });
     std::atomic<bool> stop{false};
     std::vector<std::thread> load;
     const int perThread = rooms / loadThreads;
@@ -187,24 +204,31 @@ Rate MeasureRelay(int rooms, int loadThreads, double warmUp, double measure) {
 
     Rate rate;
     WireStats before{};
-    double cpu0 = 0;
+    CpuTime cpu0;
     bool measuring = false;
     while (Since(t0) < warmUp + measure) {
         host.Service(1);
         if (!measuring && Since(t0) >= warmUp) {
             measuring = true;
             before = host.Stats();
-            cpu0 = ThreadCpuSeconds();
+            cpu0 = CpuTime::Now();
         }
     }
     const WireStats after = host.Stats();
-    rate.cpu = ThreadCpuSeconds() - cpu0;
+    rate.cpu = CpuTime::Now() - cpu0;
     rate.wall = measure;
     rate.in = static_cast<double>(after.datagramsReceived - before.datagramsReceived);
     rate.out = static_cast<double>(after.datagramsSent - before.datagramsSent);
     std::size_t joined = 0;
     for (const auto& session : server.Sessions()) joined += session.players.size();
-    std::printf("  %zu sessions, %zu clients in them\n", server.SessionCount(), joined);
+    // The load threads share the machine with everything else on it: say when they fell behind.
+    std::printf(
+        "  %zu sessions, %zu of %d clients in them, %.0f datagrams in a second per client (uploads alone "
+        "are 60 when the load keeps up); %.0f bytes a datagram in, %.0f out\n",
+        server.SessionCount(), joined, perThread * loadThreads * 8,
+        joined ? rate.in / measure / static_cast<double>(joined) : 0.0,
+        static_cast<double>(after.bytesReceived - before.bytesReceived) / std::max(1.0, rate.in),
+        static_cast<double>(after.bytesSent - before.bytesSent) / std::max(1.0, rate.out));
     stop = true;
     for (auto& t : load) t.join();
     return rate;
@@ -251,7 +275,7 @@ Rate MeasureBareLoop(double warmUp, double measure) {
     });
     Rate rate;
     const auto t0 = Clock::now();
-    double cpu0 = 0;
+    CpuTime cpu0;
     bool measuring = false;
     char buf[256];
     while (Since(t0) < warmUp + measure) {
@@ -259,7 +283,7 @@ Rate MeasureBareLoop(double warmUp, double measure) {
         if (n <= 0) continue;
         if (!measuring && Since(t0) >= warmUp) {
             measuring = true;
-            cpu0 = ThreadCpuSeconds();
+            cpu0 = CpuTime::Now();
         }
         for (auto& to : sinkAddr) {
             sendto(loopFd, buf, static_cast<std::size_t>(n), 0, reinterpret_cast<const sockaddr*>(&to),
@@ -268,7 +292,7 @@ Rate MeasureBareLoop(double warmUp, double measure) {
         }
         if (measuring) rate.in += 1;
     }
-    rate.cpu = ThreadCpuSeconds() - cpu0;
+    rate.cpu = CpuTime::Now() - cpu0;
     rate.wall = measure;
     stop = true;
     for (auto& t : helpers) t.join();
@@ -279,36 +303,59 @@ Rate MeasureBareLoop(double warmUp, double measure) {
 
 }  // namespace
 
-// bench_relay_rate [ROOMS] [relay|bare|both] [ROUNDS]
+// bench_relay_rate [ROOMS] [relay|bare|both] [ROUNDS] [PEER_SLOTS]
+// PEER_SLOTS is the relay's ENet peer limit: by default just above the clients; the relay
+// program's own default is 4095.
 int main(int argc, char** argv) {
     const int rooms = argc > 1 ? std::atoi(argv[1]) : 120;
     const std::string which = argc > 2 ? argv[2] : "both";
-    const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
+    const int rounds = argc > 3 ? std::atoi(argv[3]) : 7;
+    const long slots = argc > 4 ? std::atol(argv[4]) : rooms * 8L + 64;
+    if (rooms < 8 || rounds < 1 || (which != "relay" && which != "bare" && which != "both") ||
+        slots < rooms * 8L || slots > 4095) {
+        std::fprintf(stderr,
+                     "usage: bench_relay_rate [ROOMS >= 8] [relay|bare|both] [ROUNDS >= 1] "
+                     "[PEER_SLOTS from 8 x ROOMS to 4095]\n");
+        return 2;
+    }
+    const auto peerSlots = static_cast<std::size_t>(slots);
     enet_initialize();
-    std::vector<double> ratios;
+    std::vector<double> ratios, relayRates, bareRates, relayKernel;
+    const auto measureBare = [&] {
+        std::printf(" bare UDP fan-out loop (1 in, 7 out, 100-byte datagrams), 2 senders, busy receivers:\n");
+        const Rate bare = MeasureBareLoop(1.0, 3.0);
+        bare.Print("bare loop");
+        bareRates.push_back(bare.PerCpuSecond());
+        return bare.PerCpuSecond();
+    };
     for (int round = 1; round <= rounds; ++round) {
         std::printf("Round %d of %d\n", round, rounds);
-        Rate relay, bare;
+        Rate relay;
+        const double bareBefore = which == "both" ? measureBare() : 0.0;
         if (which != "bare") {
-            std::printf(" relay with %d rooms of 8 clients at 60 Hz, 8 load threads:\n", rooms);
-            relay = MeasureRelay(rooms, 8, 6.0, 4.0);
+            std::printf(" relay with %d rooms of 8 clients at 60 Hz, 8 load threads, %zu peer slots:\n",
+                        rooms, peerSlots);
+            relay = MeasureRelay(rooms, 8, peerSlots, 6.0, 4.0);
             relay.Print("relay (ENet datagrams)");
+            relayRates.push_back(relay.PerCpuSecond());
+            relayKernel.push_back(100.0 * relay.cpu.kernel / relay.cpu.total);
         }
-        if (which != "relay") {
-            std::printf(
-                " bare UDP fan-out loop (1 in, 7 out, 100-byte datagrams), 2 senders, busy receivers:\n");
-            bare = MeasureBareLoop(1.0, 3.0);
-            bare.Print("bare loop");
+        const double bareAfter = which != "relay" ? measureBare() : 0.0;
+        if (which == "both") {
+            ratios.push_back(relay.PerCpuSecond() / ((bareBefore + bareAfter) / 2));
+            std::printf(" ratio %.2f\n", ratios.back());
         }
-        if (which == "both")
-            ratios.push_back(((relay.in + relay.out) / relay.cpu) / ((bare.in + bare.out) / bare.cpu));
+        std::fflush(stdout);
     }
+    std::printf("Medians of %d rounds, datagrams per CPU second of the forwarding thread:", rounds);
+    if (!relayRates.empty())
+        std::printf(" relay %.0f (%.0f%% in the kernel)", Median(relayRates), Median(relayKernel));
+    if (!bareRates.empty()) std::printf(" bare loop %.0f", Median(bareRates));
+    std::printf("\n");
     if (ratios.empty()) return 0;
-    std::sort(ratios.begin(), ratios.end());
-    const double median = ratios[ratios.size() / 2];
-    std::printf(
-        "Relay / bare loop, datagrams per CPU second of the forwarding thread, median of %zu rounds: %.2f "
-        "(target at least 0.50: %s)\n",
-        ratios.size(), median, median >= 0.5 ? "met" : "NOT met");
+    const double median = Median(ratios);
+    std::printf("Relay / bare loop: median %.2f, rounds from %.2f to %.2f (target at least 0.50: %s)\n",
+                median, *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), median >= 0.5 ? "met" : "NOT met");
     return 0;
 }

@@ -2,7 +2,7 @@
 
 #include <enet/enet.h>
 
-#include <unordered_map>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -12,6 +12,9 @@ namespace {
 constexpr std::size_t kChannels = 2;
 constexpr std::size_t kMaxPacketBytes = 64 * 1024;    // the longest reliable batch the relay sends
 constexpr std::size_t kMaxWaitingBytes = 256 * 1024;  // what one peer may leave undelivered in ENet
+// While the relay writes a tick's bundles nothing reads the socket: it must hold the uploads
+// that arrive meanwhile (the system caps this at its own limit).
+constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
 constexpr enet_uint32 kTimeoutMaximumMs = 15000;
 
@@ -61,8 +64,17 @@ struct EnetHost::Impl {
     std::function<double()> clock;
     ENetHost* host = nullptr;
     std::string error;
-    std::unordered_map<ClientId, ENetPeer*> peers;
-    ClientId nextId = 1;
+    // A client's id carries its ENet peer slot in the low bits and the slot's use count above
+    // them: routing a packet is an array read, and an id is not reused while the outbox may
+    // still hold packets for the client that had the slot before.
+    static constexpr std::uint32_t kSlotBits = 12;  // ENet has at most 4095 peer slots
+    static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+    struct Slot {
+        ClientId id = 0;  // 0: no client of ours
+        std::uint32_t uses = 0;
+    };
+    std::vector<Slot> slots;  // by ENet peer index
+    std::size_t connected = 0;
     WireStats totals;
     std::vector<OutPacket> outbox;  // kept between services, so its storage is reused
 
@@ -79,9 +91,26 @@ struct EnetHost::Impl {
     Impl(SessionServer& s, EnetHostOptions o, std::function<double()> c)
         : server(s), options(std::move(o)), clock(std::move(c)) {}
 
-    ClientId NewId() {
-        while (nextId == 0 || peers.contains(nextId)) ++nextId;
-        return nextId++;
+    std::size_t SlotOf(const ENetPeer* p) const { return static_cast<std::size_t>(p - host->peers); }
+
+    ClientId NewId(const ENetPeer* p) {
+        Slot& s = slots[SlotOf(p)];
+        s.uses = s.uses >= (0xFFFFFFFFu >> kSlotBits) ? 1 : s.uses + 1;
+        return (s.uses << kSlotBits) | static_cast<std::uint32_t>(SlotOf(p));
+    }
+
+    void Forget(const ENetPeer* p, double now) {
+        Slot& s = slots[SlotOf(p)];
+        if (s.id == 0) return;
+        server.OnDisconnect(s.id, now);
+        s.id = 0;
+        --connected;
+    }
+
+    ENetPeer* PeerOf(ClientId id) const {
+        const std::size_t slot = id & kSlotMask;
+        if (slot >= slots.size() || slots[slot].id != id) return nullptr;
+        return &host->peers[slot];
     }
 
     static ClientId IdOf(const ENetPeer* p) {
@@ -91,7 +120,8 @@ struct EnetHost::Impl {
     void Handle(const ENetEvent& ev, double now) {
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT: {
-                const ClientId id = NewId();
+                Forget(ev.peer, now);  // a slot ENet reset without telling us
+                const ClientId id = NewId(ev.peer);
                 if (!server.OnConnect(id, AddressText(ev.peer->address), now)) {
                     enet_peer_disconnect(ev.peer, kRefusedData);
                     return;
@@ -101,7 +131,8 @@ struct EnetHost::Impl {
                 // No throttling of unreliable packets: one bundle a tick is already the budget, and
                 // ENet's throttle would drop them whenever round trips vary.
                 enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
-                peers[id] = ev.peer;
+                slots[SlotOf(ev.peer)].id = id;
+                ++connected;
                 return;
             }
             case ENET_EVENT_TYPE_RECEIVE: {
@@ -115,11 +146,7 @@ struct EnetHost::Impl {
                 return;
             }
             case ENET_EVENT_TYPE_DISCONNECT: {
-                const ClientId id = IdOf(ev.peer);
-                if (id != 0) {
-                    server.OnDisconnect(id, now);
-                    peers.erase(id);
-                }
+                Forget(ev.peer, now);
                 ev.peer->data = nullptr;
                 return;
             }
@@ -128,21 +155,37 @@ struct EnetHost::Impl {
         }
     }
 
-    void Route() {
+    // Hands the outbox to ENet; true when anything was queued, so there is something to flush.
+    bool Route() {
+        bool queued = false;
         server.TakeOutbox(outbox);
         for (auto& p : outbox) {
-            auto it = peers.find(p.client);
-            if (it == peers.end()) continue;
+            ENetPeer* peer = PeerOf(p.client);
+            if (!peer) continue;
             const enet_uint32 flags = p.channel == Channel::Reliable ? ENET_PACKET_FLAG_RELIABLE : 0;
             ENetPacket* packet = Wrap(std::move(p.bytes), flags);
-            if (packet && enet_peer_send(it->second, static_cast<enet_uint8>(p.channel), packet) != 0)
+            if (!packet) continue;
+            if (enet_peer_send(peer, static_cast<enet_uint8>(p.channel), packet) != 0)
                 enet_packet_destroy(packet);
+            else
+                queued = true;
         }
         // Kicked clients get what was queued for them (the reason), then the connection ends.
         for (ClientId id : server.TakeDisconnects()) {
-            auto it = peers.find(id);
-            if (it != peers.end()) enet_peer_disconnect_later(it->second, 0);
+            if (ENetPeer* peer = PeerOf(id)) {
+                enet_peer_disconnect_later(peer, 0);
+                queued = true;
+            }
         }
+        return queued;
+    }
+
+    // Sleeps until a datagram arrives or the timeout passes. Waiting here rather than inside
+    // enet_host_service saves ENet two passes over every peer slot on each wake-up.
+    void Wait(int timeoutMs) {
+        if (timeoutMs <= 0) return;
+        enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE | ENET_SOCKET_WAIT_INTERRUPT;
+        enet_socket_wait(host->socket, &condition, static_cast<enet_uint32>(timeoutMs));
     }
 };
 
@@ -170,12 +213,16 @@ EnetHost::EnetHost(SessionServer& server, EnetHostOptions options, std::function
     I.host->maximumPacketSize = kMaxPacketBytes;
     I.host->maximumWaitingData = kMaxWaitingBytes;
     I.host->duplicatePeers = I.options.maxPeersPerAddress;
+    enet_socket_set_option(I.host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(I.host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
+    I.slots.resize(I.host->peerCount);
 }
 
 EnetHost::~EnetHost() {
     Impl& I = *impl_;
     if (!I.host) return;
-    for (auto& [id, peer] : I.peers) enet_peer_disconnect_now(peer, 0);
+    for (std::size_t i = 0; i < I.slots.size(); ++i)
+        if (I.slots[i].id != 0) enet_peer_disconnect_now(&I.host->peers[i], 0);
     enet_host_flush(I.host);
     enet_host_destroy(I.host);  // frees what is still queued, handing its storage back
     for (auto* s : I.idle) delete s;
@@ -198,17 +245,21 @@ std::uint16_t EnetHost::Port() const {
 void EnetHost::Service(int timeoutMs) {
     Impl& I = *impl_;
     if (!I.host) return;
+    I.Wait(timeoutMs);
     ENetEvent ev;
-    int r = enet_host_service(I.host, &ev, static_cast<enet_uint32>(std::max(0, timeoutMs)));
+    int r = enet_host_service(I.host, &ev, 0);
     const double now = I.clock();
+    // ENet leaves the acknowledgements of a batch unsent when it stops early on a connection
+    // event; those batches are flushed even if the session logic has nothing to say.
+    bool flush = false;
     // A failed service call (a bad datagram, a socket error) is skipped: the relay keeps serving.
     while (r > 0) {
+        flush = flush || ev.type != ENET_EVENT_TYPE_RECEIVE;
         I.Handle(ev, now);
         r = enet_host_check_events(I.host, &ev);
     }
     I.server.Update(I.clock());
-    I.Route();
-    enet_host_flush(I.host);
+    if (I.Route() || flush) enet_host_flush(I.host);
     I.CollectStats();
 }
 
@@ -217,7 +268,7 @@ WireStats EnetHost::Stats() const {
 }
 
 std::size_t EnetHost::ConnectedPeers() const {
-    return impl_->peers.size();
+    return impl_->connected;
 }
 
 }  // namespace hw

@@ -129,7 +129,10 @@ struct Session {
     PlayerRef master;
     std::map<PlayerRef, Client*> players;     // ordered: the lowest ref becomes master
     std::map<std::uint32_t, Object> objects;  // by slot, the order of bundle records
-    std::unordered_map<NetworkId, std::uint32_t> slotOf;
+    // The same objects for the walk of every tick's bundles, a list being cheaper to walk than
+    // the map; slots only grow, so a new object goes last.
+    std::vector<Object*> inSlotOrder;
+    std::unordered_map<NetworkId, Object*> byId;  // into `objects`, whose nodes stay put
     std::unordered_map<PlayerRef, NetworkId> playerObjects;
     std::unordered_map<PlayerRef, std::uint32_t> lastSpawnCounter;
     std::uint32_t nextSlot = 1;
@@ -137,8 +140,21 @@ struct Session {
     TrafficStats traffic;
 
     Object* Find(NetworkId id) {
-        auto it = slotOf.find(id);
-        return it == slotOf.end() ? nullptr : &objects.at(it->second);
+        auto it = byId.find(id);
+        return it == byId.end() ? nullptr : it->second;
+    }
+    Object& Add(Object&& o) {
+        Object& stored = objects.emplace(o.slot, std::move(o)).first->second;
+        byId[stored.id] = &stored;
+        inSlotOrder.push_back(&stored);
+        return stored;
+    }
+    void Remove(std::uint32_t slot) {
+        std::erase_if(inSlotOrder, [slot](const Object* o) { return o->slot == slot; });
+        auto it = objects.find(slot);
+        if (it == objects.end()) return;
+        byId.erase(it->second.id);
+        objects.erase(it);
     }
 };
 
@@ -170,10 +186,21 @@ struct Client {
     std::uint32_t slotCursor = 0;
 
     Held& HeldOf(std::uint32_t slot) {
+        std::size_t at = FirstHeldFrom(slot);
+        return HeldAt(at, slot);
+    }
+    std::size_t FirstHeldFrom(std::uint32_t slot) const {
         auto it = std::lower_bound(held.begin(), held.end(), slot,
                                    [](const Held& h, std::uint32_t s) { return h.slot < s; });
-        if (it == held.end() || it->slot != slot) it = held.insert(it, Held{slot});
-        return *it;
+        return static_cast<std::size_t>(it - held.begin());
+    }
+    // The record of `slot`, looked for from `at` on (no slot before `at` is larger); walking the
+    // objects in slot order, each lookup starts where the last one ended.
+    Held& HeldAt(std::size_t& at, std::uint32_t slot) {
+        while (at < held.size() && held[at].slot < slot) ++at;
+        if (at == held.size() || held[at].slot != slot)
+            held.insert(held.begin() + static_cast<std::ptrdiff_t>(at), Held{slot});
+        return held[at];
     }
     void Forget(std::uint32_t slot) {
         std::erase_if(held, [slot](const Held& h) { return h.slot == slot; });
@@ -368,8 +395,7 @@ struct SessionServer::Impl {
             o.masterObject = decl.masterObject;
             o.maxSpeed = decl.maxSpeed;
             o.behaviours = &decl.behaviours;
-            s->slotOf[o.id] = o.slot;
-            s->objects.emplace(o.slot, std::move(o));
+            s->Add(std::move(o));
         }
         log.Info(fmt::format("session {} created in {} for version {}", s->name, s->region, s->appVersion));
         Session& ref = *s;
@@ -509,8 +535,7 @@ struct SessionServer::Impl {
                 ++it;
             }
         }
-        s.slotOf.erase(id);
-        s.objects.erase(slot);
+        s.Remove(slot);
     }
 
     void DespawnAllOf(Session& s, PlayerRef p) {
@@ -535,7 +560,7 @@ struct SessionServer::Impl {
         Session& s = *c.session;
         const std::uint32_t counter = m.id.raw & NetworkId::kCounterMask;
         if (m.id.Spawner() != c.player || counter == 0) return Tamper(c, "spawn with another player's id");
-        if (counter <= s.lastSpawnCounter[c.player] || s.slotOf.contains(m.id))
+        if (counter <= s.lastSpawnCounter[c.player] || s.byId.contains(m.id))
             return Tamper(c, "spawn reusing an id");
         const TemplateDecl* t = schema->Template(m.templateIndex);
         if (!t) return Tamper(c, fmt::format("spawn of unknown template {}", m.templateIndex));
@@ -558,8 +583,7 @@ struct SessionServer::Impl {
         o.hasState = true;
         o.latest = std::move(m.state);
         Versioned(o);
-        s.slotOf[o.id] = o.slot;
-        auto& stored = s.objects.emplace(o.slot, std::move(o)).first->second;
+        Object& stored = s.Add(std::move(o));
         Broadcast(s, SpawnedMessage(stored), c.player);
     }
 
@@ -768,10 +792,14 @@ struct SessionServer::Impl {
         bool full = false;
         {
             RecordWriter w(bundleScratch);
-            for (auto it = s.objects.lower_bound(c.slotCursor); it != s.objects.end(); ++it) {
-                Object& o = it->second;
+            const auto first =
+                std::lower_bound(s.inSlotOrder.begin(), s.inSlotOrder.end(), c.slotCursor,
+                                 [](const Object* o, std::uint32_t slot) { return o->slot < slot; });
+            std::size_t heldAt = c.FirstHeldFrom(c.slotCursor);
+            for (auto it = first; it != s.inSlotOrder.end(); ++it) {
+                Object& o = **it;
                 if (!o.hasState || o.stateAuthority == c.player) continue;
-                Held& h = c.HeldOf(o.slot);
+                Held& h = c.HeldAt(heldAt, o.slot);
                 if (h.hasAck && h.ackedVersion == o.version) continue;  // it has the latest
                 std::uint32_t age = 0;
                 const ObjectSnapshot* base =
