@@ -90,13 +90,13 @@ void BuildStatus(UiModel& ui, Widget* root, GameManager& gm) {
 // The board at the top centre: Blue's score on a blue face, Red's on a red one. The kick-off
 // word and the banner sit lower, below where the hoop ahead shows at the kick-off look.
 void BuildScores(UiModel& ui, Widget* root, GameManager& gm) {
-    Image& board = Picture(ui, root, "ScoreBoard", RectTransform::At({0.5f, 1}, {0, -8}, {236, 52}), kPlate);
-    Image& blue = Picture(ui, &board, "BlueSide", RectTransform::At({0, 0.5f}, {6, 0}, {108, 40}), kBlue);
-    gm.BlueScoreText = &Label(ui, &blue, "BlueScoreText", {0.5f, 0.5f}, {0, 0}, {108, 40}, 32);
-    Image& red = Picture(ui, &board, "RedSide", RectTransform::At({1, 0.5f}, {-6, 0}, {108, 40}), kRed);
-    gm.RedScoreText = &Label(ui, &red, "RedScoreText", {0.5f, 0.5f}, {0, 0}, {108, 40}, 32);
+    Image& board = Picture(ui, root, "ScoreBoard", RectTransform::At({0.5f, 1}, {0, -6}, {220, 44}), kPlate);
+    Image& blue = Picture(ui, &board, "BlueSide", RectTransform::At({0, 0.5f}, {5, 0}, {102, 34}), kBlue);
+    gm.BlueScoreText = &Label(ui, &blue, "BlueScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
+    Image& red = Picture(ui, &board, "RedSide", RectTransform::At({1, 0.5f}, {-5, 0}, {102, 34}), kRed);
+    gm.RedScoreText = &Label(ui, &red, "RedScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
     // The arena's own board in the stands shows this line; the HUD board above already has both.
-    gm.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -8}, {236, 52}, 24);
+    gm.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -6}, {220, 44}, 24);
     gm.stadiumScore->SetActive(false);
     gm.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 1}, {0, -150}, {640, 72}, 56);
     gm.notifText = &Label(ui, root, "notifText", {0.5f, 1}, {0, -226}, {900, 76}, 28);

@@ -104,8 +104,8 @@ void BuildHitVolumes(World& w, GameObject* root, Player& p) {
 void BuildCameraRig(World& w, GameObject* root, Player& p) {
     // High and well back: the kick-off look is 30 degrees down, and from here it still takes in
     // the court ahead up to the hoop being attacked; looking fully up keeps the lens above the floor.
-    p.CameraPivot = Child(w, root, "CameraPivot", Vec3(0.0f, 2.6f, 0.0f));
-    p.CameraHandle = Child(w, p.CameraPivot, "CameraHandle", Vec3(0.5f, 1.2f, -6.6f));  // right shoulder
+    p.CameraPivot = Child(w, root, "CameraPivot", Vec3(0.0f, 3.0f, 0.0f));
+    p.CameraHandle = Child(w, p.CameraPivot, "CameraHandle", Vec3(0.5f, 1.4f, -7.6f));  // right shoulder
     GameObject* botHolder = Child(w, root, "BotCamHolder", Vec3(0.0f, 2.1f, -3.5f), false);
     p.botCam = Child(w, botHolder, "BotCam", Vec3(0.0f));
     p.botCamShake = p.botCam->AddComponent<CameraShake>();
