@@ -9,9 +9,22 @@ namespace hw {
 
 namespace {
 
+// Screen bands of the 1280 x 720 layout: the top bar (ping, score board, room), the match's own
+// words below the board (kick-off, banner, keeper lock), the aim in the middle, and the
+// character's gauges in the bottom corners, clear of the character and the hoop ahead.
 const Color kBlue{0.16f, 0.42f, 0.95f, 1.0f};
 const Color kRed{0.92f, 0.2f, 0.18f, 1.0f};
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+const Color kPlate{0.04f, 0.05f, 0.09f, 0.62f};
+const Color kWarning{1.0f, 0.82f, 0.35f, 1.0f};
+const Color kAim{1.0f, 1.0f, 1.0f, 0.9f};
+const Color kBallMark{1.0f, 0.72f, 0.2f, 0.95f};
+const Color kChargeFill{0.96f, 0.55f, 0.16f, 1.0f};
+const Color kStaminaFull{0.0f, 1.0f, 1.0f, 1.0f};
+constexpr float kMargin = 18.0f;
+constexpr glm::vec2 kDefencePlate{340.0f, 72.0f};
+constexpr glm::vec2 kAttackPlate{340.0f, 44.0f};
+constexpr glm::vec2 kGauge{306.0f, 14.0f};
 
 Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
             int fontSize, TextAnchor align = TextAnchor::MiddleCenter) {
@@ -24,6 +37,17 @@ Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 anchor, glm
     return t;
 }
 
+// A picture that only decorates: clicks and touches go through it to the game.
+Image& Picture(UiModel& ui, Widget* parent, std::string name, RectTransform rect, Color color,
+               std::string sprite = "rounded") {
+    Image& i = ui.Create<Image>(std::move(name), parent);
+    i.rect = rect;
+    i.color = color;
+    i.sprite = std::move(sprite);
+    i.raycastTarget = false;
+    return i;
+}
+
 Panel& Group(UiModel& ui, Widget* parent, std::string name, RectTransform rect, bool shown) {
     Panel& p = ui.Create<Panel>(std::move(name), parent);
     p.rect = rect;
@@ -31,30 +55,51 @@ Panel& Group(UiModel& ui, Widget* parent, std::string name, RectTransform rect, 
     return p;
 }
 
+// A gauge the character fills: the image inside the slider is its fill.
+Slider& Gauge(UiModel& ui, Widget* parent, std::string name, RectTransform rect, float max, Image** fill,
+              std::string fillName, Color color) {
+    Slider& s = ui.Create<Slider>(std::move(name), parent);
+    s.rect = rect;
+    s.raycastTarget = false;  // a gauge, not a control
+    s.SetMaxValue(max);
+    Image& f = Picture(ui, &s, std::move(fillName), RectTransform::Stretch(), color);
+    if (fill) *fill = &f;
+    return s;
+}
+
 void BuildStatus(UiModel& ui, Widget* root, GameManager& gm) {
-    gm.pingText = &Label(ui, root, "pingText", {0, 1}, {90, -24}, {140, 32}, 18, TextAnchor::MiddleLeft);
-    Image& light = ui.Create<Image>("pingImage", root);
-    light.rect = RectTransform::At({0, 1}, {14, -24}, {18, 18});
-    light.raycastTarget = false;
+    Image& light =
+        Picture(ui, root, "pingImage", RectTransform::At({0, 1}, {kMargin, -20}, {14, 14}), kWhite, "circle");
     gm.pingImage = &light;
-    gm.notifMiddle = &Label(ui, root, "notifMiddle", {0.5f, 1}, {0, -60}, {700, 30}, 18);
-    gm.RoomCode = &Label(ui, root, "RoomCode", {1, 1}, {-120, -24}, {220, 28}, 16, TextAnchor::MiddleRight);
+    gm.pingText =
+        &Label(ui, root, "pingText", {0, 1}, {kMargin + 22, -14}, {160, 26}, 18, TextAnchor::MiddleLeft);
+    gm.notifMiddle =
+        &Label(ui, root, "notifMiddle", {0, 1}, {kMargin, -44}, {440, 24}, 16, TextAnchor::MiddleLeft);
+    gm.notifMiddle->color = kWarning;
+    gm.RoomCode =
+        &Label(ui, root, "RoomCode", {1, 1}, {-kMargin, -14}, {300, 24}, 16, TextAnchor::MiddleRight);
     gm.RegionCode =
-        &Label(ui, root, "RegionCode", {1, 1}, {-120, -52}, {220, 28}, 16, TextAnchor::MiddleRight);
-    Panel& hint = Group(ui, root, "friendNotif", RectTransform::At({1, 1}, {-160, -90}, {300, 30}), false);
-    Label(ui, &hint, "Text", {0.5f, 0.5f}, {0, 0}, {300, 30}, 16).text =
+        &Label(ui, root, "RegionCode", {1, 1}, {-kMargin, -38}, {300, 24}, 16, TextAnchor::MiddleRight);
+    Panel& hint =
+        Group(ui, root, "friendNotif", RectTransform::At({1, 1}, {-kMargin, -66}, {330, 28}), false);
+    Label(ui, &hint, "Text", {0.5f, 0.5f}, {0, 0}, {330, 28}, 15, TextAnchor::MiddleRight).text =
         "Invite a friend with the room code!";
     gm.friendNotif = &hint;
 }
 
+// The board at the top centre: Blue's score on a blue face, Red's on a red one. The kick-off
+// word and the banner sit lower, below where the hoop ahead shows at the kick-off look.
 void BuildScores(UiModel& ui, Widget* root, GameManager& gm) {
-    gm.BlueScoreText = &Label(ui, root, "BlueScoreText", {0.5f, 1}, {-60, -30}, {80, 44}, 32);
-    gm.BlueScoreText->color = kBlue;
-    gm.RedScoreText = &Label(ui, root, "RedScoreText", {0.5f, 1}, {60, -30}, {80, 44}, 32);
-    gm.RedScoreText->color = kRed;
-    gm.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -30}, {60, 44}, 24);
-    gm.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 0.5f}, {0, 140}, {600, 80}, 56);
-    gm.notifText = &Label(ui, root, "notifText", {0.5f, 0.5f}, {0, 60}, {900, 220}, 30);
+    Image& board = Picture(ui, root, "ScoreBoard", RectTransform::At({0.5f, 1}, {0, -6}, {220, 44}), kPlate);
+    Image& blue = Picture(ui, &board, "BlueSide", RectTransform::At({0, 0.5f}, {5, 0}, {102, 34}), kBlue);
+    gm.BlueScoreText = &Label(ui, &blue, "BlueScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
+    Image& red = Picture(ui, &board, "RedSide", RectTransform::At({1, 0.5f}, {-5, 0}, {102, 34}), kRed);
+    gm.RedScoreText = &Label(ui, &red, "RedScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
+    // The arena's own board in the stands shows this line; the HUD board above already has both.
+    gm.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -6}, {220, 44}, 24);
+    gm.stadiumScore->SetActive(false);
+    gm.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 1}, {0, -150}, {640, 72}, 56);
+    gm.notifText = &Label(ui, root, "notifText", {0.5f, 1}, {0, -226}, {900, 76}, 28);
 }
 
 // Two buttons for the sides, each with its "{0}/3" count.
@@ -90,29 +135,44 @@ void BuildPanels(UiModel& ui, Widget* root, GameManager& gm) {
     gm.ExitPanel = &exit;
 }
 
-// The widgets the character's own steps drive (charge, stamina, crosshair, notices).
-void BuildPlayWidgets(UiModel& ui, Widget* root, GameManager& gm) {
-    gm.GKLOCKEDUI =
-        &Group(ui, root, "GKLOCKEDUI", RectTransform::At({0.5f, 0.5f}, {0, -120}, {400, 40}), false);
-    Label(ui, gm.GKLOCKEDUI, "Text", {0.5f, 0.5f}, {0, 0}, {400, 40}, 22).text = "KEEPER LOCKED";
-    gm.TackleText = &Label(ui, root, "TackleText", {0.5f, 0.5f}, {0, -170}, {400, 36}, 22);
-    gm.GKreturnText = &Label(ui, root, "GKreturnText", {0.5f, 0.5f}, {0, -210}, {400, 36}, 22);
-    gm.ballPredictionUI =
-        &Group(ui, root, "ballPredictionUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {40, 40}), true);
-    Slider& hold = ui.Create<Slider>("holdTimerSlider", root);
-    hold.rect = RectTransform::At({0.5f, 0}, {0, 90}, {300, 18});
-    hold.SetMaxValue(1.6f);
-    gm.holdTimerSlider = &hold;
-    Slider& stamina = ui.Create<Slider>("staminaSlider", root);
-    stamina.rect = RectTransform::At({0, 0}, {170, 40}, {300, 16});
-    stamina.SetMaxValue(100.0f);
+// Bottom left: the tackle stance over the stamina gauge.
+void BuildDefenceCorner(UiModel& ui, Widget* root, GameManager& gm) {
+    Image& plate = Picture(ui, root, "DefencePlate",
+                           RectTransform::At({0, 0}, {kMargin, kMargin}, kDefencePlate), kPlate);
+    gm.TackleText =
+        &Label(ui, &plate, "TackleText", {0, 1}, {16, -6}, {kGauge.x, 32}, 22, TextAnchor::MiddleLeft);
+    Slider& stamina = Gauge(ui, &plate, "staminaSlider", RectTransform::At({0, 0}, {16, 14}, kGauge), 100.0f,
+                            &gm.staminaFill, "staminaFill", kStaminaFull);
     stamina.SetValueWithoutNotify(100.0f);
     gm.staminaSlider = &stamina;
-    Image& fill = ui.Create<Image>("staminaFill", &stamina);
-    fill.rect = RectTransform::Stretch();
-    fill.color = Color(1.0f, 0.85f, 0.1f, 1.0f);
-    gm.staminaFill = &fill;
+}
+
+// Bottom right: the keeper teleport, the shot charge over it.
+void BuildAttackCorner(UiModel& ui, Widget* root, GameManager& gm) {
+    Image& plate = Picture(ui, root, "AttackPlate",
+                           RectTransform::At({1, 0}, {-kMargin, kMargin}, kAttackPlate), kPlate);
+    gm.GKreturnText =
+        &Label(ui, &plate, "GKreturnText", {1, 0.5f}, {-16, 0}, {kGauge.x, 32}, 22, TextAnchor::MiddleRight);
+    // The charge shows just above while a shot winds up.
+    gm.holdTimerSlider =
+        &Gauge(ui, root, "holdTimerSlider",
+               RectTransform::At({1, 0}, {-kMargin - 16, kMargin + kAttackPlate.y + 12}, kGauge), 1.6f,
+               nullptr, "holdTimerFill", kChargeFill);
+}
+
+// The aim (shown while a shot is charged), the ball marker and the keeper lock notice.
+void BuildAimWidgets(UiModel& ui, Widget* root, GameManager& gm) {
+    Panel& locked =
+        Group(ui, root, "GKLOCKEDUI", RectTransform::At({0.5f, 0.5f}, {0, -70}, {400, 40}), false);
+    locked.color = kPlate;
+    gm.GKLOCKEDUI = &locked;
+    Label(ui, gm.GKLOCKEDUI, "Text", {0.5f, 0.5f}, {0, 0}, {400, 40}, 22).text = "KEEPER LOCKED";
+    gm.ballPredictionUI =
+        &Group(ui, root, "ballPredictionUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {40, 40}), true);
+    Picture(ui, gm.ballPredictionUI, "Marker", RectTransform::Stretch(), kBallMark, "ring");
     gm.crosshairUI = &Group(ui, root, "crosshairUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {24, 24}), true);
+    Picture(ui, gm.crosshairUI, "Ring", RectTransform::Stretch(), kAim, "ring");
+    Picture(ui, gm.crosshairUI, "Dot", RectTransform::At({0.5f, 0.5f}, {0, 0}, {4, 4}), kAim, "circle");
     gm.triangleDir =
         &Group(ui, root, "triangleDir", RectTransform::At({0.5f, 0.5f}, {0, 0}, {30, 30}), false);
 }
@@ -128,7 +188,9 @@ void BuildMatchHud(World& world, GameManager& gm) {
     BuildScores(ui, &root, gm);
     BuildTeamSelection(ui, &root, gm);
     BuildPanels(ui, &root, gm);
-    BuildPlayWidgets(ui, &root, gm);
+    BuildDefenceCorner(ui, &root, gm);
+    BuildAttackCorner(ui, &root, gm);
+    BuildAimWidgets(ui, &root, gm);
 }
 
 }  // namespace hw

@@ -102,8 +102,10 @@ void BuildHitVolumes(World& w, GameObject* root, Player& p) {
 
 // ----------------------------------------------------------------------[camera and labels]
 void BuildCameraRig(World& w, GameObject* root, Player& p) {
-    p.CameraPivot = Child(w, root, "CameraPivot", Vec3(0.0f, 1.6f, 0.0f));
-    p.CameraHandle = Child(w, p.CameraPivot, "CameraHandle", Vec3(0.6f, 0.5f, -3.5f));  // right shoulder
+    // High and well back: the kick-off look is 30 degrees down, and from here it still takes in
+    // the court ahead up to the hoop being attacked; looking fully up keeps the lens above the floor.
+    p.CameraPivot = Child(w, root, "CameraPivot", Vec3(0.0f, 3.0f, 0.0f));
+    p.CameraHandle = Child(w, p.CameraPivot, "CameraHandle", Vec3(0.5f, 1.4f, -7.6f));  // right shoulder
     GameObject* botHolder = Child(w, root, "BotCamHolder", Vec3(0.0f, 2.1f, -3.5f), false);
     p.botCam = Child(w, botHolder, "BotCam", Vec3(0.0f));
     p.botCamShake = p.botCam->AddComponent<CameraShake>();

@@ -274,6 +274,29 @@ TEST_F(UiDraw, ImageFillAmountFillsFromTheLeft) {
     EXPECT_LT(filled.outside, 40) << "green beyond a quarter of the bar";
 }
 
+// A slider holding an image is a gauge (stamina, shot charge): the image fills it up to the value.
+TEST_F(UiDraw, AGaugeFillsItsImageUpToTheValueWithNoKnob) {
+    UiModel model;
+    auto& gauge = model.Create<Slider>("Stamina");
+    gauge.rect = RectTransform::At({0.5f, 0.5f}, {0, 0}, {400, 40});
+    gauge.SetMaxValue(100.0f);
+    gauge.SetValueWithoutNotify(25.0f);
+    auto& fill = model.Create<hw::Image>("Fill", &gauge);
+    fill.rect = RectTransform::Stretch();
+    fill.color = {0, 1, 0, 1};
+    const DisplayRect box = BoxOf(model, gauge);
+    const float quarter = box.min.x + (box.max.x - box.min.x) * 0.25f;
+    Image img = Frame(model);
+    const Count filled = CountPixels(img, {box.min, {quarter, box.max.y}}, Green);
+    EXPECT_GT(filled.inside, 900);  // 50 x 20 px
+    EXPECT_LT(filled.outside, 40) << "green beyond the value";
+    EXPECT_EQ(CountPixels(img, box, White).inside, 0) << "a knob on a gauge";
+
+    gauge.SetValueWithoutNotify(100.0f);
+    img = Frame(model);
+    EXPECT_GT(CountPixels(img, {{quarter + 2.0f, box.min.y}, box.max}, Green).inside, 2000) << "full";
+}
+
 TEST_F(UiDraw, ClickOnAButtonFiresItsListenerAndNotTheGame) {
     Hud hud;
     int clicks = 0;

@@ -393,6 +393,13 @@ void DrawTick(ImDrawList& dl, const DisplayRect& r, ImU32 col) {
     dl.AddPolyline(points, 3, col, ImDrawFlags_None, thickness);
 }
 
+// A slider with an image of its own is a gauge: that image is its fill, shown up to the value.
+const hw::Image* BarFill(const Slider& slider) {
+    for (const auto& child : slider.children())
+        if (const auto* image = child->As<hw::Image>()) return image;
+    return nullptr;
+}
+
 // The tick's colour, or dark or white where it would vanish on the box behind it (a white tick
 // on the default white box).
 Color TickColour(const Color& tick, const Color& box) {
@@ -537,6 +544,13 @@ void DrawPiece(ImDrawList& dl, const Fonts& fonts, const Piece& p, ImVec2 at, fl
     if (p.run->italic) Slant(dl, first, baseline);
 }
 
+// A caption of a button, toggle or field sits on a face of its own.
+bool InsideControl(const Widget& w) {
+    for (const Widget* p = w.parent(); p; p = p->parent())
+        if (dynamic_cast<const Selectable*>(p)) return true;
+    return false;
+}
+
 void DrawText(ImDrawList& dl, const Fonts& fonts, const Text& text, const DisplayRect& r, float unit,
               float alpha) {
     const float base = std::clamp(static_cast<float>(text.fontSize) * unit, 0.0f, kMaxTextPixels);
@@ -547,13 +561,20 @@ void DrawText(ImDrawList& dl, const Fonts& fonts, const Text& text, const Displa
     float total = 0.0f;
     for (const Line& line : lines) total += line.height;
     float y = std::round(AlignY(text.alignment, r, total));
+    // Light labels straight over the scene (the HUD over a bright floor) get a drop shadow.
+    const float shadow =
+        Luma(text.color) > 0.6f && !InsideControl(text) ? std::max(1.0f, std::round(base / 14.0f)) : 0.0f;
     for (const Line& line : lines) {
         float x = std::round(AlignX(text.alignment, r, line.width));
         const float baseline = y + line.height;
         for (const Piece& p : line.pieces) {
             const Color c = p.run->color.value_or(text.color);
             // Smaller runs sit on the line's bottom edge with the larger ones.
-            DrawPiece(dl, fonts, p, ImVec2(x, y + line.height - p.size), baseline, ToU32(c, alpha));
+            const ImVec2 at(x, y + line.height - p.size);
+            if (shadow > 0.0f)
+                DrawPiece(dl, fonts, p, ImVec2(at.x + shadow, at.y + shadow), baseline + shadow,
+                          ToU32(Color(0.0f, 0.0f, 0.0f, 0.6f * c.w), alpha));
+            DrawPiece(dl, fonts, p, at, baseline, ToU32(c, alpha));
             x += p.width;
         }
         y += line.height;
@@ -739,6 +760,12 @@ private:
                 return;
             }
         }
+        if (auto* slider = parent ? parent->As<Slider>() : nullptr; slider && BarFill(*slider) == &image) {
+            FillShapePart(dl_, item.box, ShapeOf(image.sprite, Shape::Rounded),
+                          ToU32(image.color, item.alpha), item.unit,
+                          image.fillAmount() * slider->normalizedValue());
+            return;
+        }
         Color c = image.color;
         if (toggle && image.name() == "Background") c = Tint(c, toggleStates_[toggle]);
         FillShapePart(dl_, item.box, ShapeOf(image.sprite, Shape::Rect), ToU32(c, item.alpha), item.unit,
@@ -784,6 +811,7 @@ private:
         }
         if (item.alpha <= 0.0f) return;
         const float alpha = item.alpha * (state == ControlState::Disabled ? kDisabledAlpha : 1.0f);
+        if (BarFill(slider)) return DrawBarTrack(r, item.unit, alpha);
         const float height = r.max.y - r.min.y;
         const float midY = (r.min.y + r.max.y) * 0.5f;
         const float half = std::max(height * 0.18f, 2.0f);
@@ -797,6 +825,14 @@ private:
         dl_.AddCircleFilled(ImVec2(x, midY), handleR, ToU32(knob, alpha));
         if (state == ControlState::Pressed)
             dl_.AddCircle(ImVec2(x, midY), handleR, ToU32(kAccent, alpha), 0, 2.0f);
+    }
+
+    // A gauge (stamina, shot charge): the whole rect is the track, its image fills it.
+    void DrawBarTrack(const DisplayRect& r, float unit, float alpha) {
+        const float pad = std::max(1.5f * unit, 1.0f);
+        const DisplayRect frame{r.min - glm::vec2(pad), r.max + glm::vec2(pad)};
+        FillShape(dl_, frame, Shape::Rounded, ToU32(Color(0.0f, 0.0f, 0.0f, 0.55f), alpha), unit);
+        FillShape(dl_, r, Shape::Rounded, ToU32(kTrack, alpha), unit);
     }
 
     void DrawFieldFace(const DisplayRect& r, const FrameFit& fit, float alpha) {
