@@ -643,8 +643,8 @@ Body OverheadPass(float s, float beat, float length) {
     back.bend = -12;
     back.nod = -15;
     Body thrown = back;
-    thrown.armL = thrown.armR = {125, 12, 8, 0, 40};
-    thrown.bend = 18;
+    thrown.armL = thrown.armR = {150, 12, 8, 0, 40};  // let go above the head
+    thrown.bend = 8;
     Body follow = thrown;
     follow.armL = follow.armR = {100, 12, 10, 0, 30};
     return Keyed(s, {{0, HoldBall(Ready())},

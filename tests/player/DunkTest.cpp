@@ -10,6 +10,7 @@
 #include "match/GameManager.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/engine/GameObject.h"
+#include "player/GameplayInput.h"
 #include "player/Player.h"
 #include "support/GameRig.h"
 
@@ -105,21 +106,65 @@ TEST(Dunk, FromCloseInFrontTheSlamDropsTheBallThroughTheRimForTwoPoints) {
 }
 
 TEST(Dunk, TheHeldBallStaysInTheDrawnHandThroughTheDribble) {
-    Court c;
-    ASSERT_TRUE(c.Begin());
-    c.HoldAt(Vec3(0.0f, 0.0f, 5.0f), Vec3(0.0f, 0.0f, 10.0f));
-    c.g.StepSeconds(0.5);  // the hand parameter settles on the right-hand dribble
-    float farthest = 0.0f, low = std::numeric_limits<float>::infinity(), high = -low;
-    for (int i = 0; i < 60; ++i) {
-        c.g.Step();
-        const Vec3 ball = c.ball().transform().position();
-        farthest = std::max(farthest, glm::distance(ball, c.Joint(anim::Humanoid::HandR)));
-        low = std::min(low, ball.y);
-        high = std::max(high, ball.y);
+    for (const bool left : {false, true}) {
+        SCOPED_TRACE(left ? "dribbling with the left hand" : "dribbling with the right hand");
+        Court c;
+        ASSERT_TRUE(c.Begin());
+        c.me->leftHolding = left;
+        c.HoldAt(Vec3(0.0f, 0.0f, 5.0f), Vec3(0.0f, 0.0f, 10.0f));
+        c.g.StepSeconds(0.5);  // the hand parameter settles on the dribble
+        const anim::Humanoid hand = left ? anim::Humanoid::HandL : anim::Humanoid::HandR;
+        float farthest = 0.0f, low = std::numeric_limits<float>::infinity(), high = -low;
+        for (int i = 0; i < 60; ++i) {
+            c.g.Step();
+            const Vec3 ball = c.ball().transform().position();
+            farthest = std::max(farthest, glm::distance(ball, c.Joint(hand)));
+            low = std::min(low, ball.y);
+            high = std::max(high, ball.y);
+        }
+        ASSERT_EQ(c.ball().curPossesor(), c.me);
+        EXPECT_LT(farthest, 0.25f) << "a ball's radius and a palm from the wrist at most";
+        EXPECT_GT(high - low, 0.15f) << "the ball rides the dribbling hand up and down";
     }
-    ASSERT_EQ(c.ball().curPossesor(), c.me);
-    EXPECT_LT(farthest, 0.25f) << "a ball's radius and a palm from the wrist at most";
-    EXPECT_GT(high - low, 0.15f) << "the ball rides the dribbling hand up and down";
+}
+
+// Shots and passes launch from fixed points of the character: the hands bring the ball there
+// by the release, so it does not jump out of them.
+TEST(Dunk, ThrowsLeaveFromWhereTheHandsHoldTheBall) {
+    struct Row {
+        const char* what;
+        float pitch;  // of the camera for a pass; up is negative
+        bool jumpShot;
+    } rows[] = {
+        {"a jump shot from kickPos", 0, true},
+        {"a chest pass from passPos", 0, false},
+        {"a lob from overheadPos", -16, false},
+        {"a bounce pass from downPassPos", 25, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        Court c;
+        ASSERT_TRUE(c.Begin());
+        if (r.jumpShot) {
+            c.HoldAt(kRim + Vec3(17.0f, -3.05f, 0.0f), kRim);
+            c.AimFromBehind(kRim);
+            c.Release();
+        } else {
+            c.HoldAt(Vec3(6.0f, 0.0f, 0.0f), Vec3(-27.0f, 0.0f, 0.0f));
+            c.me->camHolder->transform().SetRotation(math::FromEuler(r.pitch, -90, 0));  // facing -x
+            c.me->cam->transform().SetLocalRotation(math::Identity());
+            c.me->ShootBallPass(GameplayInput{}, true);
+        }
+        Vec3 lastHeld = c.ball().transform().position();
+        for (int i = 0; i < 60 && c.ball().curPossesor(); ++i) {
+            c.g.Step();
+            if (c.ball().curPossesor()) lastHeld = c.ball().transform().position();
+        }
+        ASSERT_EQ(c.ball().curPossesor(), nullptr);
+        ASSERT_NE(c.me->startPosTemp, nullptr);
+        const Vec3 from = c.me->startPosTemp->transform().position();
+        EXPECT_LT(glm::distance(lastHeld, from), 0.3f) << "released from " << c.me->startPosTemp->name();
+    }
 }
 
 }  // namespace
