@@ -13,6 +13,7 @@
 #include "player/GameplayInput.h"
 #include "player/Player.h"
 #include "support/GameRig.h"
+#include "support/Harness.h"
 
 namespace hw::test {
 namespace {
@@ -126,6 +127,45 @@ TEST(Dunk, TheHeldBallStaysInTheDrawnHandThroughTheDribble) {
         EXPECT_LT(farthest, 0.25f) << "a ball's radius and a palm from the wrist at most";
         EXPECT_GT(high - low, 0.15f) << "the ball rides the dribbling hand up and down";
     }
+}
+
+// The anchor follows each screen's own drawing of the character: another client replays the
+// slam and shows the held ball up at the rim in the replayed hand.
+TEST(Dunk, OnAnotherScreenTheHeldBallRidesTheReplayedSlam) {
+    Harness h(GameSchema());
+    auto join = [&h](const char* name) -> Harness::Client& {
+        auto& c = AddGameClient(h, name, NoAutoTeam(), LinkSettings::Symmetric({0.02, 0, 0}));
+        EXPECT_TRUE(h.StartAndWait(c, SharedSession("room")));
+        h.Step(20);
+        return c;
+    };
+    auto& a = join("a");
+    auto& b = join("b");
+    Player* holder = LocalPlayerIn(*b.world);
+    Ball& ball = *BallIn(*b.world);
+    ball.Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return ball.HasStateAuthority(); }, 60));
+    ball.Rpc_ChangePossesorToAll(holder->Object());
+    holder->RPC_Teleport(Vec3(-12, 0, 6), Vec3(-20, 0, 6));
+    h.Step(40);
+    Player* seen = CharacterIn(*a.world, holder->Object()->Id());
+    ASSERT_NE(seen, nullptr);
+    holder->PlayAnimation("Shot_Dunk", 0.1f);
+    const Ball& shown = *BallIn(*a.world);
+    float highest = 0.0f, farthest = 0.0f;
+    for (int i = 0; i < 45; ++i) {
+        h.Step();
+        std::vector<anim::JointTransform> xf;
+        seen->anim->animator().ModelSpace(xf);
+        const Vec3 hand = seen->anim->transform().TransformPoint(
+            xf[static_cast<std::size_t>(anim::Index(anim::Humanoid::HandR))].position);
+        ASSERT_EQ(shown.CurPossessorNO.Get(), holder->Object()->Id());
+        highest = std::max(highest, shown.transform().position().y);
+        farthest = std::max(farthest, glm::distance(shown.transform().position(), hand));
+    }
+    EXPECT_EQ(seen->anim->animator().CurrentStateInfo(0).name, "Shot_Dunk");
+    EXPECT_GT(highest, kRim.y) << "the slam lifts the ball above the rim on this screen too";
+    EXPECT_LT(farthest, 0.45f) << "within the reach of the hands carrying it";
 }
 
 // Shots and passes launch from fixed points of the character: the hands bring the ball there
