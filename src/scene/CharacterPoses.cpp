@@ -559,8 +559,10 @@ Body ShotFake(float s, float beat, float length) {
 // the rim's front at the beat, hang a moment, push back off the rim and land where it left.
 // The slam holds still around the beat, so the ball leaves from over the rim whatever frame the
 // release falls on.
-constexpr float kDunkLift = 1.3f;   // metres the body rises to the rim
-constexpr float kDunkReach = 1.9f;  // metres the body flies forward: the ball meets a hoop 2-3.5 ahead
+// The slam holds the ball 0.3 above rim height about 2.2 ahead of the character: from 1.6 to 4
+// units out the launch then drops it through the hoop, straight or off the board.
+constexpr float kDunkLift = 1.3f;   // metres the body rises
+constexpr float kDunkReach = 1.9f;  // metres the body flies forward
 
 Body Dunk(float s, float beat, float length) {
     const float takeoff = 0.12f, hangEnd = 0.58f, land = 0.82f;
