@@ -16,7 +16,7 @@
 //   [Defence]       side block, catches, swat, tackle lunge, fall
 //   [Skills]        dash, blink, jump tackle, landing
 //   [Celebrations]  dance, backflip, knee slide, airplane, flex, robot
-//   [Curves]        root paths and the ball's drop
+//   [Curves]        root paths, the ball's drop and the hand that holds the ball
 
 namespace hw {
 
@@ -554,28 +554,50 @@ Body ShotFake(float s, float beat, float length) {
                      {length, HoldBall(Ready())}});
 }
 
-// Cocked overhead, slammed through the rim at the beat, a moment on the rim, down.
+// The dunk flies the drawn body to the rim (the character itself stays on the floor): gather,
+// take off towards the hoop carrying the ball up, cock it behind the head, hammer it down over
+// the rim's front at the beat, hang a moment, push back off the rim and land where it left.
+// The slam holds still around the beat, so the ball leaves from over the rim whatever frame the
+// release falls on.
+// The slam holds the ball 0.3 above rim height about 2.2 ahead of the character: from 1.6 to 4
+// units out the launch then drops it through the hoop, straight or off the board.
+constexpr float kDunkLift = 1.3f;   // metres the body rises
+constexpr float kDunkReach = 1.9f;  // metres the body flies forward
+
 Body Dunk(float s, float beat, float length) {
-    Body cocked = InAir(Ready());
-    cocked.armR = {180, 10, 70, 0, 0};
-    cocked.armL = {120, 25, 30, 0, 0};
-    cocked.legL = cocked.legR = {40, 6, 70, 10};
-    cocked.nod = -25;
+    const float takeoff = 0.12f, hangEnd = 0.58f, land = 0.82f;
+    Body gather = HoldBall(Crouched(Ready(), 0.9f));
+    Body rise = InAir(HoldBall(Ready()));
+    rise.armL = rise.armR = {115, 16, 70, 0, 0};
+    rise.legR = {75, 5, 100, 20};  // the knee drives up
+    rise.legL = {-10, 4, 20, 30};
+    Body cocked = rise;
+    cocked.armR = {185, 4, 75, 0, -30};  // the ball behind the head
+    cocked.armL = {135, 25, 30, 0, 0};
+    cocked.legL = cocked.legR = {25, 6, 50, 20};
+    cocked.bend = -8;
+    cocked.nod = -30;
     Body slam = cocked;
-    slam.armR = {120, 10, 5, 0, 60};
-    slam.armL = {100, 25, 20, 0, 0};
+    slam.armR = {162, -4, 6, 0, 55};  // reaching over the rim, wrist snapped
+    slam.armL = {120, 30, 25, 0, 0};
+    slam.bend = 12;
+    slam.nod = -10;
     Body hang = InAir(Ready());
-    hang.armL = hang.armR = {165, 10, 10, 0, 0};
-    hang.legL = hang.legR = {15, 6, 35, 20};
-    const float takeoff = 0.13f, land = 0.8f;
+    hang.armL = hang.armR = {168, 8, 8, 0, 0};  // both hands on the rim
+    hang.legL = hang.legR = {18, 6, 40, 25};
     Body b = Keyed(s, {{0, HoldBall(Ready())},
-                       {0.08f, HoldBall(Crouched(Ready(), 0.9f))},
-                       {0.3f, cocked},
-                       {beat, slam},
-                       {0.6f, hang},
+                       {0.09f, gather},
+                       {0.2f, rise},
+                       {beat - 0.13f, cocked},
+                       {beat - 0.04f, slam},
+                       {beat + 0.05f, slam},
+                       {hangEnd, hang},
                        {land, Landing(Ready())},
                        {length, Ready()}});
-    return Jumping(b, s, takeoff, land, 0.85f);
+    const float up = Ramp(s, takeoff, beat - 0.04f), down = Ramp(s, hangEnd, land);
+    b.lift += kDunkLift * up * (1.0f - down);
+    b.shiftZ += kDunkReach * Ramp(s, takeoff - 0.02f, beat - 0.04f) * (1.0f - Ramp(s, hangEnd - 0.03f, land));
+    return b;
 }
 
 // A flying two-handed catch on the way up, slammed at the beat.
@@ -623,8 +645,8 @@ Body OverheadPass(float s, float beat, float length) {
     back.bend = -12;
     back.nod = -15;
     Body thrown = back;
-    thrown.armL = thrown.armR = {125, 12, 8, 0, 40};
-    thrown.bend = 18;
+    thrown.armL = thrown.armR = {150, 12, 8, 0, 40};  // let go above the head
+    thrown.bend = 8;
     Body follow = thrown;
     follow.armL = follow.armR = {100, 12, 10, 0, 30};
     return Keyed(s, {{0, HoldBall(Ready())},
@@ -1090,6 +1112,53 @@ anim::FloatCurve BallDropOf(const ClipRow& row) {
             return nullptr;
     }
 }
+
+// -1 in the left hand, 0 in both, 1 in the right; the ball passes between the hands as it moves.
+anim::FloatCurve BallHandOf(const ClipRow& row) {
+    const float len = row.length, beat = row.beat;
+    auto constant = [](float hand) { return [hand](float) { return hand; }; };
+    // From `from` to `to` over clip seconds [a, b].
+    auto shift = [len](float from, float to, float a, float b) {
+        return [=](float t) { return Mix(from, to, Ramp(t * len, a, b)); };
+    };
+    switch (row.pose) {
+        case ClipPose::DribbleIdle:
+        case ClipPose::DribbleRun:
+        case ClipPose::Spin:
+        case ClipPose::StepBackDribble:
+        case ClipPose::Nutmeg:
+        case ClipPose::BehindBackPass:
+            return constant(1.0f);
+        case ClipPose::Dunk:  // carried up in both hands, slammed with the right
+            return shift(0.0f, 1.0f, 0.2f, beat - 0.13f);
+        case ClipPose::Catch:  // met with the right hand, then gathered in both
+            return shift(1.0f, 0.0f, beat, len);
+        case ClipPose::BackDribble:
+        case ClipPose::Cross:
+            return shift(-1.0f, 1.0f, beat - 0.05f, beat + 0.1f);
+        case ClipPose::JumpShot:
+        case ClipPose::FadeAway:
+        case ClipPose::PumpFake:
+            return shift(0.0f, 1.0f, beat - 0.08f, beat);  // off the shooting hand
+        case ClipPose::Floater:
+            return shift(0.0f, 1.0f, beat - 0.2f, beat - 0.06f);
+        case ClipPose::FingerRoll:
+        case ClipPose::Hook:
+            return shift(0.0f, 1.0f, 0.0f, 0.12f);
+        case ClipPose::SidePass:
+            return shift(0.0f, 1.0f, 0.0f, std::max(beat - 0.06f, 0.01f));
+        case ClipPose::ShotFake:
+        case ClipPose::DunkIn:
+        case ClipPose::ChestPass:
+        case ClipPose::OverheadPass:
+        case ClipPose::BouncePass:
+        case ClipPose::LowCatch:
+        case ClipPose::JumpCatch:
+            return constant(0.0f);
+        default:
+            return nullptr;
+    }
+}
 }  // namespace
 
 anim::PoseFunction MakeCharacterPose(const ClipRow& row, std::shared_ptr<const anim::Rig> rig) {
@@ -1112,6 +1181,12 @@ anim::RootMotionCurve MakeRootPath(const ClipRow& row) {
 
 anim::FloatCurve MakeBallDrop(const ClipRow& row) {
     return BallDropOf(row);
+}
+
+anim::FloatCurve MakeBallHand(const ClipRow& row) {
+    auto hand = BallHandOf(row);
+    if (!hand || !row.mirrored) return hand;
+    return [hand](float t) { return -hand(t); };
 }
 
 }  // namespace hw

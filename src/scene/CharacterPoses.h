@@ -16,5 +16,8 @@ anim::PoseFunction MakeCharacterPose(const ClipRow& row, std::shared_ptr<const a
 anim::RootMotionCurve MakeRootPath(const ClipRow& row);
 // Empty for clips without a dribble.
 anim::FloatCurve MakeBallDrop(const ClipRow& row);
+// Which hand holds the ball through the clip: -1 the left, 0 both, 1 the right (mirrored for the
+// left-hand clips). Empty for clips without the ball, which leave it in the right hand.
+anim::FloatCurve MakeBallHand(const ClipRow& row);
 
 }  // namespace hw

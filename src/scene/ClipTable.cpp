@@ -167,6 +167,7 @@ std::shared_ptr<const anim::Clip> BuildCharacterClip(const ClipRow& row,
     clip->SetPose(MakeCharacterPose(row, rig));
     if (auto path = MakeRootPath(row)) clip->SetRootMotion(std::move(path));
     if (auto drop = MakeBallDrop(row)) clip->AddCurve(ca::kBallDropCurve, std::move(drop));
+    if (auto hand = MakeBallHand(row)) clip->AddCurve(ca::kBallHandCurve, std::move(hand));
     for (const ClipEventRow& e : row.events) clip->AddEvent({e.time, e.name, e.arg});
     for (const ClipWindowRow& w : row.windows) clip->AddWindow({w.box, w.start, w.end});
     return clip;

@@ -33,6 +33,8 @@ inline constexpr char kJumpTackleBox[] = "jumpTackleBox";
 inline constexpr char kDunkHitbox[] = "DunkHitbox";
 // Curve of the dribbling clips: 0 with the ball in the hand, 1 with the ball on the floor.
 inline constexpr char kBallDropCurve[] = "BallDrop";
+// Curve of the clips that hold the ball: -1 in the left hand, 0 in both, 1 in the right hand.
+inline constexpr char kBallHandCurve[] = "BallHand";
 }  // namespace character_anim
 
 // --- the table -----------------------------------------------------------------------------------

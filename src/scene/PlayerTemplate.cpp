@@ -11,6 +11,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/SceneCamera.h"
 #include "player/CameraShake.h"
+#include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "presentation/PlayerVisibility.h"
@@ -64,7 +65,11 @@ void BuildModel(World& w, GameObject* root, Player& p) {
 
 // ---------------------------------------------------------------------------[ball points]
 void BuildBallPoints(World& w, GameObject* root, Player& p) {
-    p.ballRefPos = Child(w, root, "ballRefPos", Vec3(0.4f, 1.0f, 0.35f));  // the right hand
+    // The ball anchor hangs on the drawn body and follows its posed hands.
+    p.ballRefPos = Child(w, &p.anim->gameObject(), "ballRefPos", Vec3(0.4f, 1.0f, 0.35f));
+    auto* hands = p.ballRefPos->AddComponent<HandAnchor>();
+    hands->body = p.anim;
+    hands->handCurve = character_anim::kBallHandCurve;
     p.kickPos = Child(w, root, "kickPos", Vec3(0.15f, 2.3f, 0.35f));       // above the head
     p.closeShotPos = Child(w, root, "closeShotPos", Vec3(0.25f, 1.9f, 0.45f));
     p.dunkPos = Child(w, root, "dunkPos", Vec3(0.0f, 2.6f, 0.6f));
