@@ -206,6 +206,7 @@ bool Renderer::Impl::Init(std::string* error) {
     const std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
         if (renderer.find(soft) != std::string::npos) software = true;
+    resources.SetSoftwareFiltering(software);
     glGenBuffers(1, &frameUbo);
     glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
