@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/render/Render.h"
@@ -153,8 +155,17 @@ private:
     std::vector<glm::mat4> places_;
 };
 
+// Process CPU time (all threads) in ms: a software rasteriser's work, whatever else the shared
+// machine runs at the same time.
+double CpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
 struct Result {
-    double median = 0, p90 = 0;
+    double median = 0, p90 = 0, cpu = 0;
     FrameStats stats;
 };
 
@@ -162,7 +173,9 @@ Result RunCase(Window& window, Renderer& renderer, MatchScene& scene, const std:
                int frames, const std::string& screenshot) {
     RenderList list;
     std::vector<double> ms;
+    double cpuStart = 0;
     for (int i = 0; i < frames; ++i) {
+        if (i == 2) cpuStart = CpuMs();
         window.PumpEvents();
         const glm::ivec2 size = window.DrawableSize();
         const float aspect = float(size.x) / float(std::max(size.y, 1));
@@ -183,7 +196,8 @@ Result RunCase(Window& window, Renderer& renderer, MatchScene& scene, const std:
     // The first frames upload meshes and textures.
     std::vector<double> sorted(ms.begin() + 2, ms.end());
     std::sort(sorted.begin(), sorted.end());
-    return {sorted[sorted.size() / 2], sorted[sorted.size() * 9 / 10], renderer.Stats()};
+    const double cpu = (CpuMs() - cpuStart) / double(frames - 2);
+    return {sorted[sorted.size() / 2], sorted[sorted.size() * 9 / 10], cpu, renderer.Stats()};
 }
 
 }  // namespace
@@ -212,8 +226,8 @@ int main(int argc, char** argv) {
     MatchScene scene;
     std::printf("%s, msaa %d, %dx%d, %d frames a case\n", window->GlRendererName().c_str(),
                 renderer->MsaaSamples(), args.width, args.height, args.frames);
-    std::printf("%-9s %-7s %-5s %9s %9s %6s %9s %7s %8s\n", "view", "shadows", "crowd", "median", "p90",
-                "draws", "triangles", "culled", "casters");
+    std::printf("%-9s %-7s %-5s %9s %9s %10s %6s %9s %7s %8s\n", "view", "shadows", "crowd", "median", "p90",
+                "cpu/frame", "draws", "triangles", "culled", "casters");
     for (const std::string& view : args.views)
         for (int shadows : args.shadows)
             for (int crowd : args.crowd) {
@@ -223,9 +237,9 @@ int main(int argc, char** argv) {
                                              : args.screenshot + "-" + view + "-s" + std::to_string(shadows) +
                                                    "-c" + std::to_string(crowd) + ".png";
                 const Result r = RunCase(*window, *renderer, scene, view, crowd == 1, args.frames, shot);
-                std::printf("%-9s %-7s %-5s %6.1f ms %6.1f ms %6d %9zu %7d %8d\n", view.c_str(),
-                            shadows ? "on" : "off", crowd ? "on" : "off", r.median, r.p90, r.stats.drawCalls,
-                            r.stats.triangles, r.stats.culled, r.stats.shadowCasters);
+                std::printf("%-9s %-7s %-5s %6.1f ms %6.1f ms %7.0f ms %6d %9zu %7d %8d\n", view.c_str(),
+                            shadows ? "on" : "off", crowd ? "on" : "off", r.median, r.p90, r.cpu,
+                            r.stats.drawCalls, r.stats.triangles, r.stats.culled, r.stats.shadowCasters);
                 std::fflush(stdout);
             }
     return 0;

@@ -121,16 +121,19 @@ vec3 Tonemap(vec3 x) {  // filmic curve: keeps team colours saturated, rolls off
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
-float SunShadow() {
-    if (uSunDir.w < 0.5) return 1.0;
+// Only fragments facing the sun inside the casters' box read the map. A loop rather than an if:
+// a software rasteriser runs both sides of an if for a block of pixels, but leaves a loop as soon
+// as none of them is still in it. Four filtered taps a texel apart soften the edge as nine did.
+float SunShadow(float ndl) {
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    bool inside = uSunDir.w > 0.5 && ndl > 0.0 && all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p, vec3(1.0)));
     float s = 0.0;
     float texel = uShadowParams.x;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-    return s / 9.0;
+    for (int i = 0; i < (inside ? 4 : 0); ++i) {
+        vec2 o = vec2((i & 1) == 0 ? -texel : texel, i < 2 ? -texel : texel);
+        s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
+    }
+    return inside ? s * 0.25 : 1.0;
 }
 
 vec3 Light(vec3 albedo, vec3 n, vec3 v) {
@@ -140,7 +143,7 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
     float shininess = exp2(_Glossiness * 10.0 + 1.0);
     vec3 l = -normalize(uSunDir.xyz);
     float ndl = max(dot(n, l), 0.0);
-    float sun = ndl * SunShadow();
+    float sun = ndl * SunShadow(ndl);
     diffuse += uSunColor.rgb * sun;
     spec += uSunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * sun;
     // Point lights add diffuse fill only: their highlights cost more than they show.
