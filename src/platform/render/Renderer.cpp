@@ -137,7 +137,8 @@ struct Prepared {
     const DrawItem* item;
     const GpuMesh* gpu;
     ProgramId program;
-    float depth;  // along the camera's forward axis, metres
+    float depth;     // of the centre, along the camera's forward axis, metres
+    float farDepth;  // of the bounding sphere's far side
 };
 
 }  // namespace
@@ -407,17 +408,20 @@ void Renderer::Impl::Prepare(const RenderList& list) {
             continue;
         }
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
-        if (!frustum.SphereVisible(c, gpu->radius * MaxScale(item.world))) {
+        const float radius = gpu->radius * MaxScale(item.world);
+        if (!frustum.SphereVisible(c, radius)) {
             ++stats.culled;
             continue;
         }
-        const Prepared p{&item, gpu, ProgramFor(item.material->shader), glm::dot(c - eye, fwd)};
+        const float depth = glm::dot(c - eye, fwd);
+        const Prepared p{&item, gpu, ProgramFor(item.material->shader), depth, depth + radius};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
     // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
-    // what costs on a software rasteriser, far more than switching programs.
+    // what costs on a software rasteriser, far more than switching programs. Nearest by the far
+    // side, so the shell, floor and stands around the camera go after what stands in front of them.
     std::sort(opaque.begin(), opaque.end(),
-              [](const Prepared& a, const Prepared& b) { return a.depth < b.depth; });
+              [](const Prepared& a, const Prepared& b) { return a.farDepth < b.farDepth; });
 }
 
 // [SECTION] Materials --------------------------------------------------------------------------
@@ -511,7 +515,7 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
         const float radius = gpu->radius * MaxScale(item.world);
         if (glm::distance(c, l.shadowCenter) > r + radius) continue;  // outside the sun's sphere
-        casters.push_back({&item, gpu, ProgramId::Depth, 0.0f});
+        casters.push_back({&item, gpu, ProgramId::Depth, 0.0f, 0.0f});
         casterBounds.emplace_back(c, radius);
     }
     if (casters.empty()) return;
