@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -125,8 +126,6 @@ constexpr UniformDefault kDefaults[] = {
     {"_TopColor", glm::vec4(0.22f, 0.22f, 0.22f, 1.0f), false},
     {"_BottomColor", glm::vec4(0.22f, 0.22f, 0.22f, 1.0f), false},
     {"_Cutoff", glm::vec4(0.0f), true},
-    {"_Glossiness", glm::vec4(0.3f), true},
-    {"_Specular", glm::vec4(0.25f), true},
     {"_Rim", glm::vec4(0.0f), true},
     {"_MinY", glm::vec4(-0.1f), true},
     {"_MaxY", glm::vec4(0.0f), true},
@@ -379,7 +378,7 @@ void Renderer::Impl::UploadFrame(const RenderList& list) {
     f.sunColor = glm::vec4(l.sunColor * l.sunIntensity, std::max(l.exposure, 0.01f));
     f.skyColor = glm::vec4(l.skyAmbient, 1.0f);
     f.groundColor = glm::vec4(l.groundAmbient, 1.0f);
-    f.fogColor = glm::vec4(l.fogColor, std::max(l.fogDensity, 0.0f));
+    f.fogColor = glm::vec4(l.fogColor * l.fogColor, std::max(l.fogDensity, 0.0f));  // to linear
     const int points = std::min(int(l.points.size()), kMaxPointLights);
     for (int i = 0; i < points; ++i) {
         const PointLight& p = l.points[std::size_t(i)];
@@ -458,6 +457,11 @@ void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
         }
     }
     if (const GLint loc = p.Location("uHasMainTex"); loc >= 0) glUniform1i(loc, hasTex ? 1 : 0);
+    // Worked out once per material rather than per fragment.
+    if (const GLint loc = p.Location("uShininess"); loc >= 0) {
+        const float shininess = std::exp2(m.GetFloat("_Glossiness", 0.3f) * 10.0f + 1.0f);
+        glUniform2f(loc, shininess, m.GetFloat("_Specular", 0.25f) * (shininess + 8.0f) / 25.0f);
+    }
     ApplyState(m);
 }
 

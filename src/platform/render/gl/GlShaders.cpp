@@ -24,7 +24,7 @@ layout(std140) uniform Frame {
     vec4 uSunColor;      // rgb premultiplied by intensity; w: exposure
     vec4 uSkyColor;
     vec4 uGroundColor;
-    vec4 uFogColor;      // w: density per metre
+    vec4 uFogColor;      // linear; w: density per metre
     vec4 uPointPos[8];   // w: range
     vec4 uPointColor[8];
     ivec4 uCounts;       // x: point lights
@@ -101,8 +101,8 @@ uniform vec4 _TintColor;
 uniform sampler2D _MainTex;
 uniform int uHasMainTex;
 uniform float _Cutoff;
-uniform float _Glossiness;
-uniform float _Specular;
+// x: the highlight's exponent, y: its strength; per material, from _Glossiness and _Specular.
+uniform vec2 uShininess;
 uniform vec4 _Emission;
 uniform float _Rim;
 uniform vec4 _TopColor;
@@ -140,8 +140,8 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
     vec3 ambient = mix(uGroundColor.rgb, uSkyColor.rgb, n.y * 0.5 + 0.5);
     vec3 diffuse = ambient;
     vec3 spec = vec3(0.0);
-    float shininess = exp2(_Glossiness * 10.0 + 1.0);
-    vec3 l = -normalize(uSunDir.xyz);
+    float shininess = uShininess.x;
+    vec3 l = -uSunDir.xyz;  // unit length already
     float ndl = max(dot(n, l), 0.0);
     float sun = ndl * SunShadow(ndl);
     diffuse += uSunColor.rgb * sun;
@@ -157,8 +157,7 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
         diffuse += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
     }
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * _Rim;
-    float specNorm = (shininess + 8.0) / 25.0;
-    return albedo * diffuse + spec * _Specular * specNorm + rim * uSkyColor.rgb * 2.0;
+    return albedo * diffuse + spec * uShininess.y + rim * uSkyColor.rgb * 2.0;
 }
 
 void main() {
@@ -179,9 +178,9 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     vec3 color = Light(albedo, n, v);
 #endif
-    color += ToLinear(_Emission.rgb);
+    color += _Emission.rgb * _Emission.rgb;
     float fog = 1.0 - exp(-uFogColor.w * length(uCameraPos.xyz - vWorldPos));
-    color = mix(color, ToLinear(uFogColor.rgb), fog);
+    color = mix(color, uFogColor.rgb, fog);  // linear already
     fragColor = vec4(sqrt(Tonemap(color)), base.a);
 }
 )";
