@@ -382,7 +382,8 @@ void Renderer::Impl::UploadFrame(const RenderList& list) {
     const int points = std::min(int(l.points.size()), kMaxPointLights);
     for (int i = 0; i < points; ++i) {
         const PointLight& p = l.points[std::size_t(i)];
-        f.pointPos[i] = glm::vec4(p.position, std::max(p.range, 0.01f));
+        const float range = std::max(p.range, 0.01f);
+        f.pointPos[i] = glm::vec4(p.position, 1.0f / (range * range));
         f.pointColor[i] = glm::vec4(p.color * p.intensity, 1.0f);
     }
     f.counts = glm::ivec4(points, 0, 0, 0);

@@ -25,7 +25,7 @@ layout(std140) uniform Frame {
     vec4 uSkyColor;
     vec4 uGroundColor;
     vec4 uFogColor;      // linear; w: density per metre
-    vec4 uPointPos[8];   // w: range
+    vec4 uPointPos[8];   // w: 1 / range squared
     vec4 uPointColor[8];
     ivec4 uCounts;       // x: point lights
     vec4 uShadowParams;  // x: shadow map texel size
@@ -150,7 +150,7 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
     for (int i = 0; i < uCounts.x; ++i) {
         vec3 d = uPointPos[i].xyz - vWorldPos;
         float dist2 = dot(d, d);
-        float r2 = dist2 / (uPointPos[i].w * uPointPos[i].w);
+        float r2 = dist2 * uPointPos[i].w;
         if (r2 >= 1.0) continue;
         float fall = 1.0 - r2 * r2;
         fall = fall * fall / (1.0 + dist2 * 0.02);
