@@ -40,19 +40,20 @@ glm::mat4 At(float x, float y, float z) {
     return glm::translate(glm::mat4(1.0f), glm::vec3(x, y, z));
 }
 
-// One spectator sitting on a seat at the origin, facing +z, with the cheering arms of one style.
-// Nobody sees the bottoms of boxes.
-Mesh SpectatorTemplate(bool claps) {
+// One spectator sitting on a seat at the origin, facing +z, with the arms of one mood: hanging
+// while idle, else those of the cheering style. Nobody sees the bottoms of boxes.
+Mesh SpectatorTemplate(bool cheering, bool claps) {
     const unsigned open = kBoxAll & ~kBoxBottom;
     MeshBuilder b;
     b.Custom({0, 0, 0, kBody}).Color(kLegs).Box({0.34f, 0.13f, 0.42f}, At(0, 0.065f, 0.1f), open & ~kBoxBack);
     b.Color(kShirt).Box({0.4f, 0.52f, 0.24f}, At(0, 0.39f, -0.06f), open);
     b.Color(kSkin).Box({0.22f, 0.25f, 0.22f}, At(0, 0.785f, -0.04f), open);
     for (float s : {-1.0f, 1.0f}) {
-        b.Custom({0, 0, 0, kIdleArms})
-            .Color(kShirt)
-            .Box({0.09f, 0.42f, 0.12f}, At(s * 0.245f, 0.37f, -0.03f), open);
-        if (claps)
+        if (!cheering)
+            b.Custom({0, 0, 0, kIdleArms})
+                .Color(kShirt)
+                .Box({0.09f, 0.42f, 0.12f}, At(s * 0.245f, 0.37f, -0.03f), open);
+        else if (claps)
             b.Custom({0, 0, 0, kClapArms})
                 .Color(kShirt)
                 .Box({0.1f, 0.11f, 0.36f}, Place({s * 0.11f, 0.56f, 0.12f}, {0, s * 14, 0}));
@@ -126,7 +127,10 @@ CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
         const int stretch =
             int(std::floor((std::abs(seat.yawDeg) == 90.0f ? seat.position.z : seat.position.x) / 10.0f));
         const auto [it, added] = chunkOf.try_emplace(side * 64 + stretch + 32, int(chunks_.size()));
-        if (added) chunks_.push_back(std::make_shared<Mesh>());
+        if (added) {
+            chunks_.push_back(std::make_shared<Mesh>());
+            cheerChunks_.push_back(std::make_shared<Mesh>());
+        }
         Member m;
         m.chunk = it->second;
         m.place = Place(seat.position, {0, seat.yawDeg, 0});
@@ -151,12 +155,16 @@ void CrowdModel::Reroll(std::uint32_t seed) {
 }
 
 void CrowdModel::Rebuild() {
-    const Mesh jumper = SpectatorTemplate(false), clapper = SpectatorTemplate(true);
+    const Mesh idle = SpectatorTemplate(false, false), jumper = SpectatorTemplate(true, false),
+               clapper = SpectatorTemplate(true, true);
     for (auto& c : chunks_) c->Clear();
+    for (auto& c : cheerChunks_) c->Clear();
     for (const Member& m : members_) {
         const glm::vec4 colors[4] = {m.shirt, m.skin, m.legs, m.hair};
-        Append(*chunks_[std::size_t(m.chunk)], m.claps ? clapper : jumper, m.place, colors,
-               {m.phase, m.speed, m.claps ? 1.0f : 0.0f, 0.0f});
+        const glm::vec4 custom{m.phase, m.speed, m.claps ? 1.0f : 0.0f, 0.0f};
+        const std::size_t chunk = std::size_t(m.chunk);
+        Append(*chunks_[chunk], idle, m.place, colors, custom);
+        Append(*cheerChunks_[chunk], m.claps ? clapper : jumper, m.place, colors, custom);
     }
 }
 
@@ -191,8 +199,12 @@ float CrowdModel::MemberSpeed(int member) const {
     return members_[std::size_t(member)].speed;
 }
 
+const std::vector<std::shared_ptr<Mesh>>& CrowdModel::Chunks() const {
+    return cheer_ > 0.5f ? cheerChunks_ : chunks_;
+}
+
 void CrowdModel::Emit(RenderList& list) const {
-    for (const auto& c : chunks_) list.Add(c, material_, glm::mat4(1.0f), false);
+    for (const auto& c : Chunks()) list.Add(c, material_, glm::mat4(1.0f), false);
 }
 
 }  // namespace hw::render

@@ -41,7 +41,9 @@ public:
     // The seats nobody sits on, for the arena's "Seats" part while the crowd is shown.
     const std::shared_ptr<Mesh>& FreeSeats() const { return freeSeats_; }
     const std::shared_ptr<Material>& GetMaterial() const { return material_; }
-    const std::vector<std::shared_ptr<Mesh>>& Chunks() const { return chunks_; }
+    // The stands' meshes for the current mood: each member carries only the arms it shows, so the
+    // vertex stage (serial on a software rasteriser) never transforms arms it would hide.
+    const std::vector<std::shared_ptr<Mesh>>& Chunks() const;
     void Emit(RenderList& list) const;
 
 private:
@@ -54,10 +56,10 @@ private:
         bool claps = false;
     };
     void Reroll(std::uint32_t seed);
-    // Rebuilds the chunk meshes; each member carries only the arms of its style.
+    // Rebuilds the chunk meshes of both moods.
     void Rebuild();
 
-    std::vector<std::shared_ptr<Mesh>> chunks_;
+    std::vector<std::shared_ptr<Mesh>> chunks_, cheerChunks_;  // idle and cheering, same chunking
     std::vector<Member> members_;
     std::shared_ptr<Material> material_;
     std::shared_ptr<Mesh> freeSeats_;

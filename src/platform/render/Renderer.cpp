@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -74,6 +75,27 @@ glm::quat LookRotation(const glm::vec3& dir) {
     return glm::quatLookAtLH(dir, up);
 }
 
+// The light's box spans only what casts: every shadow lies under a caster along the light, so
+// fragments outside the box skip the shadow lookup, and the map's texels all go where shadows fall.
+// The box grows in whole steps and its corner sits on the texel grid, so running characters'
+// shadows keep still edges.
+glm::vec4 FitLightBox(const std::vector<glm::vec4>& casters, const glm::mat4& view, float limit,
+                      int mapSize) {
+    glm::vec2 lo(limit), hi(-limit);
+    for (const glm::vec4& c : casters) {
+        const glm::vec2 at(view * glm::vec4(glm::vec3(c), 1.0f));
+        lo = glm::min(lo, at - c.w);
+        hi = glm::max(hi, at + c.w);
+    }
+    lo = glm::max(lo, glm::vec2(-limit));
+    hi = glm::min(hi, glm::vec2(limit));
+    constexpr float kStep = 2.0f;  // metres
+    const glm::vec2 extent = glm::min(glm::ceil((hi - lo) / kStep + 0.5f) * kStep, glm::vec2(2.0f * limit));
+    const glm::vec2 texel = extent / float(mapSize);
+    lo = glm::floor(((lo + hi - extent) * 0.5f) / texel) * texel;
+    return {lo, lo + extent};
+}
+
 ProgramId ProgramFor(ShaderKind k) {
     switch (k) {
         case ShaderKind::Lit:
@@ -104,8 +126,6 @@ constexpr UniformDefault kDefaults[] = {
     {"_TopColor", glm::vec4(0.22f, 0.22f, 0.22f, 1.0f), false},
     {"_BottomColor", glm::vec4(0.22f, 0.22f, 0.22f, 1.0f), false},
     {"_Cutoff", glm::vec4(0.0f), true},
-    {"_Glossiness", glm::vec4(0.3f), true},
-    {"_Specular", glm::vec4(0.25f), true},
     {"_Rim", glm::vec4(0.0f), true},
     {"_MinY", glm::vec4(-0.1f), true},
     {"_MaxY", glm::vec4(0.0f), true},
@@ -116,7 +136,8 @@ struct Prepared {
     const DrawItem* item;
     const GpuMesh* gpu;
     ProgramId program;
-    float depth;  // along the camera's forward axis, metres
+    float depth;     // of the centre, along the camera's forward axis, metres
+    float farDepth;  // of the bounding sphere's far side
 };
 
 }  // namespace
@@ -142,7 +163,9 @@ struct Renderer::Impl {
     FrameStats stats;
     int frame = 0;
     glm::mat4 lightViewProj{1.0f};
-    std::vector<Prepared> opaque, transparent;
+    std::vector<Prepared> opaque, transparent, casters;
+    std::vector<glm::vec4> casterBounds;  // world centre and radius of each caster
+    bool shadowsDrawn = false;            // this frame's shadow map holds casters
 
     ~Impl();
     bool Init(std::string* error);
@@ -206,6 +229,7 @@ bool Renderer::Impl::Init(std::string* error) {
     const std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
         if (renderer.find(soft) != std::string::npos) software = true;
+    resources.SetSoftwareFiltering(software);
     glGenBuffers(1, &frameUbo);
     glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -350,15 +374,16 @@ void Renderer::Impl::UploadFrame(const RenderList& list) {
     f.cameraPos = glm::vec4(list.camera.position, list.time);
     const glm::vec3 sun =
         glm::length(l.sunDirection) > 0.0f ? glm::normalize(l.sunDirection) : glm::vec3(0, -1, 0);
-    f.sunDir = glm::vec4(sun, options.shadows ? 1.0f : 0.0f);
+    f.sunDir = glm::vec4(sun, shadowsDrawn ? 1.0f : 0.0f);
     f.sunColor = glm::vec4(l.sunColor * l.sunIntensity, std::max(l.exposure, 0.01f));
     f.skyColor = glm::vec4(l.skyAmbient, 1.0f);
     f.groundColor = glm::vec4(l.groundAmbient, 1.0f);
-    f.fogColor = glm::vec4(l.fogColor, std::max(l.fogDensity, 0.0f));
+    f.fogColor = glm::vec4(l.fogColor * l.fogColor, std::max(l.fogDensity, 0.0f));  // to linear
     const int points = std::min(int(l.points.size()), kMaxPointLights);
     for (int i = 0; i < points; ++i) {
         const PointLight& p = l.points[std::size_t(i)];
-        f.pointPos[i] = glm::vec4(p.position, std::max(p.range, 0.01f));
+        const float range = std::max(p.range, 0.01f);
+        f.pointPos[i] = glm::vec4(p.position, 1.0f / (range * range));
         f.pointColor[i] = glm::vec4(p.color * p.intensity, 1.0f);
     }
     f.counts = glm::ivec4(points, 0, 0, 0);
@@ -383,17 +408,20 @@ void Renderer::Impl::Prepare(const RenderList& list) {
             continue;
         }
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
-        if (!frustum.SphereVisible(c, gpu->radius * MaxScale(item.world))) {
+        const float radius = gpu->radius * MaxScale(item.world);
+        if (!frustum.SphereVisible(c, radius)) {
             ++stats.culled;
             continue;
         }
-        const Prepared p{&item, gpu, ProgramFor(item.material->shader), glm::dot(c - eye, fwd)};
+        const float depth = glm::dot(c - eye, fwd);
+        const Prepared p{&item, gpu, ProgramFor(item.material->shader), depth, depth + radius};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
     // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
-    // what costs on a software rasteriser, far more than switching programs.
+    // what costs on a software rasteriser, far more than switching programs. Nearest by the far
+    // side, so the shell, floor and stands around the camera go after what stands in front of them.
     std::sort(opaque.begin(), opaque.end(),
-              [](const Prepared& a, const Prepared& b) { return a.depth < b.depth; });
+              [](const Prepared& a, const Prepared& b) { return a.farDepth < b.farDepth; });
 }
 
 // [SECTION] Materials --------------------------------------------------------------------------
@@ -430,6 +458,11 @@ void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
         }
     }
     if (const GLint loc = p.Location("uHasMainTex"); loc >= 0) glUniform1i(loc, hasTex ? 1 : 0);
+    // Worked out once per material rather than per fragment.
+    if (const GLint loc = p.Location("uShininess"); loc >= 0) {
+        const float shininess = std::exp2(m.GetFloat("_Glossiness", 0.3f) * 10.0f + 1.0f);
+        glUniform2f(loc, shininess, m.GetFloat("_Specular", 0.25f) * (shininess + 8.0f) / 25.0f);
+    }
     ApplyState(m);
 }
 
@@ -475,9 +508,26 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
         glm::length(l.sunDirection) > 0.0f ? glm::normalize(l.sunDirection) : glm::vec3(0, -1, 0);
     const float r = std::max(l.shadowRadius, 1.0f);
     const glm::mat4 view = GlViewMatrix(l.shadowCenter - d * (r * 2.0f), LookRotation(d));
+    shadowsDrawn = false;
     lightViewProj = glm::ortho(-r, r, -r, r, 0.1f, r * 4.0f) * view;
     if (!options.shadows) return;
+    casters.clear();
+    casterBounds.clear();
+    for (const DrawItem& item : list.items) {
+        if (!item.castShadow || !item.material || item.material->IsTransparent()) continue;
+        const GpuMesh* gpu = resources.Mesh(item.mesh, nullptr);
+        if (!gpu) continue;
+        const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
+        const float radius = gpu->radius * MaxScale(item.world);
+        if (glm::distance(c, l.shadowCenter) > r + radius) continue;  // outside the sun's sphere
+        casters.push_back({&item, gpu, ProgramId::Depth, 0.0f, 0.0f});
+        casterBounds.emplace_back(c, radius);
+    }
+    if (casters.empty()) return;
     EnsureShadowMap();
+    const glm::vec4 box = FitLightBox(casterBounds, view, r, shadowSize);
+    lightViewProj = glm::ortho(box.x, box.z, box.y, box.w, 0.1f, r * 4.0f) * view;
+    shadowsDrawn = true;
     // The block carries the light matrix the depth program reads.
     UploadFrame(list);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
@@ -490,11 +540,8 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
     glPolygonOffset(2.0f, 4.0f);
     GlProgram& p = Program(ProgramId::Depth);
     glUseProgram(p.Handle());
-    for (const DrawItem& item : list.items) {
-        if (!item.castShadow || !item.material || item.material->IsTransparent()) continue;
-        const GpuMesh* gpu = resources.Mesh(item.mesh, nullptr);
-        if (!gpu) continue;
-        DrawMesh(p, *gpu, item.world);
+    for (const Prepared& c : casters) {
+        DrawMesh(p, *c.gpu, c.item->world);
         ++stats.shadowCasters;
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
@@ -653,7 +700,7 @@ void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE0 + gl::kShadowMapUnit);
-    glBindTexture(GL_TEXTURE_2D, r.options.shadows ? r.shadowMap : r.noShadow);
+    glBindTexture(GL_TEXTURE_2D, r.shadowsDrawn ? r.shadowMap : r.noShadow);
     glActiveTexture(GL_TEXTURE0);
 
     r.OpaquePass();

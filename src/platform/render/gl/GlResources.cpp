@@ -128,7 +128,11 @@ void GlResources::Upload(const render::Texture& texture, GpuTexture& gpu) {
     const GLint wrap = texture.Wrap() == TextureWrap::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    if (mips && maxAnisotropy_ > 1.0f)
+    if (!mips) return;
+    // One level sharper keeps the floor's planks readable down the court without the cost.
+    if (softwareFiltering_)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, -1.0f);
+    else if (maxAnisotropy_ > 1.0f)
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::min(maxAnisotropy_, 8.0f));
 }
 

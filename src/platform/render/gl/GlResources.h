@@ -36,6 +36,9 @@ public:
     // Null for an invalid mesh; `error` gets the reason the first time.
     const GpuMesh* Mesh(const std::shared_ptr<const render::Mesh>& mesh, std::string* error);
     GLuint Texture(const std::shared_ptr<const render::Texture>& texture);
+    // A software rasteriser pays as much for anisotropic filtering as for the rest of the frame:
+    // there, mipmapped textures pick a sharper level instead. Set before the first upload.
+    void SetSoftwareFiltering(bool on) { softwareFiltering_ = on; }
     // Frees GPU copies whose CPU object no longer exists.
     void Collect();
     std::size_t MeshCount() const { return meshes_.size(); }
@@ -55,6 +58,7 @@ private:
     std::unordered_map<const render::Mesh*, Entry<render::Mesh, GpuMesh>> meshes_;
     std::unordered_map<const render::Texture*, Entry<render::Texture, GpuTexture>> textures_;
     float maxAnisotropy_ = -1.0f;  // < 0: not queried yet
+    bool softwareFiltering_ = false;
 };
 
 }  // namespace hw::render::gl

@@ -24,8 +24,8 @@ layout(std140) uniform Frame {
     vec4 uSunColor;      // rgb premultiplied by intensity; w: exposure
     vec4 uSkyColor;
     vec4 uGroundColor;
-    vec4 uFogColor;      // w: density per metre
-    vec4 uPointPos[8];   // w: range
+    vec4 uFogColor;      // linear; w: density per metre
+    vec4 uPointPos[8];   // w: 1 / range squared
     vec4 uPointColor[8];
     ivec4 uCounts;       // x: point lights
     vec4 uShadowParams;  // x: shadow map texel size
@@ -101,8 +101,8 @@ uniform vec4 _TintColor;
 uniform sampler2D _MainTex;
 uniform int uHasMainTex;
 uniform float _Cutoff;
-uniform float _Glossiness;
-uniform float _Specular;
+// x: the highlight's exponent, y: its strength; per material, from _Glossiness and _Specular.
+uniform vec2 uShininess;
 uniform vec4 _Emission;
 uniform float _Rim;
 uniform vec4 _TopColor;
@@ -121,41 +121,43 @@ vec3 Tonemap(vec3 x) {  // filmic curve: keeps team colours saturated, rolls off
     return clamp((x * (2.51 * x + 0.03)) / (x * (2.43 * x + 0.59) + 0.14), 0.0, 1.0);
 }
 
-float SunShadow() {
-    if (uSunDir.w < 0.5) return 1.0;
+// Only fragments facing the sun inside the casters' box read the map. A loop rather than an if:
+// a software rasteriser runs both sides of an if for a block of pixels, but leaves a loop as soon
+// as none of them is still in it. Four filtered taps a texel apart soften the edge as nine did.
+float SunShadow(float ndl) {
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
-    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    bool inside = uSunDir.w > 0.5 && ndl > 0.0 && all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p, vec3(1.0)));
     float s = 0.0;
     float texel = uShadowParams.x;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            s += texture(uShadowMap, vec3(p.xy + vec2(x, y) * texel, p.z - 0.0015));
-    return s / 9.0;
+    for (int i = 0; i < (inside ? 4 : 0); ++i) {
+        vec2 o = vec2((i & 1) == 0 ? -texel : texel, i < 2 ? -texel : texel);
+        s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
+    }
+    return inside ? s * 0.25 : 1.0;
 }
 
 vec3 Light(vec3 albedo, vec3 n, vec3 v) {
     vec3 ambient = mix(uGroundColor.rgb, uSkyColor.rgb, n.y * 0.5 + 0.5);
     vec3 diffuse = ambient;
     vec3 spec = vec3(0.0);
-    float shininess = exp2(_Glossiness * 10.0 + 1.0);
-    vec3 l = -normalize(uSunDir.xyz);
+    float shininess = uShininess.x;
+    vec3 l = -uSunDir.xyz;  // unit length already
     float ndl = max(dot(n, l), 0.0);
-    float sun = ndl * SunShadow();
+    float sun = ndl * SunShadow(ndl);
     diffuse += uSunColor.rgb * sun;
     spec += uSunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * sun;
     // Point lights add diffuse fill only: their highlights cost more than they show.
     for (int i = 0; i < uCounts.x; ++i) {
         vec3 d = uPointPos[i].xyz - vWorldPos;
         float dist2 = dot(d, d);
-        float r2 = dist2 / (uPointPos[i].w * uPointPos[i].w);
+        float r2 = dist2 * uPointPos[i].w;
         if (r2 >= 1.0) continue;
         float fall = 1.0 - r2 * r2;
         fall = fall * fall / (1.0 + dist2 * 0.02);
         diffuse += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
     }
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * _Rim;
-    float specNorm = (shininess + 8.0) / 25.0;
-    return albedo * diffuse + spec * _Specular * specNorm + rim * uSkyColor.rgb * 2.0;
+    return albedo * diffuse + spec * uShininess.y + rim * uSkyColor.rgb * 2.0;
 }
 
 void main() {
@@ -176,9 +178,9 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     vec3 color = Light(albedo, n, v);
 #endif
-    color += ToLinear(_Emission.rgb);
+    color += _Emission.rgb * _Emission.rgb;
     float fog = 1.0 - exp(-uFogColor.w * length(uCameraPos.xyz - vWorldPos));
-    color = mix(color, ToLinear(uFogColor.rgb), fog);
+    color = mix(color, uFogColor.rgb, fog);  // linear already
     fragColor = vec4(sqrt(Tonemap(color)), base.a);
 }
 )";
