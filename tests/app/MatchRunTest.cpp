@@ -119,30 +119,15 @@ TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) 
 // The same three-pointer after every kick-off until Blue has 15. A goal's kick-off comes 5 s after
 // it, and each goal falls 6.27 s after its kick-off, so the cycle is 11.27 s; the run starts 0.2 s
 // after the kick-off, leaving room for the few hundredths the cycle drifts by.
-std::string FiveThreePointers() {
-    std::ostringstream script;
-    script.setf(std::ios::fixed);
-    script.precision(3);
-    double kickoff = 4.017;
-    for (int goal = 0; goal < 5; ++goal, kickoff += 11.266) {
-        script << kickoff - 3.8 << " look 0 -90\n"
-               << kickoff + 0.2 << " axis Vertical 1\n"
-               << kickoff + 2.2 << " axis Vertical 0\n"
-               << kickoff + 3.0 << " look -30 -90\n"
-               << kickoff + 3.5 << " button Fire1 down\n"
-               << kickoff + 4.0 << " button Fire1 up\n";
-    }
-    return script.str();
-}
+// ./play.sh plays this script in its headless demo match, so the test keeps the demo honest.
+const std::string kDemoMatch = std::string(HOOPWIRE_SOURCE_DIR) + "/scripts/demo-match.txt";
 
-TEST(MatchRun, FiveThreePointersWinTheMatchAndTheEndScreenLeavesTheSessionByItself) {
-    const std::string script = ScriptFile("hoopwire-five-three-pointers.txt", FiveThreePointers().c_str());
+TEST(MatchRun, TheDemoMatchsFiveThreePointersWinAndTheEndScreenLeavesTheSessionByItself) {
     // No --seconds: the session ends by itself, 15 s into the end screen.
     auto r = RunProgram(
         ProgramPath("hoopwire"),
-        {"--headless", "--mode", "single", "--events", "-", "--profile", ":memory:", "--input", script},
+        {"--headless", "--mode", "single", "--events", "-", "--profile", ":memory:", "--input", kDemoMatch},
         60.0);
-    std::remove(script.c_str());
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<json> events = Events(r.out);
 
