@@ -91,20 +91,35 @@ glm::quat CharacterModel::JointRotation(int joint) const {
     return joints_[std::size_t(joint)].pose;
 }
 
+glm::vec3 CharacterModel::JointOffset(int joint) const {
+    if (joint < 0 || joint >= JointCount()) return glm::vec3(0.0f);
+    return joints_[std::size_t(joint)].offset;
+}
+
+glm::quat CharacterModel::JointRest(int joint) const {
+    if (joint < 0 || joint >= JointCount()) return {1, 0, 0, 0};
+    return joints_[std::size_t(joint)].rest;
+}
+
 void CharacterModel::ResetPose() {
     for (auto& j : joints_) j.pose = glm::quat(1, 0, 0, 0);
     rootOffset_ = glm::vec3(0.0f);
 }
 
 std::vector<glm::mat4> CharacterModel::JointWorlds(const glm::mat4& world) const {
-    std::vector<glm::mat4> out(joints_.size());
+    std::vector<glm::mat4> out;
+    JointWorlds(world, out);
+    return out;
+}
+
+void CharacterModel::JointWorlds(const glm::mat4& world, std::vector<glm::mat4>& out) const {
+    out.resize(joints_.size());
     for (std::size_t i = 0; i < joints_.size(); ++i) {
         const Joint& j = joints_[i];
         const glm::mat4 parent =
             j.parent < 0 ? glm::translate(world, rootOffset_) : out[std::size_t(j.parent)];
         out[i] = glm::translate(parent, j.offset) * glm::mat4_cast(j.rest * j.pose);
     }
-    return out;
 }
 
 // [SECTION] Body -------------------------------------------------------------------------------

@@ -57,11 +57,16 @@ public:
     void SetJointRotation(int joint, const glm::quat& rotation);
     bool SetJointRotation(std::string_view name, const glm::quat& rotation);
     glm::quat JointRotation(int joint) const;
+    // The skeleton's build: offset from the parent (parent's space) and rest orientation.
+    glm::vec3 JointOffset(int joint) const;
+    glm::quat JointRest(int joint) const;
     // Moves the skeleton relative to the model's origin (jumps, crouches); metres.
     void SetRootOffset(const glm::vec3& offset) { rootOffset_ = offset; }
     void ResetPose();
     // World matrix of every joint for the model placed at `world`.
     std::vector<glm::mat4> JointWorlds(const glm::mat4& world) const;
+    // The same into `out` (resized), so a per-frame caller keeps its buffer.
+    void JointWorlds(const glm::mat4& world, std::vector<glm::mat4>& out) const;
 
     // Looks. Out-of-range styles show none; numbers are clamped to 0..20.
     void SetLooks(const CharacterLooks& looks);
