@@ -54,14 +54,19 @@ CharacterPose::CharacterPose(const anim::Rig& rig, const CharacterModel& model)
     : rigJoints_(rig.jointCount()) {
     const auto n = std::size_t(model.JointCount());
     rigOf_.resize(n, -1);
-    restWorld_.resize(n);
+    bind_.resize(n);
     world_.resize(n);
+    std::vector<glm::quat> restWorld(n);
     for (int j = 0; j < model.JointCount(); ++j) {
+        const auto i = std::size_t(j);
         const std::string_view name = RigJointFor(model.JointName(j));
-        rigOf_[std::size_t(j)] = name.empty() ? -1 : rig.FindJoint(name);
+        rigOf_[i] = name.empty() ? -1 : rig.FindJoint(name);
         const int parent = model.JointParent(j);
-        const glm::quat parentRest = parent < 0 ? glm::quat(1, 0, 0, 0) : restWorld_[std::size_t(parent)];
-        restWorld_[std::size_t(j)] = parentRest * model.JointRest(j);
+        restWorld[i] =
+            (parent < 0 ? glm::quat(1, 0, 0, 0) : restWorld[std::size_t(parent)]) * model.JointRest(j);
+        // The ball is placed off the rig hand's palm: the drawn hand keeps that frame exactly.
+        const bool hand = name == "HandL" || name == "HandR";
+        bind_[i] = hand ? glm::quat(1, 0, 0, 0) : restWorld[i];
     }
     for (const char* side : {"Left", "Right"}) {
         const std::string s = side;
@@ -99,7 +104,7 @@ void CharacterPose::Apply(const std::vector<anim::JointTransform>& xf, const glm
         const glm::quat parentWorld = parent < 0 ? glm::quat(1, 0, 0, 0) : world_[std::size_t(parent)];
         // A driven joint turns from its own rest as the rig joint turns from the rig's (whose rest
         // orientations are all identity); the others keep their rest under their parent.
-        world_[i] = rigOf_[i] >= 0 ? xf[std::size_t(rigOf_[i])].rotation * restWorld_[i]
+        world_[i] = rigOf_[i] >= 0 ? xf[std::size_t(rigOf_[i])].rotation * bind_[i]
                                    : parentWorld * model.JointRest(j);
         model.SetJointRotation(
             j, glm::normalize(glm::inverse(model.JointRest(j)) * glm::inverse(parentWorld) * world_[i]));

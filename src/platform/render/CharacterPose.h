@@ -2,8 +2,9 @@
 // Puts the animator's pose on the drawn character. The animation rig and the drawn body have
 // their own skeletons (joint names, bone lengths, the arms' rest angle differ), so the pose goes
 // over as model-space orientations: each drawn joint turns the way its rig joint turns, from its
-// own rest. The arms then reach for the rig's wrists, so the drawn hands are where the held ball
-// is (the ball anchor follows the rig's hands).
+// own rest. The arms then reach for the rig's wrists, and the hands take the rig hands' very
+// orientation, so the drawn palms are where the held ball is (the ball anchor follows the rig's
+// hands).
 //
 // The joint mapping is built once per body; applying it allocates nothing after the first frame.
 #include <string_view>
@@ -48,8 +49,9 @@ private:
     void ReachArm(const Arm& arm, const std::vector<anim::JointTransform>& xf, CharacterModel& model);
 
     int rigJoints_;
-    std::vector<int> rigOf_;            // per drawn joint: its rig joint or -1
-    std::vector<glm::quat> restWorld_;  // per drawn joint: its rest orientation in model space
+    std::vector<int> rigOf_;  // per drawn joint: its rig joint or -1
+    // Per drawn joint: the orientation it has when its rig joint is at rest, in model space.
+    std::vector<glm::quat> bind_;
     std::vector<Arm> arms_;
     std::vector<glm::quat> world_;          // scratch: posed orientations in model space
     std::vector<glm::mat4> joints_;         // scratch: posed joint matrices
