@@ -6,7 +6,9 @@
 // Joints (parent first): Root (feet), Hips, Spine, Chest, Neck, Head, LeftShoulder, LeftElbow,
 // LeftHand, RightShoulder, RightElbow, RightHand, BallAnchor (in the right palm), LeftHip,
 // LeftKnee, LeftFoot, RightHip, RightKnee, RightFoot. The character faces +z; its right is +x.
-// Pose rotations are local and relative to the rest pose (standing, arms hanging).
+// Pose rotations are local and relative to the rest pose (standing, arms hanging). Hips, arms
+// and legs are as long as the animation rig's, so a pose copied from it (CharacterPose) puts the
+// hands and feet where the rig has them.
 #include <memory>
 #include <string>
 #include <string_view>
