@@ -557,10 +557,11 @@ std::size_t CharacterModel::PartCount() const {
 }
 
 void CharacterModel::Emit(RenderList& list, const glm::mat4& world) const {
-    const std::vector<glm::mat4> joints = JointWorlds(world);
+    JointWorlds(world, emitJoints_);
     for (const auto* parts : {&body_, &hairParts_, &glassesParts_})
         for (const Part& p : *parts)
-            list.Add(p.mesh, MaterialFor(p.slot), joints[std::size_t(p.joint)] * p.local, true, p.blobShadow);
+            list.Add(p.mesh, MaterialFor(p.slot), emitJoints_[std::size_t(p.joint)] * p.local, true,
+                     p.blobShadow);
 }
 
 }  // namespace hw::render

@@ -126,6 +126,7 @@ private:
     std::vector<Part> hairParts_;
     std::vector<Part> glassesParts_;
     glm::vec3 rootOffset_{0.0f};
+    mutable std::vector<glm::mat4> emitJoints_;  // Emit's buffer: drawing every frame allocates nothing
     std::shared_ptr<Material> skin_, jersey_, trim_, face_, shoes_, hair_, frame_, lens_, number_, override_;
 };
 
