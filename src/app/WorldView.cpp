@@ -4,6 +4,7 @@
 
 #include "frontend/Options.h"
 #include "match/GameManager.h"
+#include "platform/anim/AnimatorBehaviour.h"
 #include "platform/render/SceneCamera.h"
 #include "player/Player.h"
 
@@ -53,6 +54,16 @@ bool SameLooks(const CharacterLooks& a, const CharacterLooks& b) {
 
 }  // namespace
 
+// The animator has run this frame (it updates before the view); the drawn body copies its pose.
+void WorldView::PoseCharacter(Player& p, Character& c) {
+    if (!p.anim || !p.anim->animator().rig()) return;
+    if (!c.pose) {
+        c.body = &p.anim->gameObject();
+        c.pose = std::make_unique<CharacterPose>(*p.anim->animator().rig(), *c.model);
+    }
+    c.pose->Apply(p.anim->animator(), *c.model);
+}
+
 void WorldView::Update(World& world, float dt) {
     time_ += dt;
     arena_.crowd().Update(dt);
@@ -69,6 +80,7 @@ void WorldView::Update(World& world, float dt) {
         // Looks rebuild meshes: only when they change.
         const CharacterLooks looks = LooksOf(*p);
         if (!SameLooks(looks, c.model->Looks())) c.model->SetLooks(looks);
+        PoseCharacter(*p, c);
     }
 }
 
@@ -114,7 +126,7 @@ void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     arena_.Emit(list, !options || options->crowdOn);
     for (const auto& [key, c] : characters_)
         if (c.object && c.object->activeInHierarchy())
-            c.model->Emit(list, c.object->transform().localToWorldMatrix());
+            c.model->Emit(list, (c.body ? c.body.get() : c.object.get())->transform().localToWorldMatrix());
     if (GameObject* ball = world.Find("Ball")) {
         ball_.Emit(list, ball->transform().localToWorldMatrix());
         trail_.Emit(list);

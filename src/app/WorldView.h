@@ -6,7 +6,12 @@
 #include <memory>
 
 #include "platform/engine/World.h"
+#include "platform/render/CharacterPose.h"
 #include "platform/render/Render.h"
+
+namespace hw {
+class Player;
+}
 
 namespace hw::app {
 
@@ -26,8 +31,12 @@ private:
     render::BallTrail trail_;
     struct Character {
         Ref<GameObject> object;
+        Ref<GameObject> body;  // the animated model object: the rig's model space is its local space
         std::unique_ptr<render::CharacterModel> model;
+        std::unique_ptr<render::CharacterPose> pose;
     };
+    static void PoseCharacter(Player& p, Character& c);
+
     std::map<const GameObject*, Character> characters_;
     float time_ = 0.f;
 };

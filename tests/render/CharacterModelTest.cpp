@@ -29,7 +29,7 @@ TEST(CharacterModel, SkeletonHasTheNamedJointsParentsFirst) {
     EXPECT_EQ(c.FindJoint("Tail"), -1);
     for (int j = 0; j < c.JointCount(); ++j) EXPECT_LT(c.JointParent(j), j) << c.JointName(j);
     // Standing: the head tops out near the capsule's 1.9 m, the right hand is on +x.
-    EXPECT_NEAR(JointPosition(c, "Head").y, 1.57f, 0.05f);
+    EXPECT_NEAR(JointPosition(c, "Head").y, 1.6f, 0.05f);
     EXPECT_GT(JointPosition(c, "RightHand").x, 0.15f);
     EXPECT_LT(JointPosition(c, "LeftHand").x, -0.15f);
 }

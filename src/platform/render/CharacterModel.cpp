@@ -47,25 +47,26 @@ int CharacterModel::AddJoint(std::string name, int parent, const glm::vec3& offs
 
 void CharacterModel::BuildSkeleton() {
     const int root = AddJoint("Root", -1, {0, 0, 0});
-    const int hips = AddJoint("Hips", root, {0, 0.98f, 0});
-    const int spine = AddJoint("Spine", hips, {0, 0.06f, 0});
-    const int chest = AddJoint("Chest", spine, {0, 0.26f, 0});
-    const int neck = AddJoint("Neck", chest, {0, 0.19f, 0});
+    // Limbs and hips as long as the animation rig's, so posed hands and feet land where its do.
+    const int hips = AddJoint("Hips", root, {0, 1.0f, 0});
+    const int spine = AddJoint("Spine", hips, {0, 0.04f, 0});
+    const int chest = AddJoint("Chest", spine, {0, 0.27f, 0});
+    const int neck = AddJoint("Neck", chest, {0, 0.21f, 0});
     AddJoint("Head", neck, {0, 0.08f, 0});
     for (float side : {-1.0f, 1.0f}) {
         const std::string s = side < 0 ? "Left" : "Right";
         // Arms hang slightly away from the body at rest.
         const glm::quat out = glm::angleAxis(glm::radians(7.0f * side), glm::vec3(0, 0, 1));
-        const int shoulder = AddJoint(s + "Shoulder", chest, {0.21f * side, 0.14f, 0}, out);
-        const int elbow = AddJoint(s + "Elbow", shoulder, {0, -0.28f, 0});
-        const int hand = AddJoint(s + "Hand", elbow, {0, -0.25f, 0});
+        const int shoulder = AddJoint(s + "Shoulder", chest, {0.21f * side, 0.17f, 0}, out);
+        const int elbow = AddJoint(s + "Elbow", shoulder, {0, -0.30f, 0});
+        const int hand = AddJoint(s + "Hand", elbow, {0, -0.27f, 0});
         if (side > 0) AddJoint("BallAnchor", hand, {0.0f, -0.09f, 0.06f});
     }
     for (float side : {-1.0f, 1.0f}) {
         const std::string s = side < 0 ? "Left" : "Right";
-        const int hip = AddJoint(s + "Hip", hips, {0.1f * side, -0.03f, 0});
-        const int knee = AddJoint(s + "Knee", hip, {0, -0.43f, 0});
-        AddJoint(s + "Foot", knee, {0, -0.42f, 0});
+        const int hip = AddJoint(s + "Hip", hips, {0.1f * side, -0.05f, 0});
+        const int knee = AddJoint(s + "Knee", hip, {0, -0.45f, 0});
+        AddJoint(s + "Foot", knee, {0, -0.45f, 0});
     }
 }
 
@@ -91,20 +92,35 @@ glm::quat CharacterModel::JointRotation(int joint) const {
     return joints_[std::size_t(joint)].pose;
 }
 
+glm::vec3 CharacterModel::JointOffset(int joint) const {
+    if (joint < 0 || joint >= JointCount()) return glm::vec3(0.0f);
+    return joints_[std::size_t(joint)].offset;
+}
+
+glm::quat CharacterModel::JointRest(int joint) const {
+    if (joint < 0 || joint >= JointCount()) return {1, 0, 0, 0};
+    return joints_[std::size_t(joint)].rest;
+}
+
 void CharacterModel::ResetPose() {
     for (auto& j : joints_) j.pose = glm::quat(1, 0, 0, 0);
     rootOffset_ = glm::vec3(0.0f);
 }
 
 std::vector<glm::mat4> CharacterModel::JointWorlds(const glm::mat4& world) const {
-    std::vector<glm::mat4> out(joints_.size());
+    std::vector<glm::mat4> out;
+    JointWorlds(world, out);
+    return out;
+}
+
+void CharacterModel::JointWorlds(const glm::mat4& world, std::vector<glm::mat4>& out) const {
+    out.resize(joints_.size());
     for (std::size_t i = 0; i < joints_.size(); ++i) {
         const Joint& j = joints_[i];
         const glm::mat4 parent =
             j.parent < 0 ? glm::translate(world, rootOffset_) : out[std::size_t(j.parent)];
         out[i] = glm::translate(parent, j.offset) * glm::mat4_cast(j.rest * j.pose);
     }
-    return out;
 }
 
 // [SECTION] Body -------------------------------------------------------------------------------
@@ -229,7 +245,7 @@ void CharacterModel::BuildBody() {
                 .BuildShared());
     AddPart("NumberBack", FindJoint("Spine"), Slot::Number, NumberDecal(180.0f, 0.3f, 0.25f));
     AddPart("NumberFront", FindJoint("Spine"), Slot::Number, NumberDecal(0.0f, 0.15f, 0.28f));
-    AddPart("Neck", FindJoint("Neck"), Slot::Skin, Band(0.056f, 0.17f, 0.06f));
+    AddPart("Neck", FindJoint("Neck"), Slot::Skin, Band(0.056f, 0.19f, 0.055f));
     AddPart("Head", FindJoint("Head"), Slot::Skin, HeadMesh());
     AddPart("Face", FindJoint("Head"), Slot::Face, FaceMesh());
     for (const char* s : {"Left", "Right"}) {
@@ -237,14 +253,14 @@ void CharacterModel::BuildBody() {
         const float sign = side == "Left" ? -1.0f : 1.0f;
         AddPart(side + "Armhole", FindJoint("Chest"), Slot::Trim,
                 MeshBuilder()
-                    .Torus(0.072f, 0.013f, 16, 6, Place({sign * 0.2f, 0.1f, 0.0f}, {0, 0, 90 - sign * 12}))
+                    .Torus(0.072f, 0.013f, 16, 6, Place({sign * 0.2f, 0.11f, 0.0f}, {0, 0, 90 - sign * 12}))
                     .BuildShared());
         MeshBuilder upper;
         upper.Sphere(0.064f, 12, 8, At(0, -0.01f, 0));
-        upper.Capsule(0.055f, 0.32f, 12, 8, At(0, -0.14f, 0));
+        upper.Capsule(0.055f, 0.34f, 12, 8, At(0, -0.15f, 0));
         AddPart(side + "UpperArm", FindJoint(side + "Shoulder"), Slot::Skin, upper.BuildShared());
-        AddPart(side + "Forearm", FindJoint(side + "Elbow"), Slot::Skin, Capsule(0.047f, 0.28f, -0.125f));
-        AddPart(side + "Wristband", FindJoint(side + "Elbow"), Slot::Jersey, Band(0.053f, 0.06f, -0.215f));
+        AddPart(side + "Forearm", FindJoint(side + "Elbow"), Slot::Skin, Capsule(0.047f, 0.3f, -0.135f));
+        AddPart(side + "Wristband", FindJoint(side + "Elbow"), Slot::Jersey, Band(0.053f, 0.06f, -0.235f));
         MeshBuilder hand;
         hand.Sphere(1.0f, 10, 8, Scaled(At(0, -0.055f, 0.005f), {0.042f, 0.062f, 0.03f}));
         hand.Capsule(0.016f, 0.07f, 6, 4, Place({-sign * 0.03f, -0.04f, 0.02f}, {0, 0, sign * 30}));
@@ -255,10 +271,11 @@ void CharacterModel::BuildBody() {
                 .Lathe({{0.0f, -0.25f}, {0.088f, -0.25f}, {0.088f, -0.25f}, {0.094f, 0.02f}, {0.0f, 0.05f}},
                        14)
                 .BuildShared());
-        AddPart(side + "Thigh", FindJoint(side + "Hip"), Slot::Skin, Capsule(0.068f, 0.44f, -0.21f));
-        AddPart(side + "Shin", FindJoint(side + "Knee"), Slot::Skin, Capsule(0.056f, 0.42f, -0.2f));
-        AddPart(side + "Sock", FindJoint(side + "Knee"), Slot::Trim, Band(0.059f, 0.16f, -0.32f));
-        AddPart(side + "Shoe", FindJoint(side + "Foot"), Slot::Shoes, ShoeMesh());
+        AddPart(side + "Thigh", FindJoint(side + "Hip"), Slot::Skin, Capsule(0.068f, 0.46f, -0.22f));
+        AddPart(side + "Shin", FindJoint(side + "Knee"), Slot::Skin, Capsule(0.056f, 0.44f, -0.215f));
+        AddPart(side + "Sock", FindJoint(side + "Knee"), Slot::Trim, Band(0.059f, 0.16f, -0.34f));
+        AddPart(side + "Shoe", FindJoint(side + "Foot"), Slot::Shoes, ShoeMesh(),
+                At(0, 0.05f, 0));  // the ankle sits 5 cm up
     }
 }
 
@@ -540,10 +557,11 @@ std::size_t CharacterModel::PartCount() const {
 }
 
 void CharacterModel::Emit(RenderList& list, const glm::mat4& world) const {
-    const std::vector<glm::mat4> joints = JointWorlds(world);
+    JointWorlds(world, emitJoints_);
     for (const auto* parts : {&body_, &hairParts_, &glassesParts_})
         for (const Part& p : *parts)
-            list.Add(p.mesh, MaterialFor(p.slot), joints[std::size_t(p.joint)] * p.local, true, p.blobShadow);
+            list.Add(p.mesh, MaterialFor(p.slot), emitJoints_[std::size_t(p.joint)] * p.local, true,
+                     p.blobShadow);
 }
 
 }  // namespace hw::render

@@ -6,7 +6,9 @@
 // Joints (parent first): Root (feet), Hips, Spine, Chest, Neck, Head, LeftShoulder, LeftElbow,
 // LeftHand, RightShoulder, RightElbow, RightHand, BallAnchor (in the right palm), LeftHip,
 // LeftKnee, LeftFoot, RightHip, RightKnee, RightFoot. The character faces +z; its right is +x.
-// Pose rotations are local and relative to the rest pose (standing, arms hanging).
+// Pose rotations are local and relative to the rest pose (standing, arms hanging). Hips, arms
+// and legs are as long as the animation rig's, so a pose copied from it (CharacterPose) puts the
+// hands and feet where the rig has them.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,11 +59,16 @@ public:
     void SetJointRotation(int joint, const glm::quat& rotation);
     bool SetJointRotation(std::string_view name, const glm::quat& rotation);
     glm::quat JointRotation(int joint) const;
+    // The skeleton's build: offset from the parent (parent's space) and rest orientation.
+    glm::vec3 JointOffset(int joint) const;
+    glm::quat JointRest(int joint) const;
     // Moves the skeleton relative to the model's origin (jumps, crouches); metres.
     void SetRootOffset(const glm::vec3& offset) { rootOffset_ = offset; }
     void ResetPose();
     // World matrix of every joint for the model placed at `world`.
     std::vector<glm::mat4> JointWorlds(const glm::mat4& world) const;
+    // The same into `out` (resized), so a per-frame caller keeps its buffer.
+    void JointWorlds(const glm::mat4& world, std::vector<glm::mat4>& out) const;
 
     // Looks. Out-of-range styles show none; numbers are clamped to 0..20.
     void SetLooks(const CharacterLooks& looks);
@@ -119,6 +126,7 @@ private:
     std::vector<Part> hairParts_;
     std::vector<Part> glassesParts_;
     glm::vec3 rootOffset_{0.0f};
+    mutable std::vector<glm::mat4> emitJoints_;  // Emit's buffer: drawing every frame allocates nothing
     std::shared_ptr<Material> skin_, jersey_, trim_, face_, shoes_, hair_, frame_, lens_, number_, override_;
 };
 
