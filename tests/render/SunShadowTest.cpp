@@ -6,6 +6,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/Render.h"
+#include "render/HiddenWindow.h"
 
 namespace hw::render {
 namespace {
@@ -15,13 +16,8 @@ constexpr glm::ivec2 kSize{640, 360};
 class SunShadow : public ::testing::Test {
 protected:
     void SetUp() override {
-        WindowOptions o;
-        o.width = kSize.x;
-        o.height = kSize.y;
-        o.hidden = true;
-        o.vsync = false;
         std::string error;
-        window_ = Window::Open(o, &error);
+        window_ = OpenHiddenWindow(kSize, &error);
         if (!window_) GTEST_SKIP() << "no window could be opened: " << error;
         RendererOptions ro;
         ro.log = &log_;

@@ -11,6 +11,7 @@
 
 #include "platform/render/Render.h"
 #include "platform/ui/Ui.h"
+#include "render/HiddenWindow.h"
 
 namespace hw::render {
 namespace {
@@ -153,12 +154,7 @@ Count CountPixels(const Image& img, const DisplayRect& r, const std::function<bo
 class UiDraw : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WindowOptions o;
-        o.width = kSize.x;
-        o.height = kSize.y;
-        o.hidden = true;
-        o.vsync = false;
-        window_ = Window::Open(o, &error_).release();
+        window_ = OpenHiddenWindow(kSize, &error_).release();
         if (!window_) return;
         RendererOptions ro;
         ro.msaaSamples = 0;

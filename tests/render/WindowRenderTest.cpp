@@ -9,6 +9,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/Render.h"
+#include "render/HiddenWindow.h"
 #include "support/Program.h"
 
 namespace hw::render {
@@ -19,12 +20,7 @@ constexpr glm::ivec2 kSize{640, 360};
 class WindowRender : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        WindowOptions o;
-        o.width = kSize.x;
-        o.height = kSize.y;
-        o.hidden = true;
-        o.vsync = false;
-        window_ = Window::Open(o, &error_).release();
+        window_ = OpenHiddenWindow(kSize, &error_).release();
         if (!window_) return;
         RendererOptions ro;
         ro.log = &log_;
@@ -210,7 +206,8 @@ TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {
 // The game itself in a window: the start menu, then a single-player match started from the command
 // line through the same menu. Both pictures are full of the game, and they are not the same picture.
 TEST_F(WindowRender, GameWindowShowsTheMenuAndThenAMatch) {
-    if (!std::getenv("HOOPWIRE_TEST_BIN")) GTEST_SKIP() << "needs the built game (ctest sets HOOPWIRE_TEST_BIN)";
+    if (!std::getenv("HOOPWIRE_TEST_BIN"))
+        GTEST_SKIP() << "needs the built game (ctest sets HOOPWIRE_TEST_BIN)";
     const auto dir = std::filesystem::temp_directory_path();
     const std::string menuPng = (dir / "hoopwire_window_menu.png").string();
     const std::string matchPng = (dir / "hoopwire_window_match.png").string();
