@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchArgs.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Showcase.h"
 #include "platform/render/Window.h"
@@ -21,13 +22,7 @@ struct Args {
     std::string screenshot;
 };
 
-bool ParseInt(const char* text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi) return false;
-    out = int(v);
-    return true;
-}
+using hw::bench::ParseInt;
 
 bool Parse(int argc, char** argv, Args& a) {
     for (int i = 1; i < argc; ++i) {

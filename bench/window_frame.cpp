@@ -18,6 +18,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "BenchArgs.h"
 #include "platform/render/Render.h"
 
 namespace {
@@ -34,13 +35,7 @@ struct Args {
     std::string screenshot;
 };
 
-bool ParseInt(const char* text, int lo, int hi, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < lo || v > hi) return false;
-    out = int(v);
-    return true;
-}
+using hw::bench::ParseInt;
 
 bool ParseSwitch(const std::string& v, std::vector<int>& out) {
     if (v == "both")

@@ -8,18 +8,11 @@
 #include <cstdlib>
 
 #include "common/PrefKeys.h"
+#include "common/Show.h"
 #include "platform/Services.h"
 #include "platform/ui/Ui.h"
 
 namespace hw {
-
-namespace {
-
-void Show(Widget* w, bool on) {
-    if (w) w->SetActive(on);
-}
-
-}  // namespace
 
 Store& Options::store() const {
     return Services::Of(world()).store();
@@ -55,6 +48,11 @@ float Options::ParseSensitivity(const std::string& text) {
 
 std::string Options::SensitivityText(float value) {
     return fmt::format("{}", value);
+}
+
+bool Options::Desktop(const World& world) {
+    const Options* o = world.FindObjectOfType<Options>(true);
+    return o && o->IsPC;
 }
 
 // ---------------------------------------------------------------------------------[hooks]

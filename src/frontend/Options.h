@@ -59,6 +59,8 @@ public:
     static float ParseSensitivity(const std::string& text);
     // The plain text form a field shows ("3", "2.5").
     static std::string SensitivityText(float value);
+    // Whether the scene's build profile is a desktop one (no profile: a phone build).
+    static bool Desktop(const World& world);
 
     void UpdateSens();
     void UpdateNewSens();

@@ -5,6 +5,7 @@
 
 #include "ads/CrazyAds.h"
 #include "common/PrefKeys.h"
+#include "common/Show.h"
 #include "frontend/Options.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
@@ -20,10 +21,6 @@ namespace hw {
 namespace {
 
 // -----------------------------------------------------------------------------------[helpers]
-void Show(Widget* w, bool on) {
-    if (w) w->SetActive(on);
-}
-
 // The last session's name as a number; anything else counts as 0, so a rematch goes to "1".
 std::int64_t ParseRoom(const std::string& text) {
     std::int64_t n = 0;
@@ -97,8 +94,7 @@ void UIGameMenu::OnEnable() {
 }
 
 void UIGameMenu::Start() {
-    const Options* options = world().FindObjectOfType<Options>(true);
-    if (options && options->IsPC) {
+    if (Options::Desktop(world())) {
         // The portal shows its invite button only from a running session (none on the desktop).
         CrazyAds* ads = CrazyAds::Instance(world());
         if (ads && ads->PortalAvailable()) ads->HideInvite();
@@ -129,8 +125,7 @@ void UIGameMenu::Update() {
         if (b) b->interactable = idle;
     Show(CancelButton, !idle);
     Show(LeaveButton, idle && RunnerActive());
-    const Options* options = world().FindObjectOfType<Options>(true);
-    if (options && options->IsPC && Controls::Install(world()).GetKeyDown(Key::Escape))
+    if (Options::Desktop(world()) && Controls::Install(world()).GetKeyDown(Key::Escape))
         TogglePanelVisibility();
 }
 

@@ -8,7 +8,9 @@
 
 #include "ads/CrazyAds.h"
 #include "bots/AIBot.h"
+#include "common/PingColour.h"
 #include "common/PrefKeys.h"
+#include "common/Show.h"
 #include "common/Team.h"
 #include "common/TextLabel.h"
 #include "frontend/Options.h"
@@ -34,17 +36,8 @@ namespace hw {
 // ----------------------------------------------------------------------------------[helpers]
 namespace {
 
-const Color kPingGreen{0.0f, 1.0f, 0.0f, 1.0f};
-const Color kPingYellow{1.0f, 0.92156863f, 0.015686275f, 1.0f};
-const Color kPingRed{1.0f, 0.0f, 0.0f, 1.0f};
-const Color kPingBlack{0.0f, 0.0f, 0.0f, 1.0f};
-
 void SetText(Text* label, std::string_view text) {
     if (label) label->text = std::string(text);
-}
-
-void Show(Widget* widget, bool shown) {
-    if (widget) widget->SetActive(shown);
 }
 
 Event MakeEvent(World& world, std::string_view name) {
@@ -92,8 +85,7 @@ void GameManager::Start() {
 }
 
 bool GameManager::IsPC() const {
-    const Options* o = options ? options : world().FindObjectOfType<Options>(true);
-    return o && o->IsPC;
+    return options ? options->IsPC : Options::Desktop(world());
 }
 
 // ------------------------------------------------------------------------------------[spawn]
@@ -521,17 +513,9 @@ void GameManager::PingCheck() {
 void GameManager::ShowPing(double ms) {
     SetText(pingText, "Ping " + std::to_string(static_cast<int>(ms)));
     SetText(notifMiddle, "");
-    Color colour = kPingYellow;
-    if (ms < 70.0) colour = kPingGreen;
-    if (ms > 150.0) {
-        SetText(notifMiddle, "Poor connection, hitboxes may be inaccurate");
-        colour = kPingRed;
-    }
-    if (ms > 250.0) {
-        SetText(notifMiddle, "Poor connection, join a closer region");
-        colour = kPingBlack;
-    }
-    if (pingImage) pingImage->color = colour;
+    if (ms > 150.0) SetText(notifMiddle, "Poor connection, hitboxes may be inaccurate");
+    if (ms > 250.0) SetText(notifMiddle, "Poor connection, join a closer region");
+    if (pingImage) pingImage->color = PingColour(ms);
 }
 
 void GameManager::RoomCheck() {

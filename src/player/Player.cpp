@@ -7,6 +7,7 @@
 #include "bots/AIBot.h"
 #include "common/MaterialSlots.h"
 #include "common/PrefKeys.h"
+#include "common/Show.h"
 #include "common/TextLabel.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
@@ -27,10 +28,6 @@ namespace hw {
 namespace {
 
 constexpr char kTooMany[] = "\n\n\n\n\nTOO MANY PLAYERS ON THAT TEAM!";
-
-void Show(GameObject* o, bool shown) {
-    if (o) o->SetActive(shown);
-}
 
 bool Finite(Vec3 v) {
     return math::IsFinite(v);

@@ -37,8 +37,7 @@ void PlayerInput::Update() {
 }
 
 bool PlayerInput::IsDesktop() const {
-    const Options* o = world().FindObjectOfType<Options>(true);
-    return o && o->IsPC;
+    return Options::Desktop(world());
 }
 
 void PlayerInput::SampleLook(const Controls& c) {

@@ -17,20 +17,6 @@
 
 namespace hw {
 
-namespace {
-
-// a + (b - a) * t, with t clamped to [0, 1].
-Vec3 Blend(Vec3 a, Vec3 b, float t) {
-    return a + (b - a) * math::Clamp01(t);
-}
-
-bool Desktop(World& w) {
-    const Options* o = w.FindObjectOfType<Options>(true);
-    return o && o->IsPC;
-}
-
-}  // namespace
-
 // ---------------------------------------------------------------------------[input handling]
 // One tick of the simulating client: every gate in its fixed order, then facing and the move.
 void Player::ProcessInput(const GameplayInput& input) {
@@ -109,7 +95,7 @@ void Player::TryActions(const GameplayInput& input) {
     if (up) leftClickHoldTimer = 0.0f;  // a right click cancels a shot charge
     if (input.Shift && !HoldsBall() && !Celebrating && dribbleCooldown < 0.0f) Tackle(input);
     if (isBot && input.Shift && Free() && HoldsBall()) ShootBallPass(input, false);
-    const bool pass = Desktop(world()) ? input.FPress || input.MiddleUp : input.Shift;
+    const bool pass = Options::Desktop(world()) ? input.FPress || input.MiddleUp : input.Shift;
     if (pass && Free() && HoldsBall()) ShootBallPass(input, true);
 }
 
@@ -134,13 +120,13 @@ void Player::Run(const GameplayInput& input, RunPace pace, float dt) {
     CharacterController& cc = *kcc->controller();
     // During the action lock the velocity the action set carries on.
     if (ActionTimer < 0.0f)
-        _moveVelocity = Blend(_moveVelocity, moveDirection * pace.speed, pace.acceleration * dt);
-    if (DragDribbleTimer > 0.0f) _moveVelocity = Blend(_moveVelocity, Vec3(0.0f), drag_DribbleDrag * dt);
+        _moveVelocity = math::Lerp(_moveVelocity, moveDirection * pace.speed, pace.acceleration * dt);
+    if (DragDribbleTimer > 0.0f) _moveVelocity = math::Lerp(_moveVelocity, Vec3(0.0f), drag_DribbleDrag * dt);
     if (const auto ground = cc.ProjectOnGround(_moveVelocity); ground.projected)
         _moveVelocity = ground.velocity;
     if (Celebrating) _moveVelocity = CelebrateSpeed * (anim ? anim->deltaPosition() : Vec3(0.0f));
-    if (isSlideDragTimer > 0.0f) _moveVelocity = Blend(_moveVelocity, Vec3(0.0f), 5.0f * dt);
-    if (isPassDragTimer > 0.0f) _moveVelocity = Blend(_moveVelocity, Vec3(0.0f), 4.0f * dt);
+    if (isSlideDragTimer > 0.0f) _moveVelocity = math::Lerp(_moveVelocity, Vec3(0.0f), 5.0f * dt);
+    if (isPassDragTimer > 0.0f) _moveVelocity = math::Lerp(_moveVelocity, Vec3(0.0f), 4.0f * dt);
     if (SlightControlTimer > 0.0f) SlightControl(input, pace, dt);
     kcc->Move(_moveVelocity, 0.0f, dt);
 }
@@ -153,7 +139,7 @@ void Player::SlightControl(const GameplayInput& input, RunPace pace, float dt) {
     const Transform& body = anim ? anim->transform() : transform();
     const Vec3 target =
         (body.right() * input.MoveDirection.x + body.forward() * input.MoveDirection.y) * strength * 12.0f;
-    _moveVelocity = Blend(_moveVelocity, target, pace.acceleration * dt);
+    _moveVelocity = math::Lerp(_moveVelocity, target, pace.acceleration * dt);
 }
 
 // -----------------------------------------------------------------------------------[facing]

@@ -11,6 +11,8 @@
 
 #include "bots/AIBot.h"
 #include "common/MaterialSlots.h"
+#include "common/PingColour.h"
+#include "common/Show.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
@@ -62,10 +64,6 @@ constexpr float kAimAssistRate = 2.0f;     // of the angle to the hoop, per seco
 constexpr float kRingSpin = 100.0f;        // degrees per second
 constexpr float kStandingOnCourtY = 5.0f;  // below the lobby balcony: placed on the court
 
-const Color kPingGood{0.0f, 1.0f, 0.0f, 1.0f};
-const Color kPingFair{1.0f, 0.92156863f, 0.015686275f, 1.0f};
-const Color kPingBad{1.0f, 0.0f, 0.0f, 1.0f};
-const Color kPingAwful{0.0f, 0.0f, 0.0f, 1.0f};
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const Color kStaminaFull{0.0f, 1.0f, 1.0f, 1.0f};
@@ -75,14 +73,6 @@ const ThrowGrace* FindThrowGrace(std::string_view anim) {
     for (const ThrowGrace& g : kThrowGraces)
         if (g.anim == anim) return &g;
     return nullptr;
-}
-
-void Show(GameObject* o, bool shown) {
-    if (o) o->SetActive(shown);
-}
-
-void Show(Widget* w, bool shown) {
-    if (w) w->SetActive(shown);
 }
 
 // An Euler angle in [0, 360) as a signed turn in (-180, 180].
@@ -279,12 +269,7 @@ void Player::PingIcon() {
     MaterialSlots* slots = WifiPing ? WifiPing->GetComponent<MaterialSlots>() : nullptr;
     MaterialValues* icon = slots ? slots->Slot(0) : nullptr;
     if (!icon) return;
-    const int ping = playerPing;
-    Color c = kPingFair;
-    if (ping > 150) c = kPingBad;
-    if (ping > 250) c = kPingAwful;
-    if (ping <= 69) c = kPingGood;
-    icon->SetColor("_Color", c);
+    icon->SetColor("_Color", PingColour(playerPing.Get()));
 }
 
 // --------------------------------------------------------------------------------------[hud]
