@@ -20,7 +20,6 @@ const Vec3 kCentre{0.0f, 1.0f, 0.0f};
 
 // -----------------------------------------------------------------------[creation and spawn]
 Ball::Ball() {
-    BindRpc(kChangePossesorToAll, &Ball::Rpc_ChangePossesorToAll);
     Method("MCCheck", &Ball::MCCheck);
 }
 
@@ -47,7 +46,7 @@ void Ball::Despawned(NetworkRunner&, bool) {
 
 // ------------------------------------------------------------------[possession and flights]
 void Ball::Rpc_ChangePossesorToAll(NetworkObject* playerNO, RpcInfo info) {
-    if (!Rpc(kChangePossesorToAll, info, playerNO)) return;
+    if (!Rpc<&Ball::Rpc_ChangePossesorToAll>(info, playerNO)) return;
     Player* holder = playerNO ? playerNO->GetComponent<Player>() : nullptr;
     if (!holder) return log().Warning("Rpc_ChangePossesorToAll dropped: it names no character here");
     CurPossessorNO = playerNO->Id();

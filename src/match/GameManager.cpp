@@ -52,10 +52,6 @@ GameManager* GameManager::Instance(World& world) {
 
 // ------------------------------------------------------------------[creation and first frame]
 GameManager::GameManager() {
-    BindRpc(kSelectTeam, &GameManager::RPC_SelectTeam);
-    BindRpc(kTeleportAllPlayersToSpawns, &GameManager::RPC_TeleportAllPlayersToSpawns);
-    BindRpc(kKickOff, &GameManager::RPC_KickOff);
-    BindRpc(kGoalScoredAuthority, &GameManager::RPC_GoalScoredAuthority);
     Method("PingCheck", &GameManager::PingCheck);
     Method("RoomCheck", &GameManager::RoomCheck);
     Method("TeamCheck", &GameManager::TeamCheck);
@@ -153,7 +149,7 @@ void GameManager::SelectTeam(bool wantsBlue) {
 // Team arbitration on the master client: no side above three, and no side more than two ahead
 // after the join. The counts are this client's current view of every character's side.
 void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
-    if (!Rpc(kSelectTeam, info, wantsBlue)) return;
+    if (!Rpc<&GameManager::RPC_SelectTeam>(info, wantsBlue)) return;
     const auto [blue, red] = CountPlayerTeams();
     Player* who = CharacterOf(info.Source);
     if (!who) return;
@@ -167,7 +163,7 @@ void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 }
 
 void GameManager::RPC_KickOff(float delay, RpcInfo info) {
-    if (!Rpc(kKickOff, info, delay)) return;
+    if (!Rpc<&GameManager::RPC_KickOff>(info, delay)) return;
     if (!std::isfinite(delay)) return log().Warning("RPC_KickOff dropped: the delay is not a number");
     Invoke("KickOff", std::max(0.0f, delay));
 }
@@ -195,7 +191,7 @@ void GameManager::KickOff() {
 // Runs on every client, the reporter included; duplicates within five seconds are dropped here,
 // so the master changes the score once.
 void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
-    if (!Rpc(kGoalScoredAuthority, info, blueScored, score)) return;
+    if (!Rpc<&GameManager::RPC_GoalScoredAuthority>(info, blueScored, score)) return;
     if (score != 2 && score != 3)
         return log().Warning(fmt::format("RPC_GoalScoredAuthority dropped: {} is no goal's value", score));
     if (!SpawnedBool || GameEnded || goalCooldown > 0.0f) return;
@@ -256,7 +252,7 @@ void GameManager::FlushGoalEvent() {
 
 // ---------------------------------------------------------------------------------[restart]
 void GameManager::RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info) {
-    if (!Rpc(kTeleportAllPlayersToSpawns, info, delay, BlueScored)) return;
+    if (!Rpc<&GameManager::RPC_TeleportAllPlayersToSpawns>(info, delay, BlueScored)) return;
     if (!std::isfinite(delay))
         return log().Warning("RPC_TeleportAllPlayersToSpawns dropped: the delay is not a number");
     if (!SpawnedBool || ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return;
