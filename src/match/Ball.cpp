@@ -19,9 +19,7 @@ const Vec3 kCentre{0.0f, 1.0f, 0.0f};
 }  // namespace
 
 // -----------------------------------------------------------------------[creation and spawn]
-Ball::Ball() {
-    Method("MCCheck", &Ball::MCCheck);
-}
+Ball::Ball() = default;
 
 Ball::~Ball() = default;
 
@@ -36,12 +34,12 @@ void Ball::Awake() {
 
 void Ball::Spawned() {
     SpawnedBool = true;
-    InvokeRepeating("MCCheck", 1.0f, 1.0f);
+    InvokeRepeating(&Ball::MCCheck, 1.0f, 1.0f);
 }
 
 void Ball::Despawned(NetworkRunner&, bool) {
     SpawnedBool = false;
-    CancelInvoke("MCCheck");
+    CancelInvoke(&Ball::MCCheck);
 }
 
 // ------------------------------------------------------------------[possession and flights]

@@ -51,16 +51,7 @@ GameManager* GameManager::Instance(World& world) {
 }
 
 // ------------------------------------------------------------------[creation and first frame]
-GameManager::GameManager() {
-    Method("PingCheck", &GameManager::PingCheck);
-    Method("RoomCheck", &GameManager::RoomCheck);
-    Method("TeamCheck", &GameManager::TeamCheck);
-    Method("KickOff", &GameManager::KickOff);
-    Method("StopNotif", &GameManager::StopNotif);
-    Method("UpdateScores", &GameManager::UpdateScores);
-    Method("Transition", &GameManager::Transition);
-    Method("TeleportAllPlayersToSpawns", &GameManager::TeleportAllPlayersToSpawns);
-}
+GameManager::GameManager() = default;
 
 void GameManager::Awake() {
     world().screen().targetFrameRate = 60;
@@ -75,9 +66,9 @@ void GameManager::Start() {
     Show(crosshairUI, false);
     SetText(notifMiddle, "");
     UnlockCursor();
-    InvokeRepeating("PingCheck", 1.0f, 1.0f);
-    InvokeRepeating("RoomCheck", 1.0f, 1.0f);
-    InvokeRepeating("TeamCheck", 1.0f, 0.2f);
+    InvokeRepeating(&GameManager::PingCheck, 1.0f, 1.0f);
+    InvokeRepeating(&GameManager::RoomCheck, 1.0f, 1.0f);
+    InvokeRepeating(&GameManager::TeamCheck, 1.0f, 0.2f);
 }
 
 bool GameManager::IsPC() const {
@@ -165,7 +156,7 @@ void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 void GameManager::RPC_KickOff(float delay, RpcInfo info) {
     if (!Rpc<&GameManager::RPC_KickOff>(info, delay)) return;
     if (!std::isfinite(delay)) return log().Warning("RPC_KickOff dropped: the delay is not a number");
-    Invoke("KickOff", std::max(0.0f, delay));
+    Invoke(&GameManager::KickOff, std::max(0.0f, delay));
 }
 
 // ---------------------------------------------------------------------------------[kick-off]
@@ -198,7 +189,7 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
     goalCooldown = 5.0f;
     GoalScored = true;
     if (AudioManager* audio = AudioManager::instance(world())) audio->Play("Goal");
-    Invoke("UpdateScores", 2.0f);
+    Invoke(&GameManager::UpdateScores, 2.0f);
     if (ScoreAnimation) ScoreAnimation->animator().Play("ScoreGoal");
     if (currentBall) {
         currentBall->IFramesPossess = 5.0f;  // nobody picks it up until the restart
@@ -206,7 +197,7 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
     }
     if (Player* local = localPlayer.get()) local->ScoredGoalCheck(blueScored);
     const int shown = blueScored ? scoreLocalBlue : scoreLocalRed;
-    Invoke("Transition", shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
+    Invoke(&GameManager::Transition, shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
     // Already won: the kick-off that follows is the end screen's, nothing is added.
     if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return EmitGoalEvent(blueScored, score);
     if (HasStateAuthority()) {
@@ -257,7 +248,7 @@ void GameManager::RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, R
         return log().Warning("RPC_TeleportAllPlayersToSpawns dropped: the delay is not a number");
     if (!SpawnedBool || ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return;
     BlueScoredTemp = BlueScored;
-    Invoke("TeleportAllPlayersToSpawns", std::max(0.0f, delay));
+    Invoke(&GameManager::TeleportAllPlayersToSpawns, std::max(0.0f, delay));
 }
 
 namespace {
@@ -454,8 +445,8 @@ bool GameManager::BallSlowdownHelper(GameObject* volume) {
 void GameManager::Notification(std::string_view text, float seconds, const Player* source) {
     if (source && source->isBot) return;
     if (!std::isfinite(seconds)) seconds = 0.0f;
-    CancelInvoke("StopNotif");
-    Invoke("StopNotif", seconds);
+    CancelInvoke(&GameManager::StopNotif);
+    Invoke(&GameManager::StopNotif, seconds);
     if (ScoreAnimation) {
         ScoreAnimation->animator().SetBool("Notif", true);
         ScoreAnimation->animator().Play("Notification", 1);

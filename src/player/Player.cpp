@@ -36,26 +36,15 @@ bool Finite(Vec3 v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------[creation]
-Player::Player() {
-    Method("CheckPing", &Player::CheckPing);
-    Method("SetSinglePlayerTeam", &Player::SetSinglePlayerTeam);
-    Method("CanMove", &Player::CanMove);
-    Method("StopGKLOCKEDUI", &Player::StopGKLOCKEDUI);
-    Method("ReportState", &Player::ReportState);
-    Method("DribbleFinish", &Player::DribbleFinish);
-    Method("ShootNormalDelay", &Player::ShootNormalDelay);
-    Method("ShootNormalDunk", &Player::ShootNormalDunk);
-    Method("ShootNormalCloseDelay", &Player::ShootNormalCloseDelay);
-    Method("ShootBall2", &Player::ShootBall2);
-}
+Player::Player() = default;
 
 void Player::Awake() {
     cam = world().Find("MainCamera");
     camShake = cam ? cam->GetComponentInParent<CameraShake>() : nullptr;
     Show(DirectionIndicator, false);
     Show(ImpactFrameCanvas, false);
-    InvokeRepeating("CheckPing", 1.0f, 0.5f);
-    InvokeRepeating("ReportState", 1.0f, 1.0f);
+    InvokeRepeating(&Player::CheckPing, 1.0f, 0.5f);
+    InvokeRepeating(&Player::ReportState, 1.0f, 1.0f);
     isBot = GetComponent<AIBot>() != nullptr;
     if (isBot) {  // a bot never moves the player's camera
         cam = botCam;
@@ -88,7 +77,7 @@ void Player::Spawned() {
     ovr = profile ? profile->curOVR : 0;
     SetPlayerhitbox();
     if (gameManager && gameManager->TeamSelectionUI) gameManager->TeamSelectionUI->SetActive(true);
-    if (Runner()->IsSinglePlayer()) Invoke("SetSinglePlayerTeam", 0.2f);
+    if (Runner()->IsSinglePlayer()) Invoke(&Player::SetSinglePlayerTeam, 0.2f);
 }
 
 // The owner's profile looks become networked properties for everyone to draw.
@@ -239,7 +228,7 @@ void Player::RPC_TeleportDebuff(Vec3 pos, Vec3 lookat, RpcInfo info) {
     posTemp = pos;
     lookTemp = lookat;
     StartMovementDebuff = 1.0f;
-    Invoke("CanMove", 1.0f);
+    Invoke(&Player::CanMove, 1.0f);
 }
 
 void Player::RPC_TeleportGameEnd(Vec3 pos, RpcInfo info) {
@@ -304,8 +293,8 @@ void Player::RPC_GKLOCKEDUI(RpcInfo info) {
     if (!Rpc<&Player::RPC_GKLOCKEDUI>(info)) return;
     if (isBot || !gameManager || !gameManager->GKLOCKEDUI) return;
     gameManager->GKLOCKEDUI->SetActive(true);
-    CancelInvoke("StopGKLOCKEDUI");
-    Invoke("StopGKLOCKEDUI", 1.0f);
+    CancelInvoke(&Player::StopGKLOCKEDUI);
+    Invoke(&Player::StopGKLOCKEDUI, 1.0f);
 }
 
 void Player::StopGKLOCKEDUI() {

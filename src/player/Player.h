@@ -276,10 +276,19 @@ public:
     float StartMovementDebuff = 0.0f;
     bool IsGameEndCam = false;
 
-private:
+    // ----------------------------------------------------------------------[scheduled steps]
+    // Delayed and repeating calls (Invoke); tests hold or inspect them by these members.
     void CheckPing();
     void SetSinglePlayerTeam();
     void CanMove();
+    // Scheduled steps of the throws: each releases only if the character still holds the ball,
+    // except the launch itself, which its callers have checked.
+    void ShootNormalDelay();
+    void ShootNormalDunk();
+    void ShootNormalCloseDelay();
+    void ShootBall2();
+
+private:
     void StopGKLOCKEDUI();
     void PublishLooks();
     void ApplyAttractors();
@@ -287,12 +296,6 @@ private:
     void ReportTeamChange();
     void SetPlayerhitbox();
     void CatchBall(Vec3 ballDir);  // the catch animation and shake of a fast ball
-    // Scheduled steps of the throws: each releases only if the character still holds the ball,
-    // except the launch itself, which its callers have checked.
-    void ShootNormalDelay();
-    void ShootNormalDunk();
-    void ShootNormalCloseDelay();
-    void ShootBall2();
     void LaunchAfterWindUp();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
     // The view's steps (PlayerView.cpp).
