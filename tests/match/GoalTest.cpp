@@ -20,6 +20,7 @@
 #include "player/Player.h"
 #include "presentation/AudioManager.h"
 #include "scene/Court.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -112,9 +113,9 @@ TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeave
         << Goals()[0];
 
     g.StepSeconds(1.9);
-    EXPECT_EQ(gm.BlueScoreText->text, "0") << "the board waits two seconds";
+    EXPECT_EQ(HudOf(gm).BlueScoreText->text, "0") << "the board waits two seconds";
     g.StepSeconds(0.2);
-    EXPECT_EQ(gm.BlueScoreText->text, "2");
+    EXPECT_EQ(HudOf(gm).BlueScoreText->text, "2");
     g.StepSeconds(1.8);  // 3.9 s
     EXPECT_FALSE(g.world->log().Contains("ballreset"));
     EXPECT_TRUE(Near(me->transform().position(), Vec3(-3, 0, 8)));
@@ -128,7 +129,7 @@ TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeave
     EXPECT_EQ(g.ball().curPossesor(), nullptr);
     EXPECT_TRUE(gm.GoalScored.Get());
     g.StepSeconds(1.0);
-    EXPECT_EQ(gm.kickOfftext->text, "START!");
+    EXPECT_EQ(HudOf(gm).kickOfftext->text, "START!");
     EXPECT_FALSE(gm.GoalScored.Get());
 }
 
@@ -259,13 +260,13 @@ TEST_F(GoalSolo, AThreePointerAtThirteenEndsTheGameWithoutARestartAndTheClientLe
     EXPECT_TRUE(Near(me->transform().position(), Vec3(-3, 0, 8))) << "no restart teleport";
     EXPECT_FALSE(gm.GameEnded.Get());
     g.StepSeconds(0.6);
-    EXPECT_EQ(gm.kickOfftext->text, "BLUE Wins");
+    EXPECT_EQ(HudOf(gm).kickOfftext->text, "BLUE Wins");
     EXPECT_TRUE(gm.GameEnded.Get());
     EXPECT_TRUE(Near(me->transform().position(), At(gm.GameEndSpawns[0])));
     EXPECT_TRUE(me->IsGameEndCam);
     EXPECT_EQ(me->MVPTEXT->text, "MVP\nSCORE:\n120");
     EXPECT_TRUE(me->MVPTEXT->gameObject().activeSelf());
-    EXPECT_TRUE(gm.RematchUI->activeSelf());
+    EXPECT_TRUE(HudOf(gm).RematchUI->activeSelf());
     EXPECT_FALSE(g.world->screen().cursorLocked);
     EXPECT_EQ(PortalCalls(*g.world).back(), "GameplayStop");
     const auto ended = EventsIn(*g.world, "game_ended");
@@ -276,7 +277,7 @@ TEST_F(GoalSolo, AThreePointerAtThirteenEndsTheGameWithoutARestartAndTheClientLe
 
     g.StepSeconds(14.6);
     EXPECT_TRUE(g.runner->IsRunning()) << "the end screen lasts 15 s";
-    EXPECT_EQ(gm.menu->disconnectRequests(), 0);
+    EXPECT_EQ(MenuOf(gm).disconnectRequests(), 0);
     g.StepSeconds(0.5);
     EXPECT_FALSE(g.runner->IsRunning());
     EXPECT_EQ(g.world->sceneLoadCount(), 2) << "the leave reloads the scene";
