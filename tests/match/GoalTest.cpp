@@ -3,6 +3,7 @@
 // screen with its MVP marks and the leave after it; the keeper-box marker's fade.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,59 @@ protected:
     SoloGame g;
     Player* me = nullptr;
 };
+
+// Every step of a goal's sequence announced once, in order, at its moment after the goal; the
+// board changes in the frame its event fires. A listener that is gone hears nothing.
+TEST_F(GoalSolo, AGoalAnnouncesItsStepsInOrderAndAGoneListenerHearsNothing) {
+    GameManager& gm = g.gm();
+    MatchEvents& e = gm.events;
+    struct Heard {
+        std::string what;
+        double at;
+        std::string board;  // the kick-off words and Blue's score as the HUD showed them then
+    };
+    std::vector<Heard> heard;
+    Connections links;
+    auto note = [&](std::string what) {
+        heard.push_back({std::move(what), g.Now(),
+                         HudOf(gm).kickOfftext->text + "|" + HudOf(gm).BlueScoreText->text});
+    };
+    links += e.goalScored.Connect([&](bool blue, int score) {
+        note(fmt::format("goal {} {}", blue ? "Blue" : "Red", score));
+    });
+    links += e.scoresShown.Connect([&](int blue, int red) { note(fmt::format("scores {}-{}", blue, red)); });
+    links += e.goalTransition.Connect([&] { note("transition"); });
+    links += e.goalSequenceOver.Connect([&] { note("restart"); });
+    links += e.kickOff.Connect([&](const std::string& text, bool ends) { note("kickoff " + text + (ends ? " end" : "")); });
+    {
+        Connections gone;
+        gone += e.goalScored.Connect([&](bool, int) { ADD_FAILURE() << "a destroyed listener was called"; });
+    }
+    const std::size_t hudListeners = e.notice.listenerCount();
+
+    Wander();
+    DropThroughRim(g.ball(), false);
+    ASSERT_TRUE(UntilGoal());
+    g.StepSeconds(5.2);
+    ASSERT_EQ(heard.size(), 5u);
+    const double t0 = heard[0].at;
+    const std::vector<std::pair<std::string, double>> want{
+        {"goal Blue 2", 0.0}, {"scores 2-0", 2.0}, {"transition", 3.7}, {"restart", 4.0}, {"kickoff START!", 5.0}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(heard[i].what, want[i].first);
+        EXPECT_NEAR(heard[i].at - t0, want[i].second, 1.5 / 60.0) << heard[i].what;
+    }
+    // The HUD listened first: its board already shows what the event brought.
+    EXPECT_EQ(heard[1].board, "START!|2");
+    EXPECT_EQ(HudOf(gm).kickOfftext->text, "START!");
+
+    // The HUD going away takes its listeners with it; the match goes on announcing.
+    g.world->Destroy(&HudOf(gm).gameObject());
+    g.Step();
+    EXPECT_EQ(e.notice.listenerCount(), hudListeners - 1);
+    gm.Notification("PASS +100", 1.0f);
+    EXPECT_EQ(EventsIn(*g.world, "notice").size(), 1u);
+}
 
 TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeavesItAtRest) {
     GameManager& gm = g.gm();
