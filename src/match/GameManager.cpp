@@ -38,20 +38,7 @@ GameManager* GameManager::Instance(World& world) {
 }
 
 // ------------------------------------------------------------------[creation and first frame]
-GameManager::GameManager() {
-    BindRpc(kSelectTeam, &GameManager::RPC_SelectTeam);
-    BindRpc(kTeleportAllPlayersToSpawns, &GameManager::RPC_TeleportAllPlayersToSpawns);
-    BindRpc(kKickOff, &GameManager::RPC_KickOff);
-    BindRpc(kGoalScoredAuthority, &GameManager::RPC_GoalScoredAuthority);
-    Method("PingCheck", &GameManager::PingCheck);
-    Method("RoomCheck", &GameManager::RoomCheck);
-    Method("TeamCheck", &GameManager::TeamCheck);
-    Method("KickOff", &GameManager::KickOff);
-    Method("StopNotif", &GameManager::StopNotif);
-    Method("UpdateScores", &GameManager::UpdateScores);
-    Method("Transition", &GameManager::Transition);
-    Method("TeleportAllPlayersToSpawns", &GameManager::TeleportAllPlayersToSpawns);
-}
+GameManager::GameManager() = default;
 
 void GameManager::Awake() {
     world().screen().targetFrameRate = 60;
@@ -61,9 +48,9 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
     UnlockCursor();
-    InvokeRepeating("PingCheck", 1.0f, 1.0f);
-    InvokeRepeating("RoomCheck", 1.0f, 1.0f);
-    InvokeRepeating("TeamCheck", 1.0f, 0.2f);
+    InvokeRepeating(&GameManager::PingCheck, 1.0f, 1.0f);
+    InvokeRepeating(&GameManager::RoomCheck, 1.0f, 1.0f);
+    InvokeRepeating(&GameManager::TeamCheck, 1.0f, 0.2f);
 }
 
 bool GameManager::IsPC() const {
@@ -122,7 +109,7 @@ void GameManager::SelectTeam(bool wantsBlue) {
 // Team arbitration on the master client: no side above three, and no side more than two ahead
 // after the join. The counts are this client's current view of every character's side.
 void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
-    if (!Rpc(kSelectTeam, info, wantsBlue)) return;
+    if (!Rpc<&GameManager::RPC_SelectTeam>(info, wantsBlue)) return;
     const auto [blue, red] = CountPlayerTeams();
     Player* who = CharacterOf(info.Source);
     if (!who) return;
@@ -136,9 +123,9 @@ void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 }
 
 void GameManager::RPC_KickOff(float delay, RpcInfo info) {
-    if (!Rpc(kKickOff, info, delay)) return;
+    if (!Rpc<&GameManager::RPC_KickOff>(info, delay)) return;
     if (!std::isfinite(delay)) return log().Warning("RPC_KickOff dropped: the delay is not a number");
-    Invoke("KickOff", std::max(0.0f, delay));
+    Invoke(&GameManager::KickOff, std::max(0.0f, delay));
 }
 
 // ---------------------------------------------------------------------------------[kick-off]
@@ -163,21 +150,21 @@ void GameManager::KickOff() {
 // Runs on every client, the reporter included; duplicates within five seconds are dropped here,
 // so the master changes the score once.
 void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
-    if (!Rpc(kGoalScoredAuthority, info, blueScored, score)) return;
+    if (!Rpc<&GameManager::RPC_GoalScoredAuthority>(info, blueScored, score)) return;
     if (score != 2 && score != 3)
         return log().Warning(fmt::format("RPC_GoalScoredAuthority dropped: {} is no goal's value", score));
     if (!SpawnedBool || GameEnded || goalCooldown > 0.0f) return;
     goalCooldown = 5.0f;
     GoalScored = true;
     events.goalScored.Emit(blueScored, score);
-    Invoke("UpdateScores", 2.0f);
+    Invoke(&GameManager::UpdateScores, 2.0f);
     if (currentBall) {
         currentBall->IFramesPossess = 5.0f;  // nobody picks it up until the restart
         currentBall->lastPossesedByClientSide = nullptr;
     }
     if (Player* local = localPlayer.get()) local->ScoredGoalCheck(blueScored);
     const int shown = blueScored ? scoreLocalBlue : scoreLocalRed;
-    Invoke("Transition", shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
+    Invoke(&GameManager::Transition, shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
     // Already won: the kick-off that follows is the end screen's, nothing is added.
     if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return EmitGoalEvent(blueScored, score);
     if (HasStateAuthority()) {
@@ -223,12 +210,12 @@ void GameManager::FlushGoalEvent() {
 
 // ---------------------------------------------------------------------------------[restart]
 void GameManager::RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info) {
-    if (!Rpc(kTeleportAllPlayersToSpawns, info, delay, BlueScored)) return;
+    if (!Rpc<&GameManager::RPC_TeleportAllPlayersToSpawns>(info, delay, BlueScored)) return;
     if (!std::isfinite(delay))
         return log().Warning("RPC_TeleportAllPlayersToSpawns dropped: the delay is not a number");
     if (!SpawnedBool || ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return;
     BlueScoredTemp = BlueScored;
-    Invoke("TeleportAllPlayersToSpawns", std::max(0.0f, delay));
+    Invoke(&GameManager::TeleportAllPlayersToSpawns, std::max(0.0f, delay));
 }
 
 namespace {
@@ -420,8 +407,8 @@ bool GameManager::BallSlowdownHelper(GameObject* volume) {
 void GameManager::Notification(std::string_view text, float seconds, const Player* source) {
     if (source && source->isBot) return;
     if (!std::isfinite(seconds)) seconds = 0.0f;
-    CancelInvoke("StopNotif");
-    Invoke("StopNotif", seconds);
+    CancelInvoke(&GameManager::StopNotif);
+    Invoke(&GameManager::StopNotif, seconds);
     events.notice.Emit(std::string(text), seconds);
     MakeEvent(world(), "notice").Add("text", text).Add("seconds", seconds).Emit();
 }

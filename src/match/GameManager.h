@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "match/MatchEvents.h"
+#include "netdecl/GameDecl.h"
 #include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
 #include "platform/physics/Layer.h"
@@ -32,19 +33,6 @@ class GameManager : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(GameManager)
 public:
     // ------------------------------------------------------------------[network declarations]
-    enum RpcNumber : std::uint8_t {
-        kSelectTeam = 1,
-        kTeleportAllPlayersToSpawns = 2,
-        kKickOff = 3,
-        kGoalScoredAuthority = 4,
-    };
-    static constexpr RpcDecl kRpcs[] = {
-        {"RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_TeleportAllPlayersToSpawns", RpcSources::StateAuthority, RpcTargets::All},
-        {"RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All},
-        {"RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All},
-    };
-
     Networked<NetworkId> PriorityPossesor{this};  // reserved: nothing writes it
     Networked<std::int32_t> ScoreBlue{this};
     Networked<std::int32_t> ScoreRed{this};
@@ -94,11 +82,19 @@ public:
     // ------------------------------------------------------------------------[operations]
     static GameManager* Instance(World& world);
 
-    // RPCs, by number.
+    // RPCs: calling one sends it.
     void RPC_SelectTeam(bool wantsBlue, RpcInfo info = {});
     void RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info = {});
     void RPC_KickOff(float delay, RpcInfo info = {});
     void RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info = {});
+    // clang-format off
+    static constexpr RpcTable kRpcs{
+        RpcBind<&GameManager::RPC_SelectTeam>("RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&GameManager::RPC_TeleportAllPlayersToSpawns>("RPC_TeleportAllPlayersToSpawns", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&GameManager::RPC_KickOff>("RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&GameManager::RPC_GoalScoredAuthority>("RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All),
+    };
+    // clang-format on
 
     // The side-choice controls: true for Blue.
     void SelectTeam(bool wantsBlue);
@@ -187,5 +183,9 @@ private:
     std::vector<Player*> Bots() const;
     std::optional<PendingGoalEvent> goalEvent_;
 };
+
+static_assert(std::string_view(GameManager::kNetTypeName) == decl::kGameManager.name);
+static_assert(SameRpcDecls(GameManager::kRpcs.decls, decl::kGameManagerRpcs),
+              "GameManager's RPC bindings differ from its row in netdecl/GameDecl.h");
 
 }  // namespace hw

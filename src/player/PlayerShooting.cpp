@@ -182,10 +182,10 @@ void Player::ShootBallCurve(GameObject* startPos, Vec3 Force, Vec3 curve, int cu
 
 // Both clocks moved while the grant was on its way, so the wait left is their difference.
 void Player::LaunchAfterWindUp() {
-    CancelInvoke("ShootBall2");  // the latest request's values launch once
+    CancelInvoke(&Player::ShootBall2);  // the latest request's values launch once
     const float wait = delayTemp - timeDelayOffset;
     if (wait > 0.0f)
-        Invoke("ShootBall2", wait);
+        Invoke(&Player::ShootBall2, wait);
     else
         ShootBall2();
 }
@@ -241,7 +241,7 @@ void Player::ShootDunk() {
     _moveVelocity = Vec3(0.0f);
     DragDribbleTimer = 0.5f;
     PlayAnimation("Shot_Dunk", 0.1f);
-    Invoke("ShootNormalDunk", kDunkRelease);
+    Invoke(&Player::ShootNormalDunk, kDunkRelease);
 }
 
 // Every close shot is a style's trick shot; the plain styles float it.
@@ -275,7 +275,7 @@ void Player::ShootBallNormal() {
     PlayAnimation("Shoot", 0.1f);
     tempPos = Vec3(0.0f);
     ShotRay(tempPos);
-    Invoke("ShootNormalDelay", kJumpShotRelease);
+    Invoke(&Player::ShootNormalDelay, kJumpShotRelease);
 }
 
 // -----------------------------------------------------------------------[delayed releases]

@@ -76,7 +76,7 @@ protected:
         EXPECT_NE(p, nullptr);
         p->gameObject().AddComponent<AIBot>();
         p->isBot = true;
-        p->CancelInvoke("SetSinglePlayerTeam");  // a human's single-player side, not a bot's
+        p->CancelInvoke(&Player::SetSinglePlayerTeam);  // a human's single-player side, not a bot's
         p->Nickname = name;
         return p;
     }

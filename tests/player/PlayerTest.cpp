@@ -112,7 +112,7 @@ TEST_F(PlayerTest, TeleportsCarryOutTheLastRequestAndIgnoreTheOrigin) {
 TEST_F(PlayerTest, RestartAndGameEndTeleportsSetTheirExtras) {
     me->RPC_TeleportDebuff(Vec3(12, 0, -6), Vec3(-27, 3, 0));
     EXPECT_EQ(me->StartMovementDebuff, 1.0f);
-    EXPECT_TRUE(me->IsInvoking("CanMove"));
+    EXPECT_TRUE(me->IsInvoking(&Player::CanMove));
     g.Step();
     EXPECT_NEAR(Pos().x, 12.0f, 1e-3f);
 

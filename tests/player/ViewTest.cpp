@@ -150,7 +150,7 @@ TEST_F(ViewNetTest, AnOpponentsNutmegCloseByLeavesTheLocalPlayerStanding) {
 
 TEST_F(ViewNetTest, ARemoteCharactersIconShowsItsPing) {
     Player* remote = Own(*b);
-    remote->CancelInvoke("CheckPing");
+    remote->CancelInvoke(&Player::CheckPing);
     const Color yellow(1, 0.92156863f, 0.015686275f, 1), red(1, 0, 0, 1), black(0, 0, 0, 1),
         green(0, 1, 0, 1);
     const struct {
