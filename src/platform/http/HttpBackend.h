@@ -15,12 +15,13 @@ struct HttpResult {
     std::string error;  // empty when ok; otherwise why, in words ("HTTP 404", "Connection refused")
 };
 
-// One checked GET: an http:// or https:// address, redirects to those schemes only.
+// One checked GET: an http:// or https:// address, redirects to those schemes only. The client
+// fills the limits from its HttpOptions.
 struct HttpRequest {
     std::string url;
-    long timeoutMs = 10000;  // the whole request, connection included
-    std::size_t maxBodyBytes = 4u << 20;  // a longer answer fails with an error, nothing is kept
-    long maxRedirects = 5;
+    long timeoutMs = 0;  // the whole request, connection included
+    std::size_t maxBodyBytes = 0;  // a longer answer fails with an error, nothing is kept
+    long maxRedirects = 0;
 };
 
 using HttpAnswer = std::function<void(HttpResult)>;
