@@ -2,6 +2,7 @@
 
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
+#include "platform/http/Http.h"
 #include "platform/input/Input.h"
 #include "platform/net/ITransport.h"
 #include "platform/physics/PhysicsScene.h"
@@ -55,7 +56,8 @@ GameOptions GameOptionsFor(const Options& options, const Config& config, bool wi
 }  // namespace
 
 // ---------------------------------------------------------------------------------[the world]
-ClientSession::ClientSession(const Options& options, std::string* error, bool window)
+ClientSession::ClientSession(const Options& options, std::string* error, bool window,
+                             std::unique_ptr<HttpBackend> http)
     : options_(options), window_(window) {
     auto world = std::make_unique<World>(WorldConfig{"hoopwire", options.seed});
     std::string eventError;
@@ -69,6 +71,7 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     so.config = Config::Load(Config::DefaultPath(), world->log());
     const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
+    HttpClient::Install(*world, std::move(http));
     Sdks::Install(*world);
     Controls& controls = Controls::Install(*world);
     if (!options.input.empty()) {

@@ -7,6 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "platform/engine/World.h"
+#include "platform/http/HttpBackend.h"
 #include "platform/net/NetworkRunner.h"
 
 namespace hw {
@@ -24,7 +25,9 @@ class ClientSession {
 public:
     // Builds the world; `error` is set (and the world left null) when the event log cannot be opened.
     // `window`: the player drives the menu, and the world outlives every session.
-    ClientSession(const Options& options, std::string* error, bool window = false);
+    // `http`: what carries the world's web requests (the window's libcurl); none refuses them.
+    ClientSession(const Options& options, std::string* error, bool window = false,
+                  std::unique_ptr<HttpBackend> http = nullptr);
     ~ClientSession();
 
     World& world() { return *world_; }

@@ -12,7 +12,9 @@
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
+#include "platform/http/CurlHttpBackend.h"
 #include "platform/input/Input.h"
+#include "platform/input/SdlInputSource.h"
 #include "platform/render/Render.h"
 
 // Sections: [display] [devices] [touch overlay] [the loop]
@@ -149,7 +151,7 @@ int RunWindow(const Options& options) {
     Options played = options;
     if (!options.seedGiven && options.frames == 0) played.seed = std::random_device{}();
     std::string error;
-    ClientSession session(played, &error, /*window=*/true);
+    ClientSession session(played, &error, /*window=*/true, MakeCurlHttpBackend());
     if (!session.ok()) {
         std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
         return 2;

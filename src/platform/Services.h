@@ -15,7 +15,7 @@ namespace hw {
 
 struct ServiceOptions {
     std::string storePath = ":memory:";  // a file, ":memory:", or empty for the default path
-    bool audioDevice = false;            // false: our null output (servers, tests, headless runs)
+    AudioDeviceOpener audioDevice;       // empty: our null output (servers, tests, headless runs)
     Config config;                       // relay addresses, outside pages, build flags
 };
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "hoopwire/Version.h"
@@ -108,6 +112,42 @@ TEST(GameProgram, WindowBuildWritesAScreenshot) {
     char magic[8] = {};
     f.read(magic, 8);
     EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+}
+
+// The window's libraries stay out of a headless session's address space, lazily loaded or not:
+// the maps are read while the session plays.
+TEST(GameProgram, HeadlessSessionLoadsNoWindowLibrary) {
+    std::string maps;
+    auto r = RunProgram(Game(),
+                        {"--headless", "--mode", "single", "--seconds", "600", "--events", "-", "--profile", ":memory:"},
+                        60.0, [&maps](pid_t pid, const std::string& out) {
+                            if (out.find("\"ev\":\"player_state\"") == std::string::npos) return false;
+                            std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+                            maps.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+                            kill(pid, SIGTERM);
+                            return true;
+                        });
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_NE(maps.find("libBullet"), std::string::npos) << "read while the session played:\n" << maps;
+    for (const char* lib : {"libSDL2", "libGL", "libEGL", "libepoxy", "libimgui", "libopenal", "libcurl",
+                            "libhoopwire_window"})
+        EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is mapped";
+}
+
+// A window run whose module is missing names what it looked for and how to play without it.
+TEST(GameProgram, WindowWithoutItsModuleSaysSoAndFails) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(::testing::TempDir()) / "hoopwire-no-window";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path lone = dir / "hoopwire";
+    fs::copy_file(Game(), lone);
+    auto r = RunProgram(lone.string(), {"--frames", "1", "--profile", ":memory:"}, 60.0);
+    fs::remove_all(dir);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err.rfind("hoopwire: no window module (libhoopwire_window.so not found in " + dir.string(), 0), 0u)
+        << r.err;
+    EXPECT_NE(r.err.find("--headless plays without a window"), std::string::npos) << r.err;
 }
 
 }  // namespace

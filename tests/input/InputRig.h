@@ -5,6 +5,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "platform/input/SdlInputSource.h"
 
 namespace hw::test {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/OpenAlOutput.h"
 #include "platform/engine/Log.h"
 
 namespace hw {
@@ -25,7 +26,7 @@ class AudioTest : public ::testing::Test {
 protected:
     AudioTest() {
         log.SetEchoLevel(LogLevel::Off);
-        audio = AudioSystem::Create(log, /*allowDevice=*/false);
+        audio = AudioSystem::Create(log);
         whistle = Clip("Whistle", 1.0f);
     }
 
@@ -227,7 +228,7 @@ TEST_F(AudioTest, TheOpenAlOutputKeepsTheSameTiming) {
     setenv("ALSOFT_DRIVERS", "null", 1);
     Log alLog;
     alLog.SetEchoLevel(LogLevel::Off);
-    auto device = AudioSystem::Create(alLog, /*allowDevice=*/true);
+    auto device = AudioSystem::Create(alLog, OpenOpenAlOutput);
     if (!device->hasDevice()) GTEST_SKIP() << "OpenAL opened no device";
     EXPECT_STREQ(device->outputName(), "openal");
     device->SetListener({0.0f, 1.8f, -5.0f}, glm::quat(1.0f, 0.0f, 0.0f, 0.0f));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/http/CurlHttpBackend.h"
 #include "platform/http/Http.h"
 
 namespace hw {
@@ -147,7 +148,7 @@ int RefusingPort() {
 
 class Http : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { HttpGlobalInit(); }
+    static void SetUpTestSuite() { CurlGlobalInit(); }
 
     // Steps frames until every request is answered; the worker wakes us, no polling.
     void FrameUntilAnswered() {
@@ -160,7 +161,7 @@ protected:
 
     CannedServer server;
     World world;
-    HttpClient& client = world.AddSystem(std::make_unique<HttpClient>(world, HttpOptions{1024}));
+    HttpClient& client = HttpClient::Install(world, MakeCurlHttpBackend(), HttpOptions{1024});
 };
 
 class Fetcher : public Behaviour {
@@ -239,12 +240,12 @@ TEST_F(Http, OutcomesOfGets) {
 }
 
 TEST(HttpTeardown, WorldDestroyedWithRequestsInFlight) {
-    HttpGlobalInit();
+    CurlGlobalInit();
     CannedServer server;
     Task<HttpResult> pending;
     {
         World world;
-        auto& client = HttpClient::Of(world);
+        auto& client = HttpClient::Install(world, MakeCurlHttpBackend());
         EXPECT_EQ(&client, &HttpClient::Of(world));
         pending = client.Get(server.Url("/hang"), 60.f);
         client.Get(server.Url("/hang"), 60.f);
@@ -253,6 +254,26 @@ TEST(HttpTeardown, WorldDestroyedWithRequestsInFlight) {
         EXPECT_EQ(client.InFlight(), 2u);
     }
     EXPECT_FALSE(pending.done()) << "a torn-down world answers nothing";
+}
+
+// A headless world has no backend: a GET is refused at the next frame with a logged reason, and
+// a bad address still gets its own refusal.
+TEST(HttpHeadless, WithoutABackendAGetIsRefusedAndLogged) {
+    World world;
+    world.log().SetEchoLevel(LogLevel::Off);
+    HttpClient& client = HttpClient::Of(world);
+    EXPECT_FALSE(client.hasBackend());
+    Task<HttpResult> sheet = client.Get("https://example.org/sheet.csv", 5.f);
+    Task<HttpResult> bad = client.Get("file:///etc/passwd", 5.f);
+    EXPECT_FALSE(sheet.done()) << "answered at the next frame, never inside Get";
+    world.Frame(1.f / 60.f);
+    ASSERT_TRUE(sheet.done());
+    EXPECT_FALSE(sheet.value().ok);
+    EXPECT_NE(sheet.value().error.find("no HTTP backend"), std::string::npos) << sheet.value().error;
+    EXPECT_EQ(world.log().Count("HTTP GET https://example.org/sheet.csv refused"), 1u);
+    ASSERT_TRUE(bad.done());
+    EXPECT_NE(bad.value().error.find("scheme 'file' is not allowed"), std::string::npos) << bad.value().error;
+    EXPECT_EQ(client.InFlight(), 0u);
 }
 
 }  // namespace

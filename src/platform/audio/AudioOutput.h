@@ -1,8 +1,10 @@
 #pragma once
 // The contract between the audio system and what makes sound. The system keeps the clock (when
 // a voice ends) and the gains; an output only plays voices as told. The null output plays
-// nothing; the OpenAL output is the only place that touches OpenAL.
+// nothing; the OpenAL output (platform/audio/OpenAlOutput.h, in the window library) is the only
+// place that touches OpenAL.
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <glm/vec3.hpp>
@@ -38,7 +40,7 @@ public:
 };
 
 std::unique_ptr<AudioOutput> MakeNullAudioOutput();
-// Null when no device opens; the reason is logged.
-std::unique_ptr<AudioOutput> OpenOpenAlOutput(Log& log);
+// Opens a device output; null when none opens (the reason is logged).
+using AudioDeviceOpener = std::function<std::unique_ptr<AudioOutput>(Log&)>;
 
 }  // namespace hw

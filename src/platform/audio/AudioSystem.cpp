@@ -28,8 +28,9 @@ std::unique_ptr<AudioOutput> MakeNullAudioOutput() {
     return std::make_unique<NullAudioOutput>();
 }
 
-std::unique_ptr<AudioSystem> AudioSystem::Create(Log& log, bool allowDevice) {
-    std::unique_ptr<AudioOutput> output = allowDevice ? OpenOpenAlOutput(log) : nullptr;
+std::unique_ptr<AudioSystem> AudioSystem::Create(Log& log, const AudioDeviceOpener& openDevice) {
+    const bool allowDevice = static_cast<bool>(openDevice);
+    std::unique_ptr<AudioOutput> output = allowDevice ? openDevice(log) : nullptr;
     bool hasDevice = output != nullptr;
     if (!output) output = MakeNullAudioOutput();
     if (allowDevice && !hasDevice) log.Info("Audio: no sound device; playing silently");

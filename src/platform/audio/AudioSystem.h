@@ -1,7 +1,8 @@
 #pragma once
-// Audio of one client: its sources, mixer groups and listener. OpenAL Soft plays the sound when a
-// device opens (and is allowed); otherwise a null output stands in with the same timing, so game
-// logic (a clip still playing, a music track ending) behaves the same on a server or in tests.
+// Audio of one client: its sources, mixer groups and listener. A device output (OpenAL Soft, lent by
+// the window library) plays the sound when one opens; otherwise a null output stands in with the
+// same timing, so game logic (a clip still playing, a music track ending) behaves the same on a
+// server, in tests and in a headless run.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,8 +22,8 @@ class Log;
 
 class AudioSystem {
 public:
-    // allowDevice false (servers, tests): always the null output.
-    static std::unique_ptr<AudioSystem> Create(Log& log, bool allowDevice);
+    // An empty `openDevice` (servers, tests, headless runs): always the null output.
+    static std::unique_ptr<AudioSystem> Create(Log& log, const AudioDeviceOpener& openDevice = {});
     ~AudioSystem();
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;

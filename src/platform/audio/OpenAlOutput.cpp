@@ -15,7 +15,7 @@
 #include <fmt/format.h>
 
 #include "platform/audio/AudioClip.h"
-#include "platform/audio/AudioOutput.h"
+#include "platform/audio/OpenAlOutput.h"
 #include "platform/engine/Log.h"
 
 namespace hw {

@@ -1,8 +1,8 @@
 #pragma once
-// HTTP GET for the game (the remote sheet): libcurl on one worker thread per world, answers handed
-// to the game on the main thread during the world's frame, so routines and behaviours never see a
-// result arrive between their own steps. Requests still in flight when the world goes are dropped
-// unanswered (the worker is stopped and joined at once).
+// HTTP GET for the game (the remote sheet): requests go to the world's backend, and answers are
+// handed to the game on the main thread during the world's frame, so routines and behaviours never
+// see a result arrive between their own steps. Requests still in flight when the world goes are
+// dropped unanswered. A world without a backend (headless runs) refuses every GET with a log line.
 //
 //   auto task = HttpClient::Of(world).Get(url, 10.f);
 //   HttpResult r = co_await task;  // resumed by the world, on the main thread
@@ -12,15 +12,9 @@
 
 #include "platform/engine/Routine.h"
 #include "platform/engine/World.h"
+#include "platform/http/HttpBackend.h"
 
 namespace hw {
-
-struct HttpResult {
-    bool ok = false;    // the transfer finished and the status is 2xx
-    long status = 0;    // HTTP status of the last response; 0 when none came
-    std::string body;   // the response body (kept for error statuses too); empty on transport errors
-    std::string error;  // empty when ok; otherwise why, in words ("HTTP 404", "Connection refused")
-};
 
 struct HttpOptions {
     std::size_t maxBodyBytes = 4u << 20;  // a longer answer fails with an error, nothing is kept
@@ -28,12 +22,10 @@ struct HttpOptions {
     float defaultTimeoutSeconds = 10.f;  // used when a request passes no valid timeout
 };
 
-// Once per program, in main() before any thread starts. Safe to call again (tests do).
-void HttpGlobalInit();
-
 class HttpClient : public WorldSystem {
 public:
-    explicit HttpClient(World& world, HttpOptions options = {});
+    // `backend` carries the requests; null refuses them all.
+    HttpClient(World& world, std::unique_ptr<HttpBackend> backend, HttpOptions options = {});
     ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -43,6 +35,7 @@ public:
     // never completed inside this call: even a refused address is answered at the next frame.
     Task<HttpResult> Get(const std::string& url, float timeoutSeconds);
 
+    bool hasBackend() const { return backend_ != nullptr; }
     // Requests whose answers the game has not been handed yet.
     std::size_t InFlight() const;
 
@@ -55,12 +48,15 @@ public:
     void DeliverResults();
     void OnInput() override { DeliverResults(); }
 
-    // The world's client, added on first use.
+    // Gives the world its client with this backend (once; later calls return the installed one).
+    static HttpClient& Install(World& world, std::unique_ptr<HttpBackend> backend, HttpOptions options = {});
+    // The world's client; one without a backend when none was installed.
     static HttpClient& Of(World& world);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    std::unique_ptr<HttpBackend> backend_;  // destroyed first: it may still be answering into impl_
 };
 
 }  // namespace hw
