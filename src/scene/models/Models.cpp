@@ -7,17 +7,14 @@
 // [SECTION] Arena           walls, stands, seats, roof, light rig, scoreboard
 // [SECTION] Hoop, ball, lobby, blob shadow
 // [SECTION] Lighting
-#include "platform/render/Models.h"
+#include "scene/models/Models.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include <glm/common.hpp>
-#include <glm/geometric.hpp>
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/render/Geometry.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/TextTexture.h"
 

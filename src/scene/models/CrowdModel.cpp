@@ -1,14 +1,14 @@
-#include "platform/render/CrowdModel.h"
+#include "scene/models/CrowdModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/CharacterModel.h"
+#include "scene/models/CharacterModel.h"
+#include "platform/render/Geometry.h"
 #include "platform/render/MeshBuilder.h"
-#include "platform/render/Models.h"
+#include "scene/models/Models.h"
 
 namespace hw::render {
 

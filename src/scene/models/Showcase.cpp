@@ -3,16 +3,14 @@
 // [SECTION] Poses        simple hand-set poses for the still-life
 // [SECTION] Scene        players, ball, crowd
 // [SECTION] Demo         window, frames, screenshot
-#include "platform/render/Showcase.h"
+#include "scene/models/Showcase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/JerseyNumberStrip.h"
+#include "scene/models/JerseyNumberStrip.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextTexture.h"
