@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bots/AIBot.h"
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "common/PingColour.h"
 #include "common/Show.h"
 #include "match/Ball.h"
@@ -266,8 +266,8 @@ void Player::PossessionRing() {
 }
 
 void Player::PingIcon() {
-    MaterialSlots* slots = WifiPing ? WifiPing->GetComponent<MaterialSlots>() : nullptr;
-    MaterialValues* icon = slots ? slots->Slot(0) : nullptr;
+    render::MeshRenderer* slots = WifiPing ? WifiPing->GetComponent<render::MeshRenderer>() : nullptr;
+    render::Material* icon = slots ? slots->Slot(0) : nullptr;
     if (!icon) return;
     icon->SetColor("_Color", PingColour(playerPing.Get()));
 }

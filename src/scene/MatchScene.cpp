@@ -21,8 +21,10 @@
 #include "player/CameraShake.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
+#include "profile/CustomizationManager.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
+#include "scene/models/CharacterModel.h"
 
 // Sections: [sounds] [helpers] [ball] [match object] [the scene]
 
@@ -144,6 +146,8 @@ void LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
     opts->IsPC = options.desktopBuild;
     gm.options = opts;
     Helper<AudioManager>(w, "AudioManager");
+    // The profile the user's character takes its looks from, in the drawn model's skin tones.
+    Helper<CustomizationManager>(w, "CustomizationManager")->curSkinColors = render::CharacterModel::SkinColors();
     gm.spectators = w.CreateObject("Spectators");
     gm.sentiment = Helper<CrowdSentiment>(w, "CrowdController");
     gm.sentiment->spectators = gm.spectators;
