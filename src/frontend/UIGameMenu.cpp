@@ -251,6 +251,11 @@ void UIGameMenu::DisconnectClicked() {
     StartCoroutine(Disconnect());
 }
 
+void UIGameMenu::Follow(MatchEvents& events) {
+    matchLinks_.Clear();
+    matchLinks_ += events.leaving.Connect([this](bool) { DisconnectClicked(); });
+}
+
 void UIGameMenu::CheckPlayer() {
     GameManager* gm = GameManager::Instance(world());
     if (!gm || !gm->localPlayer) world().ReloadScene();

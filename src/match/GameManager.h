@@ -2,16 +2,19 @@
 // The match's networked singleton: scores and phase flags, the local character's spawn, team
 // arbitration and repair, the match start and kick-off, the periodic connection, room and team
 // checks, the banner notices, and the hub through which the rest of the game reaches the scene
-// (ball, spawn points, goal volumes, layers, HUD widgets). Its state authority is the master
-// client; match-wide decisions are taken there.
+// (ball, spawn points, goal volumes, layers). What it decides it announces through `events`; the
+// HUD, sound, crowd, portal and menu listen. Its state authority is the master client; match-wide
+// decisions are taken there.
 //
 // Sections: [network declarations] [tunables and links] [operations] [kit and engine hooks]
 // [local state]
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "match/MatchEvents.h"
 #include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
 #include "platform/physics/Layer.h"
@@ -20,20 +23,10 @@ namespace hw {
 
 class Ball;
 class Controls;
-class CrowdSentiment;
 class GameObject;
-class Image;
-class Options;
 class Player;
 class PredictorAdjust;
-class Slider;
-class Text;
-class UIGameMenu;
-class Widget;
 class World;
-namespace anim {
-class AnimatorBehaviour;
-}
 
 class GameManager : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(GameManager)
@@ -88,38 +81,11 @@ public:
 
     Ball* currentBall = nullptr;
     Ref<Player> localPlayer;
-    UIGameMenu* menu = nullptr;
-    Options* options = nullptr;  // found at start
     GameObject* spectators = nullptr;
-    CrowdSentiment* sentiment = nullptr;
+    // Whether this is the desktop build (the cursor lock and the portal's invite follow it).
+    std::function<bool()> isDesktop;
 
-    // HUD widgets (the UI model of this client).
-    Text* pingText = nullptr;
-    Image* pingImage = nullptr;
-    Text* notifMiddle = nullptr;
-    Text* notifText = nullptr;
-    anim::AnimatorBehaviour* ScoreAnimation = nullptr;
-    Text* kickOfftext = nullptr;
-    Text* BlueScoreText = nullptr;
-    Text* RedScoreText = nullptr;
-    Text* stadiumScore = nullptr;
-    Text* BlueTeamNumber = nullptr;
-    Text* RedTeamNumber = nullptr;
-    Widget* TeamSelectionUI = nullptr;
-    Widget* friendNotif = nullptr;
-    Text* RoomCode = nullptr;
-    Text* RegionCode = nullptr;
-    Widget* RematchUI = nullptr;
-    Widget* ExitPanel = nullptr;
-    Widget* GKLOCKEDUI = nullptr;
-    Text* TackleText = nullptr;
-    Text* GKreturnText = nullptr;
-    Widget* ballPredictionUI = nullptr;
-    Slider* holdTimerSlider = nullptr;
-    Slider* staminaSlider = nullptr;
-    Image* staminaFill = nullptr;
-    Widget* crosshairUI = nullptr;
-    Widget* triangleDir = nullptr;
+    MatchEvents events;
 
     // The side this client asks for as soon as its character exists in an online session
     // (the headless --team choice); empty leaves the choice to the team-selection screen.
@@ -185,13 +151,11 @@ public:
 
 private:
     void SpawnLocalPlayer();
-    void ShowRoomLabels();
     void KickOff();
     void StopNotif();
     void TeleportGameEnd();
     void TeamOverflowRepair();
     void RefreshInvite();
-    void HandleKeys();
     bool IsPC() const;
     // Counts of Blue and Red among every spawned character (bots included).
     std::pair<int, int> CountSceneTeams() const;
@@ -201,6 +165,7 @@ private:
 
     Controls* controls_ = nullptr;
     bool gameStartedSeen_ = false;
+    std::string kickOffText_;  // the last kick-off's words
 
     // The goal sequence's own steps and its `goal` event, which waits on other clients until the
     // master's new score has arrived (two seconds at most).

@@ -5,6 +5,7 @@
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
 #include "bots/AIBot.h"
+#include "common/CharacterHud.h"
 #include "platform/render/MeshRenderer.h"
 #include "common/PrefKeys.h"
 #include "common/Show.h"
@@ -100,7 +101,7 @@ void Player::Spawned() {
     const CustomizationManager* profile = CustomizationManager::Instance(world());
     ovr = profile ? profile->curOVR : 0;
     SetPlayerhitbox();
-    if (gameManager && gameManager->TeamSelectionUI) gameManager->TeamSelectionUI->SetActive(true);
+    if (CharacterHud* hud = CharacterHud::Of(world()); hud && hud->TeamSelectionUI) hud->TeamSelectionUI->SetActive(true);
     if (Runner()->IsSinglePlayer()) Invoke("SetSinglePlayerTeam", 0.2f);
 }
 
@@ -320,14 +321,15 @@ void Player::RPC_SyncAnim(const std::string& animname, RpcInfo info) {
 
 void Player::RPC_GKLOCKEDUI(RpcInfo info) {
     if (!Rpc(kGKLOCKEDUI, info)) return;
-    if (isBot || !gameManager || !gameManager->GKLOCKEDUI) return;
-    gameManager->GKLOCKEDUI->SetActive(true);
+    CharacterHud* hud = CharacterHud::Of(world());
+    if (isBot || !gameManager || !hud || !hud->GKLOCKEDUI) return;
+    hud->GKLOCKEDUI->SetActive(true);
     CancelInvoke("StopGKLOCKEDUI");
     Invoke("StopGKLOCKEDUI", 1.0f);
 }
 
 void Player::StopGKLOCKEDUI() {
-    if (gameManager && gameManager->GKLOCKEDUI) gameManager->GKLOCKEDUI->SetActive(false);
+    if (CharacterHud* hud = CharacterHud::Of(world()); gameManager && hud) Show(hud->GKLOCKEDUI, false);
 }
 
 void Player::Rpc_UseSkill(RpcInfo info) {

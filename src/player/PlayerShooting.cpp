@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/CharacterHud.h"
 #include "platform/render/MeshRenderer.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
@@ -149,9 +150,10 @@ Vec3 Player::GetProjectedHoopPos(Vec3 hoopPos) const {
 // The aiming planes at the hoops catch the ray through the crosshair; a miss leaves `point`.
 void Player::ShotRay(Vec3& point) const {
     const SceneCamera* lens = cam ? cam->GetComponent<SceneCamera>() : nullptr;
-    if (!lens || !gameManager || !gameManager->crosshairUI) return;
+    const CharacterHud* hud = CharacterHud::Of(world());
+    if (!lens || !gameManager || !hud || !hud->crosshairUI) return;
     const Vec2 screen =
-        Services::Of(world()).ui().ScreenPosition(*gameManager->crosshairUI, lens->ScreenSize());
+        Services::Of(world()).ui().ScreenPosition(*hud->crosshairUI, lens->ScreenSize());
     const render::Ray ray = lens->ScreenPointToRay(screen);
     const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
     if (auto hit = physics.Raycast(ray.origin, ray.direction, PhysicsWorld::kUnlimited,
