@@ -11,7 +11,7 @@
 
 #include "BenchArgs.h"
 #include "platform/render/Renderer.h"
-#include "platform/render/Showcase.h"
+#include "scene/models/Showcase.h"
 #include "platform/render/Window.h"
 
 namespace {

@@ -20,6 +20,9 @@
 
 #include "BenchArgs.h"
 #include "platform/render/Render.h"
+#include "scene/models/ArenaSet.h"
+#include "scene/models/CharacterModel.h"
+#include "scene/models/Models.h"
 
 namespace {
 

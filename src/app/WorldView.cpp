@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "common/Team.h"
 #include "frontend/Options.h"
 #include "match/GameManager.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneCamera.h"
 #include "player/Player.h"
 
@@ -16,33 +18,20 @@ WorldView::WorldView() : ball_(BuildBall()) {}
 
 namespace {
 
-glm::vec4 JerseyColor(Team team) {
-    switch (team) {
-        case Team::Blue:
-            return {0.15f, 0.35f, 0.9f, 1.f};
-        case Team::Red:
-            return {0.85f, 0.15f, 0.15f, 1.f};
-        case Team::None:
-            break;
-    }
-    return {0.9f, 0.9f, 0.88f, 1.f};
-}
-
 // The character's networked looks, as far as they are known on this client.
 CharacterLooks LooksOf(Player& p) {
     CharacterLooks l;
     if (!p.IsSpawned()) return l;
-    l.jerseyColor = JerseyColor(p.TeamID.Get());
+    l.jerseyColor = TeamColor(p.TeamID.Get());
     l.jerseyNumber = std::clamp(static_cast<int>(p.jerseyNumber.Get()), 0, 20);
     l.hairStyle = p.hairIndex.Get();
     l.hairTop = p.hairColor.Get();
     l.hairBottom = p.hairColor2.Get();
     l.hairGradient = p.hairGradient.Get();
     l.glasses = p.glassesIndex.Get();
-    const auto skins = CharacterModel::SkinColors();
-    const int skin = p.skinColor.Get();
-    if (skin >= 0 && skin < static_cast<int>(skins.size()))
-        l.skinColor = skins[static_cast<std::size_t>(skin)];
+    // The skin is what the game put on the body's skin material.
+    if (const Material* skin = p.playerGFX ? p.playerGFX->Slot(0) : nullptr; skin && skin->HasProperty("_Color"))
+        l.skinColor = skin->GetColor("_Color");
     return l;
 }
 
@@ -124,6 +113,7 @@ void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     list.time = time_;
     const Options* options = world.FindObjectOfType<Options>(true);
     arena_.Emit(list, !options || options->crowdOn);
+    EmitRenderers(world, list);  // what scene objects carry: the keeper-box markers
     for (const auto& [key, c] : characters_)
         if (c.object && c.object->activeInHierarchy())
             c.model->Emit(list, (c.body ? c.body.get() : c.object.get())->transform().localToWorldMatrix());

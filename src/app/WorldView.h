@@ -6,8 +6,11 @@
 #include <memory>
 
 #include "platform/engine/World.h"
-#include "platform/render/CharacterPose.h"
+#include "scene/models/CharacterPose.h"
 #include "platform/render/Render.h"
+#include "scene/models/ArenaSet.h"
+#include "scene/models/BallTrail.h"
+#include "scene/models/CharacterModel.h"
 
 namespace hw {
 class Player;

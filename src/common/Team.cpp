@@ -14,4 +14,16 @@ const char* ToString(Team team) {
     return "Unknown";
 }
 
+Color TeamColor(Team team) {
+    switch (team) {
+        case Team::Red:
+            return {0.85f, 0.15f, 0.15f, 1.0f};
+        case Team::Blue:
+            return {0.15f, 0.35f, 0.9f, 1.0f};
+        case Team::None:
+            break;
+    }
+    return {0.92f, 0.92f, 0.9f, 1.0f};
+}
+
 }  // namespace hw

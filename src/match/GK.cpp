@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/World.h"
 
@@ -10,11 +10,11 @@ namespace hw {
 
 void GK::Awake() {
     mainCam = world().Find("MainCamera");
-    if (!rend) rend = GetComponent<MaterialSlots>();
+    if (!rend) rend = GetComponent<render::MeshRenderer>();
     if (!refPos) refPos = &gameObject();
 }
 
-MaterialValues* GK::mat() const {
+render::Material* GK::mat() const {
     return rend ? rend->Slot(0) : nullptr;
 }
 
@@ -25,10 +25,10 @@ float GK::AlphaAt(float distance) const {
 }
 
 void GK::Update() {
-    MaterialValues* m = mat();
+    render::Material* m = mat();
     if (!m || !mainCam || !refPos) return;
     const float d = glm::distance(refPos->transform().position(), mainCam->transform().position());
-    Color tint = m->GetColor("_TintColor");
+    Vec4 tint = m->GetColor("_TintColor");
     tint.w = AlphaAt(d);  // alpha
     m->SetColor("_TintColor", tint);
 }

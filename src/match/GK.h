@@ -6,18 +6,20 @@
 namespace hw {
 
 class GameObject;
-class MaterialSlots;
-struct MaterialValues;
+namespace render {
+class Material;
+class MeshRenderer;
+}  // namespace render
 
 class GK : public Behaviour {
 public:
     float fadeDistance = 10.0f;
     GameObject* refPos = nullptr;   // the marker's reference point
     GameObject* mainCam = nullptr;  // found at creation
-    MaterialSlots* rend = nullptr;  // the marker's renderer, taken at creation
+    render::MeshRenderer* rend = nullptr;  // the marker's renderer, taken at creation
 
     // The marker's material (its renderer's first slot), or nullptr.
-    MaterialValues* mat() const;
+    render::Material* mat() const;
     // The tint's alpha for a camera `distance` metres from the reference point: 0 at the marker,
     // 1 from `fadeDistance` on.
     float AlphaAt(float distance) const;

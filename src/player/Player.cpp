@@ -6,7 +6,7 @@
 #include "ads/YodoAds.h"
 #include "bots/AIBot.h"
 #include "common/CharacterHud.h"
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "common/PrefKeys.h"
 #include "common/Show.h"
 #include "common/TextLabel.h"
@@ -100,16 +100,9 @@ void Player::PublishLooks() {
 void Player::Customize() {
     if (NameTag) NameTag->text = Nickname.Get();
     if (const CustomizationManager* profile = CustomizationManager::Instance(world())) {
-        const int skin = skinColor;
-        if (MaterialValues* body = playerGFX ? playerGFX->Slot(0) : nullptr;
-            body && skin >= 0 && skin < static_cast<int>(profile->curSkinColors.size()))
-            body->SetColor("_Color", profile->curSkinColors[static_cast<std::size_t>(skin)]);
-        if (MaterialValues* jersey = playerGFX ? playerGFX->Slot(1) : nullptr) {
-            const Team team = TeamID;
-            *jersey = team == Team::Red    ? profile->redMat
-                      : team == Team::Blue ? profile->blueMat
-                                           : profile->whiteMat;
-        }
+        ApplySkin();
+        if (render::Material* jersey = playerGFX ? playerGFX->Slot(1) : nullptr)
+            jersey->SetColor("_Color", TeamColor(TeamID));
         profile->ChangeJerseyNumberPreview(jerseyNumberRenderer, jerseyNumber);
     }
     if (HasStateAuthority()) ApplyAttractors();
@@ -141,20 +134,32 @@ void Player::ApplyHairAndGlasses() {
         GameObject* hair = hairs[static_cast<std::size_t>(h)];
         if (hair && !hair->activeSelf()) {
             hair->SetActive(true);
-            hairRend = hair->GetComponent<MaterialSlots>();
+            hairRend = hair->GetComponent<render::MeshRenderer>();
         }
     }
     const int g = glassesIndex;
     if (g >= 0 && g < static_cast<int>(glasses.size())) Show(glasses[static_cast<std::size_t>(g)], true);
     if (colorChanged || !hairRend) return;
-    if (hairRend->materials.empty()) hairRend->materials.emplace_back();
-    MaterialValues& m = hairRend->materials[0];
+    if (hairRend->materials.empty()) hairRend->materials.push_back(render::NamedMaterial("Hair", render::ShaderKind::Hair));
+    render::Material& m = *hairRend->materials[0];
     const float gradient = hairGradient;
     m.SetColor("_TopColor", hairColor);
     m.SetColor("_BottomColor", hairColor2);
     m.SetFloat("_MinY", gradient - 0.1f);
     m.SetFloat("_MaxY", gradient);
     colorChanged = true;
+}
+
+// The networked skin choice in the profile's tones, on the body's skin material; again only when
+// the choice changes (the owner publishes it after spawning).
+void Player::ApplySkin() {
+    const CustomizationManager* profile = CustomizationManager::Instance(world());
+    render::Material* body = playerGFX ? playerGFX->Slot(0) : nullptr;
+    const int skin = skinColor;
+    if (!profile || !body || skin == appliedSkin_) return;
+    if (skin < 0 || skin >= static_cast<int>(profile->curSkinColors.size())) return;
+    body->SetColor("_Color", profile->curSkinColors[static_cast<std::size_t>(skin)]);
+    appliedSkin_ = skin;
 }
 
 // ----------------------------------------------------------------------------[ping and team]
@@ -350,6 +355,7 @@ void Player::LateUpdate() {
 
 void Player::Render() {
     ApplyHairAndGlasses();
+    ApplySkin();
     ReportTeamChange();
     UpdateAnimatorParameters();
 }

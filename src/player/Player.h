@@ -35,7 +35,9 @@ class CameraShake;
 class GameManager;
 class GameObject;
 class KCC;
-class MaterialSlots;
+namespace render {
+class MeshRenderer;
+}
 class PlayerInput;
 class SceneCamera;
 class SkillPlayer;
@@ -94,8 +96,8 @@ public:
     GameObject *PlayerHitbox = nullptr, *LaggingHitbox = nullptr, *TackleStanceHitbox = nullptr,
                *BlockMiddleHitbox = nullptr, *BlockUpHitbox = nullptr, *StealHitbox = nullptr;
     GameObject *ClientPrediction = nullptr, *SphereClientPrediction = nullptr;
-    MaterialSlots* playerGFX = nullptr;  // material 0 skin, 1 jersey
-    MaterialSlots* jerseyNumberRenderer = nullptr;
+    render::MeshRenderer* playerGFX = nullptr;  // material 0 skin, 1 jersey
+    render::MeshRenderer* jerseyNumberRenderer = nullptr;
     std::vector<GameObject*> hairs;    // one per hair style
     std::vector<GameObject*> glasses;  // one per glasses model
     TextLabel* NameTag = nullptr;
@@ -270,7 +272,8 @@ public:
     AbilityFlags abilities = AbilityFlags::None;
     bool isBot = false;
     bool colorChanged = false;
-    MaterialSlots* hairRend = nullptr;
+    render::MeshRenderer* hairRend = nullptr;
+    int appliedSkin_ = -1;  // the skin index last put on the body material
     Vec3 posTemp{0.0f};
     Vec3 lookTemp{0.0f};
     float StartMovementDebuff = 0.0f;
@@ -293,6 +296,7 @@ private:
     void PublishLooks();
     void ApplyAttractors();
     void ApplyHairAndGlasses();
+    void ApplySkin();
     void ReportTeamChange();
     void SetPlayerhitbox();
     void CatchBall(Vec3 ballDir);  // the catch animation and shake of a fast ball

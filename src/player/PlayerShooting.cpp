@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "common/CharacterHud.h"
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"

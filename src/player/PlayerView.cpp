@@ -11,7 +11,7 @@
 
 #include "bots/AIBot.h"
 #include "common/CharacterHud.h"
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "common/PingColour.h"
 #include "common/Show.h"
 #include "match/Ball.h"
@@ -268,8 +268,8 @@ void Player::PossessionRing() {
 }
 
 void Player::PingIcon() {
-    MaterialSlots* slots = WifiPing ? WifiPing->GetComponent<MaterialSlots>() : nullptr;
-    MaterialValues* icon = slots ? slots->Slot(0) : nullptr;
+    render::MeshRenderer* slots = WifiPing ? WifiPing->GetComponent<render::MeshRenderer>() : nullptr;
+    render::Material* icon = slots ? slots->Slot(0) : nullptr;
     if (!icon) return;
     icon->SetColor("_Color", PingColour(playerPing.Get()));
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/AbilityFlags.h"
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/engine/Component.h"
 #include "platform/ui/Color.h"
 
@@ -17,12 +17,8 @@ class CustomizationManager : public Behaviour {
 public:
     static CustomizationManager* Instance(World& world);
 
-    // Jersey materials for no team, Red and Blue (scene).
-    MaterialValues whiteMat{"JerseyWhite"};
-    MaterialValues redMat{"JerseyRed"};
-    MaterialValues blueMat{"JerseyBlue"};
-    std::vector<Color> curSkinColors;  // scene
-    int curSkinIndex = 0;
+    std::vector<Color> curSkinColors;  // scene: the skin tones, light to dark
+    int curSkinIndex = 0;              // the saved choice when it names a tone
     int curJerseyNumber = 0;
     int selectedHairIndex = 0;
     Color color1{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};  // "373737"
@@ -32,7 +28,7 @@ public:
 
     AbilityFlags GetCombinedAbilities() const { return abilities; }
     // Draws `number` on a jersey-number renderer (its first material's "_Number").
-    void ChangeJerseyNumberPreview(MaterialSlots* renderer, int number) const;
+    void ChangeJerseyNumberPreview(render::MeshRenderer* renderer, int number) const;
 
     void Awake() override;
 };

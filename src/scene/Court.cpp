@@ -3,9 +3,12 @@
 #include <cmath>
 #include <string>
 
-#include "common/MaterialSlots.h"
+#include "common/Team.h"
 #include "match/GK.h"
 #include "platform/physics/PhysicsScene.h"
+#include "platform/render/Geometry.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace hw {
 
@@ -56,15 +59,35 @@ Shape RimShape() {
     return Shape::Compound(std::move(parts));
 }
 
+// The keeper box's look in its own unit square (the object's scale sizes it): a light fill inside
+// a bright frame, both taking the marker's tint.
+std::shared_ptr<const render::Mesh> KeeperBoxMesh() {
+    static const std::shared_ptr<const render::Mesh> mesh = [] {
+        render::MeshBuilder b;
+        b.Color(Vec4(1.f, 1.f, 1.f, 0.3f)).Plane(Vec2(1.f));
+        constexpr float kFrame = 0.04f;  // of the box's size
+        b.Color(Vec4(1.f, 1.f, 1.f, 0.9f));
+        for (float side : {-1.f, 1.f}) {
+            b.Plane(Vec2(1.f, kFrame), {1, 1}, {1, 1}, glm::translate(glm::mat4(1.f), Vec3(0.f, 0.001f, side * (0.5f - kFrame / 2))));
+            b.Plane(Vec2(kFrame, 1.f), {1, 1}, {1, 1}, glm::translate(glm::mat4(1.f), Vec3(side * (0.5f - kFrame / 2), 0.001f, 0.f)));
+        }
+        return b.BuildShared();
+    }();
+    return mesh;
+}
+
 // The keeper box painted in front of a hoop; it fades as the camera comes near.
 void KeeperMarker(World& w, bool blue, GameObject* hoop) {
     const float away = blue ? 1.f : -1.f;
     GameObject* marker = Point(w, blue ? "BlueKeeperBox" : "RedKeeperBox",
                                Vec3(away * (kHoopX - kKeeperBoxInset), 0.01f, 0.f), hoop);
     marker->transform().SetLocalScale(kKeeperBoxSize);
-    MaterialValues tint{"KeeperBox"};
-    tint.SetColor("_TintColor", blue ? Color(0.2f, 0.45f, 1.f, 1.f) : Color(1.f, 0.25f, 0.2f, 1.f));
-    marker->AddComponent<MaterialSlots>()->materials = {tint};
+    auto tint = render::Material::Transparent(Vec4(1.f));
+    tint->name = "KeeperBox";
+    // The side's colour lightened, so the box still reads on its own paint.
+    tint->SetColor("_TintColor", Vec4(glm::mix(Vec3(TeamColor(blue ? Team::Blue : Team::Red)), Vec3(1.f), 0.5f), 1.f));
+    auto* look = marker->AddComponent<render::MeshRenderer>(KeeperBoxMesh(), std::vector{tint});
+    look->castShadow = false;
     auto* gk = marker->AddComponent<GK>();
     gk->refPos = marker;
 }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <string>
 
+#include "common/Team.h"
 #include "ads/CrazyAds.h"
 #include "common/PingColour.h"
 #include "common/Show.h"
@@ -23,8 +24,6 @@ namespace {
 // Screen bands of the 1280 x 720 layout: the top bar (ping, score board, room), the match's own
 // words below the board (kick-off, banner, keeper lock), the aim in the middle, and the
 // character's gauges in the bottom corners, clear of the character and the hoop ahead.
-const Color kBlue{0.16f, 0.42f, 0.95f, 1.0f};
-const Color kRed{0.92f, 0.2f, 0.18f, 1.0f};
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kPlate{0.04f, 0.05f, 0.09f, 0.62f};
 const Color kWarning{1.0f, 0.82f, 0.35f, 1.0f};
@@ -102,9 +101,9 @@ void BuildStatus(UiModel& ui, Widget* root, MatchHud& hud) {
 // word and the banner sit lower, below where the hoop ahead shows at the kick-off look.
 void BuildScores(UiModel& ui, Widget* root, MatchHud& hud) {
     Image& board = Picture(ui, root, "ScoreBoard", RectTransform::At({0.5f, 1}, {0, -6}, {220, 44}), kPlate);
-    Image& blue = Picture(ui, &board, "BlueSide", RectTransform::At({0, 0.5f}, {5, 0}, {102, 34}), kBlue);
+    Image& blue = Picture(ui, &board, "BlueSide", RectTransform::At({0, 0.5f}, {5, 0}, {102, 34}), TeamColor(Team::Blue));
     hud.BlueScoreText = &Label(ui, &blue, "BlueScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
-    Image& red = Picture(ui, &board, "RedSide", RectTransform::At({1, 0.5f}, {-5, 0}, {102, 34}), kRed);
+    Image& red = Picture(ui, &board, "RedSide", RectTransform::At({1, 0.5f}, {-5, 0}, {102, 34}), TeamColor(Team::Red));
     hud.RedScoreText = &Label(ui, &red, "RedScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
     // The arena's own board in the stands shows this line; the HUD board above already has both.
     hud.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -6}, {220, 44}, 24);
@@ -121,11 +120,11 @@ void BuildTeamSelection(UiModel& ui, Widget* root, MatchHud& hud, GameManager& g
     Label(ui, &panel, "Title", {0.5f, 1}, {0, -30}, {600, 40}, 28).text = "CHOOSE YOUR TEAM";
     Button& blue = ui.CreateButton("BlueButton", &panel, "BLUE");
     blue.rect = RectTransform::At({0.5f, 0.5f}, {-150, -10}, {240, 120});
-    blue.color = kBlue;
+    blue.color = TeamColor(Team::Blue);
     blue.onClick.AddListener([&gm] { gm.SelectTeam(true); });
     Button& red = ui.CreateButton("RedButton", &panel, "RED");
     red.rect = RectTransform::At({0.5f, 0.5f}, {150, -10}, {240, 120});
-    red.color = kRed;
+    red.color = TeamColor(Team::Red);
     red.onClick.AddListener([&gm] { gm.SelectTeam(false); });
     hud.BlueTeamNumber = &Label(ui, &panel, "BlueTeamNumber", {0.5f, 0}, {-150, 40}, {120, 36}, 24);
     hud.RedTeamNumber = &Label(ui, &panel, "RedTeamNumber", {0.5f, 0}, {150, 40}, {120, 36}, 24);

@@ -21,8 +21,10 @@
 #include "player/CameraShake.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
+#include "profile/CustomizationManager.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
+#include "scene/models/CharacterModel.h"
 
 // Sections: [sounds] [helpers] [ball] [match object] [the scene]
 
@@ -149,6 +151,8 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     h.options->IsPC = options.desktopBuild;
     gm.isDesktop = [opts = Ref<Options>(h.options)] { return opts && opts->IsPC; };
     auto* audio = Helper<AudioManager>(w, "AudioManager");
+    // The profile the user's character takes its looks from, in the drawn model's skin tones.
+    Helper<CustomizationManager>(w, "CustomizationManager")->curSkinColors = render::CharacterModel::SkinColors();
     gm.spectators = w.CreateObject("Spectators");
     auto* sentiment = Helper<CrowdSentiment>(w, "CrowdController");
     sentiment->spectators = gm.spectators;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "common/TextLabel.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/engine/Engine.h"
@@ -45,17 +45,18 @@ GameObject* Volume(World& w, GameObject* parent, const std::string& name, Vec3 c
 void BuildModel(World& w, GameObject* root, Player& p) {
     GameObject* model = Child(w, root, "Model", Vec3(0.0f));
     p.anim = model->AddComponent<anim::AnimatorBehaviour>(BuildCharacterController());
-    auto* body = model->AddComponent<MaterialSlots>();
-    body->materials = {MaterialValues{"Skin"}, MaterialValues{"Jersey"}};
+    // No mesh of its own: the drawn character reads its skin and jersey from these slots.
+    auto* body = model->AddComponent<render::MeshRenderer>();
+    body->materials = {render::NamedMaterial("Skin"), render::NamedMaterial("Jersey")};
     p.playerGFX = body;
     GameObject* number = Child(w, model, "JerseyNumber", Vec3(0.0f, 1.3f, -0.2f));
-    p.jerseyNumberRenderer = number->AddComponent<MaterialSlots>();
-    p.jerseyNumberRenderer->materials = {MaterialValues{"JerseyNumber"}};
+    p.jerseyNumberRenderer = number->AddComponent<render::MeshRenderer>();
+    p.jerseyNumberRenderer->materials = {render::NamedMaterial("JerseyNumber")};
     // Every style starts hidden: the networked index shows one.
     GameObject* hairs = Child(w, model, "Hairs", Vec3(0.0f, 1.75f, 0.0f));
     for (int i = 0; i < kHairStyles; ++i) {
         GameObject* hair = Child(w, hairs, "Hair" + std::to_string(i), Vec3(0.0f), false);
-        hair->AddComponent<MaterialSlots>()->materials = {MaterialValues{"Hair"}};
+        hair->AddComponent<render::MeshRenderer>()->materials = {render::NamedMaterial("Hair", render::ShaderKind::Hair)};
         p.hairs.push_back(hair);
     }
     GameObject* glasses = Child(w, model, "Glasses", Vec3(0.0f, 1.65f, 0.12f));
@@ -128,7 +129,7 @@ void BuildLabels(World& w, GameObject* root, Player& p) {
     p.commsAnim = p.commsText->gameObject().AddComponent<anim::AnimatorBehaviour>(BuildCommsController());
     p.MVPTEXT = Label(w, root, "MVPTEXT", Vec3(0.0f, 2.9f, 0.0f), false);
     p.WifiPing = Child(w, root, "WifiPing", Vec3(0.0f, 2.55f, 0.0f));
-    p.WifiPing->AddComponent<MaterialSlots>()->materials = {MaterialValues{"WifiPing"}};
+    p.WifiPing->AddComponent<render::MeshRenderer>()->materials = {render::NamedMaterial("WifiPing", render::ShaderKind::Unlit)};
     p.ImpactFrameCanvas = Child(w, root, "ImpactFrameCanvas", Vec3(0.0f));
     p.DirectionIndicator = Child(w, root, "DirectionIndicator", Vec3(0.0f, 0.05f, 1.0f));
 }

@@ -3,12 +3,14 @@
 // screen with its MVP marks and the leave after it; the keeper-box marker's fade.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fmt/format.h>
 #include <string>
 #include <vector>
 
 #include "bots/AIBot.h"
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshBuilder.h"
+#include "platform/render/MeshRenderer.h"
 #include "common/TextLabel.h"
 #include "frontend/UIGameMenu.h"
 #include "match/AuthorityHandler.h"
@@ -364,15 +366,17 @@ TEST_F(GoalSolo, EveryPlayerWithTheBestScoreIsMvpAndTheMasterLinesThemUpHumansFi
 }
 
 // ---------------------------------------------------------------------------- keeper marker
+// What the renderer draws of the marker is its renderer's material: the fade reaches the frame.
 TEST(KeeperMarker, TheTintFadesWithTheCameraDistanceAndKeepsItsColour) {
     World w;
     w.BeginBuild();
     GameObject* cam = w.CreateObject("MainCamera");
     GameObject* marker = w.CreateObject("KeeperBox");
     marker->transform().SetPosition(Vec3(20, 0, 0));
-    MaterialValues tint{"KeeperBox"};
-    tint.SetColor("_TintColor", Color(0.2f, 0.4f, 0.6f, 1.0f));
-    marker->AddComponent<MaterialSlots>()->materials = {tint};
+    auto tint = render::Material::Transparent(Color(1.0f));
+    tint->SetColor("_TintColor", Color(0.2f, 0.4f, 0.6f, 1.0f));
+    auto quad = std::make_shared<render::Mesh>(render::MeshBuilder().Plane(Vec2(1.0f)).Build());
+    marker->AddComponent<render::MeshRenderer>(quad, std::vector{tint});
     GK* gk = marker->AddComponent<GK>();
     w.EndBuild();
     ASSERT_EQ(gk->mainCam, cam);
@@ -385,7 +389,36 @@ TEST(KeeperMarker, TheTintFadesWithTheCameraDistanceAndKeepsItsColour) {
         const Color c = gk->mat()->GetColor("_TintColor");
         EXPECT_NEAR(c.w, r.alpha, 1e-5f) << r.distance;
         EXPECT_EQ(Vec3(c), Vec3(0.2f, 0.4f, 0.6f));
+        render::RenderList frame;
+        render::EmitRenderers(w, frame);
+        ASSERT_EQ(frame.items.size(), 1u);
+        EXPECT_NEAR(frame.items[0].material->GetColor("_TintColor").w, r.alpha, 1e-5f) << r.distance;
     }
+}
+
+// The court's own markers are drawn: one per hoop, in its side's colour, fully tinted from afar.
+TEST(KeeperMarker, TheCourtDrawsBothMarkersInTheirSidesColours) {
+    World w;
+    w.BeginBuild();
+    GameObject* cam = w.CreateObject("MainCamera");
+    cam->transform().SetPosition(Vec3(0, 40, 0));
+    w.EndBuild();
+    BuildCourt(w);
+    w.Frame(kFrame);
+    render::RenderList frame;
+    render::EmitRenderers(w, frame);
+    int found = 0;
+    for (const render::DrawItem& item : frame.items) {
+        if (item.material->name != "KeeperBox") continue;
+        ++found;
+        const Vec3 at(item.world[3]);
+        const Color tint = item.material->GetColor("_TintColor");
+        EXPECT_NEAR(tint.w, 1.0f, 1e-5f);
+        const bool blueSide = at.x > 0;
+        EXPECT_GT(blueSide ? tint.z : tint.x, blueSide ? tint.x : tint.z) << "tint follows the side at x " << at.x;
+        EXPECT_NEAR(std::fabs(at.x), court::kHoopX - court::kKeeperBoxInset, 1e-4f);
+    }
+    EXPECT_EQ(found, 2);
 }
 
 // ------------------------------------------------------------------------------ online

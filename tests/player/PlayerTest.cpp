@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "common/TextLabel.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
@@ -135,7 +135,7 @@ TEST(PlayerLooks, HairColoursApplyOnceAndGlassesFollowTheirIndex) {
     EXPECT_EQ(me->glassesIndex.Get(), -1);
     for (GameObject* glasses : me->glasses) EXPECT_FALSE(glasses->activeSelf());
     ASSERT_TRUE(me->hairs[0]->activeSelf());
-    const MaterialValues& hair = me->hairs[0]->GetComponent<MaterialSlots>()->materials[0];
+    const render::Material& hair = *me->hairs[0]->GetComponent<render::MeshRenderer>()->materials[0];
     const Color grey(0.2156863f, 0.2156863f, 0.2156863f, 1.0f);
     EXPECT_EQ(hair.GetColor("_TopColor"), grey);
     EXPECT_FLOAT_EQ(hair.GetFloat("_MinY"), 0.7f);
@@ -159,9 +159,13 @@ TEST_F(PlayerTest, ItFindsTheSceneCameraAndItsShaker) {
     EXPECT_FALSE(me->botCamShake->shaker.enabled()) << "the bot camera's shaker stays at rest";
 }
 
-TEST_F(PlayerTest, WithoutAProfileTheSkinAndJerseyStayAsBuilt) {
-    EXPECT_EQ(me->playerGFX->materials[1].name, "Jersey");
-    EXPECT_TRUE(me->playerGFX->materials[0].colors.empty());
+// The scene's profile has the drawn model's tones; the body's skin slot wears the chosen one.
+TEST_F(PlayerTest, TheBodysSkinSlotWearsTheProfilesTone) {
+    const CustomizationManager* profile = CustomizationManager::Instance(*g.world);
+    ASSERT_NE(profile, nullptr);
+    ASSERT_FALSE(profile->curSkinColors.empty());
+    EXPECT_EQ(me->playerGFX->materials[0]->name, "Skin");
+    EXPECT_EQ(me->playerGFX->materials[0]->GetColor("_Color"), profile->curSkinColors[0]);
     EXPECT_EQ(me->ovr.Get(), 0);
 }
 
@@ -202,13 +206,13 @@ TEST(PlayerProfile, TheProfilesLooksArePublishedAndTheJerseyKeepsTheSpawnSide) {
     EXPECT_EQ(me->jerseyNumber.Get(), 7);
     EXPECT_EQ(me->ovr.Get(), 77);
     EXPECT_EQ(me->Nickname.Get(), "Ayla");
-    EXPECT_FLOAT_EQ(me->jerseyNumberRenderer->materials[0].GetFloat("_Number"), 7.0f);
+    EXPECT_FLOAT_EQ(me->jerseyNumberRenderer->materials[0]->GetFloat("_Number"), 7.0f);
     g.StepSeconds(0.3);
     ASSERT_EQ(me->TeamID.Get(), Team::Blue);
     me->Customize();  // as a later caller (the bot spawner) would
-    EXPECT_EQ(me->playerGFX->materials[0].GetColor("_Color"), profile->curSkinColors[2]);
-    EXPECT_EQ(me->playerGFX->materials[1].name, "JerseyBlue");
-    EXPECT_EQ(me->hairs[3]->GetComponent<MaterialSlots>()->materials[0].GetColor("_TopColor"),
+    EXPECT_EQ(me->playerGFX->materials[0]->GetColor("_Color"), profile->curSkinColors[2]);
+    EXPECT_EQ(me->playerGFX->materials[1]->GetColor("_Color"), TeamColor(Team::Blue));
+    EXPECT_EQ(me->hairs[3]->GetComponent<render::MeshRenderer>()->materials[0]->GetColor("_TopColor"),
               profile->color1);
     EXPECT_TRUE(me->glasses[1]->activeSelf());
 }

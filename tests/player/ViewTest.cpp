@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/MaterialSlots.h"
+#include "platform/render/MeshRenderer.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
@@ -157,14 +157,14 @@ TEST_F(ViewNetTest, ARemoteCharactersIconShowsItsPing) {
         int ping;
         Color color;
     } rows[] = {{0, green}, {69, green}, {70, yellow}, {150, yellow}, {151, red}, {250, red}, {251, black}};
-    MaterialValues& icon = Seen(*a, *b)->WifiPing->GetComponent<MaterialSlots>()->materials[0];
+    render::Material& icon = *Seen(*a, *b)->WifiPing->GetComponent<render::MeshRenderer>()->materials[0];
     for (const auto& r : rows) {
         remote->playerPing = r.ping;
         ASSERT_TRUE(h.StepUntil([&] { return Seen(*a, *b)->playerPing.Get() == r.ping; }, 60));
         h.Step();
         EXPECT_EQ(icon.GetColor("_Color", Color(0.5f)), r.color) << r.ping;
     }
-    const MaterialValues& mine = remote->WifiPing->GetComponent<MaterialSlots>()->materials[0];
+    const render::Material& mine = *remote->WifiPing->GetComponent<render::MeshRenderer>()->materials[0];
     EXPECT_EQ(mine.GetColor("_Color", Color(0.5f)), Color(0.5f)) << "nobody colours their own icon";
 }
 

@@ -3,7 +3,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "platform/render/CharacterModel.h"
+#include "scene/models/CharacterModel.h"
 
 namespace hw::render {
 namespace {

@@ -5,8 +5,8 @@
 #include <glm/geometric.hpp>
 
 #include "platform/anim/Animator.h"
-#include "platform/render/CharacterModel.h"
-#include "platform/render/CharacterPose.h"
+#include "scene/models/CharacterModel.h"
+#include "scene/models/CharacterPose.h"
 #include "player/HandAnchor.h"
 #include "scene/ClipTable.h"
 

@@ -2,9 +2,9 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/render/BallTrail.h"
-#include "platform/render/CrowdModel.h"
-#include "platform/render/Models.h"
+#include "scene/models/BallTrail.h"
+#include "scene/models/CrowdModel.h"
+#include "scene/models/Models.h"
 
 namespace hw::render {
 namespace {

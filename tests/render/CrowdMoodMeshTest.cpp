@@ -3,7 +3,7 @@
 
 #include <set>
 
-#include "platform/render/CrowdModel.h"
+#include "scene/models/CrowdModel.h"
 
 namespace hw::render {
 namespace {

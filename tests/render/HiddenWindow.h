@@ -4,6 +4,11 @@
 #include <string>
 
 #include "platform/render/Render.h"
+#include "scene/models/Showcase.h"
+#include "scene/models/ArenaSet.h"
+#include "scene/models/CharacterModel.h"
+#include "scene/models/CrowdModel.h"
+#include "scene/models/Models.h"
 
 namespace hw::render {
 

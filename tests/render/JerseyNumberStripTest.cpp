@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/render/CharacterModel.h"
-#include "platform/render/JerseyNumberStrip.h"
+#include "scene/models/CharacterModel.h"
+#include "scene/models/JerseyNumberStrip.h"
 
 namespace hw::render {
 namespace {

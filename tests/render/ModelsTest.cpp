@@ -2,7 +2,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "platform/render/Models.h"
+#include "scene/models/Models.h"
 
 namespace hw::render {
 namespace {

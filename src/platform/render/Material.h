@@ -48,6 +48,7 @@ public:
     static std::shared_ptr<Material> Hair(const glm::vec4& top, const glm::vec4& bottom, float minY = -0.1f,
                                           float maxY = 0.0f);
 
+    std::string name;  // as scene data calls it ("Skin", "KeeperBox"); drawing ignores it
     ShaderKind shader;
     BlendMode blend = BlendMode::Opaque;
     CullMode cull = CullMode::Back;

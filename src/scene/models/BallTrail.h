@@ -4,9 +4,8 @@
 #include <deque>
 #include <memory>
 
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 
+#include "platform/render/Geometry.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderList.h"

@@ -10,11 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include <glm/gtc/quaternion.hpp>
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
 
 #include "platform/anim/Rig.h"
+#include "platform/render/Geometry.h"
 
 namespace hw::anim {
 class Animator;

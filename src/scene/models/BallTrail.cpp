@@ -1,9 +1,8 @@
-#include "platform/render/BallTrail.h"
+#include "scene/models/BallTrail.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <glm/geometric.hpp>
 
 namespace hw::render {
 

@@ -1,14 +1,14 @@
-#include "platform/render/CrowdModel.h"
+#include "scene/models/CrowdModel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 
-#include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/CharacterModel.h"
+#include "scene/models/CharacterModel.h"
+#include "platform/render/Geometry.h"
 #include "platform/render/MeshBuilder.h"
-#include "platform/render/Models.h"
+#include "scene/models/Models.h"
 
 namespace hw::render {
 
@@ -92,7 +92,7 @@ glm::vec4 ShirtColor(Rng& rng, bool redSide) {
                                             {0.55f, 0.56f, 0.6f, 1},  {0.95f, 0.8f, 0.2f, 1},
                                             {0.2f, 0.6f, 0.3f, 1},    {0.95f, 0.55f, 0.15f, 1}};
     if (rng.Unit() < 0.55f) {
-        const glm::vec4 team = redSide ? kRedTeamColor : kBlueTeamColor;
+        const glm::vec4 team = redSide ? TeamColor(Team::Red) : TeamColor(Team::Blue);
         return glm::vec4(glm::vec3(team) * rng.Range(0.75f, 1.1f), 1.0f);
     }
     return kOthers[rng.Index(6)];

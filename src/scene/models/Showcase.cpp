@@ -3,16 +3,14 @@
 // [SECTION] Poses        simple hand-set poses for the still-life
 // [SECTION] Scene        players, ball, crowd
 // [SECTION] Demo         window, frames, screenshot
-#include "platform/render/Showcase.h"
+#include "scene/models/Showcase.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/render/JerseyNumberStrip.h"
+#include "scene/models/JerseyNumberStrip.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/TextTexture.h"
@@ -182,7 +180,7 @@ Showcase::Showcase() : ball_(BuildBall()) {
     for (const Setup& s : setups) {
         CharacterLooks looks;
         looks.skinColor = skins[std::size_t(s.skin)];
-        looks.jerseyColor = s.blue ? kBlueTeamColor : kRedTeamColor;
+        looks.jerseyColor = s.blue ? TeamColor(Team::Blue) : TeamColor(Team::Red);
         looks.jerseyNumber = s.number;
         looks.hairStyle = s.hair;
         looks.hairTop = s.top;
@@ -204,7 +202,7 @@ Showcase::Showcase() : ball_(BuildBall()) {
     for (int i = 0; i < 8; ++i) {
         CharacterLooks looks;
         looks.skinColor = skins[std::size_t(i % int(skins.size()))];
-        looks.jerseyColor = i % 2 ? kRedTeamColor : kBlueTeamColor;
+        looks.jerseyColor = i % 2 ? TeamColor(Team::Red) : TeamColor(Team::Blue);
         looks.jerseyNumber = i * 3 % 21;
         looks.hairStyle = i < CharacterModel::kHairStyles ? i : -1;
         looks.hairTop = hairs[i];

@@ -6,9 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include <glm/mat4x4.hpp>
-#include <glm/vec4.hpp>
 
+#include "platform/render/Geometry.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderList.h"

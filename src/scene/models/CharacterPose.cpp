@@ -1,14 +1,12 @@
-#include "platform/render/CharacterPose.h"
+#include "scene/models/CharacterPose.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include <glm/geometric.hpp>
-#include <glm/gtx/quaternion.hpp>
 
 #include "platform/anim/Animator.h"
-#include "platform/render/CharacterModel.h"
+#include "scene/models/CharacterModel.h"
 
 namespace hw::render {
 

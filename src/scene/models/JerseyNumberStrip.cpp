@@ -1,4 +1,4 @@
-#include "platform/render/JerseyNumberStrip.h"
+#include "scene/models/JerseyNumberStrip.h"
 
 #include <algorithm>
 #include <cmath>

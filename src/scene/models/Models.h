@@ -9,10 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
-#include <glm/vec4.hpp>
 
+#include "platform/render/Geometry.h"
+#include "common/Team.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderList.h"
@@ -46,9 +45,6 @@ inline constexpr float kFirstRowHeight = 1.25f;
 inline constexpr float kStandGap = 0.3f;  // wall to first row
 }  // namespace arena
 
-inline constexpr glm::vec4 kRedTeamColor{0.85f, 0.15f, 0.15f, 1.0f};
-inline constexpr glm::vec4 kBlueTeamColor{0.15f, 0.35f, 0.9f, 1.0f};
-inline constexpr glm::vec4 kNoTeamColor{0.92f, 0.92f, 0.9f, 1.0f};
 
 struct ModelPart {
     std::string name;

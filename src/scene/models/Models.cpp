@@ -7,17 +7,14 @@
 // [SECTION] Arena           walls, stands, seats, roof, light rig, scoreboard
 // [SECTION] Hoop, ball, lobby, blob shadow
 // [SECTION] Lighting
-#include "platform/render/Models.h"
+#include "scene/models/Models.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include <glm/common.hpp>
-#include <glm/geometric.hpp>
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/render/Geometry.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/TextTexture.h"
 
@@ -236,8 +233,8 @@ std::shared_ptr<Texture> ScoreboardTexture(int scoreRed, int scoreBlue) {
     s.scale = 4;
     const Image redName = TextTexture::RenderImage("RED", s), blueName = TextTexture::RenderImage("BLUE", s);
     Image img(512, 256, ToRgba8({0.02f, 0.02f, 0.04f}));
-    img.FillRect(8, 8, 252, 248, ToRgba8(glm::vec3(kRedTeamColor) * 0.55f));
-    img.FillRect(260, 8, 504, 248, ToRgba8(glm::vec3(kBlueTeamColor) * 0.55f));
+    img.FillRect(8, 8, 252, 248, ToRgba8(glm::vec3(TeamColor(Team::Red)) * 0.55f));
+    img.FillRect(260, 8, 504, 248, ToRgba8(glm::vec3(TeamColor(Team::Blue)) * 0.55f));
     auto paste = [&](const Image& src, int cx, int cy) {
         for (int y = 0; y < src.Height(); ++y)
             for (int x = 0; x < src.Width(); ++x)
@@ -365,8 +362,8 @@ Model BuildCourt() {
     auto endApron = LitTextured(grain, glm::vec4(0.16f, 0.17f, 0.24f, 1.0f));
     m.Add("ApronEnds", Apron(true), endApron, false);
 
-    auto redPaint = LitTextured(grain, glm::vec4(glm::vec3(kRedTeamColor) * 0.95f, 1.0f));
-    auto bluePaint = LitTextured(grain, glm::vec4(glm::vec3(kBlueTeamColor) * 0.95f, 1.0f));
+    auto redPaint = LitTextured(grain, glm::vec4(glm::vec3(TeamColor(Team::Red)) * 0.95f, 1.0f));
+    auto bluePaint = LitTextured(grain, glm::vec4(glm::vec3(TeamColor(Team::Blue)) * 0.95f, 1.0f));
     for (auto* p : {&redPaint, &bluePaint}) (*p)->SetFloat("_Glossiness", 0.55f);
     m.Add("KeyRed", KeyPaint(-1.0f), redPaint, false);
     m.Add("KeyBlue", KeyPaint(1.0f), bluePaint, false);
@@ -624,7 +621,7 @@ Model BuildArena() {
         const bool red = side < 0;
         auto mat = Material::Unlit(glm::vec4(0.85f, 0.85f, 0.85f, 1.0f));
         mat->SetTexture("_MainTex",
-                        std::make_shared<Texture>(BannerArt(glm::vec3(red ? kRedTeamColor : kBlueTeamColor),
+                        std::make_shared<Texture>(BannerArt(glm::vec3(red ? TeamColor(Team::Red) : TeamColor(Team::Blue)),
                                                             red ? "RED" : "BLUE")));
         m.Add(red ? "BannersRed" : "BannersBlue", Banners(float(side)), mat, false);
     }
@@ -713,7 +710,7 @@ void HoopParts(Model& m, const glm::vec4& team) {
 
 Model BuildHoop(bool redHoop) {
     Model m;
-    HoopParts(m, redHoop ? kRedTeamColor : kBlueTeamColor);
+    HoopParts(m, redHoop ? TeamColor(Team::Red) : TeamColor(Team::Blue));
     const glm::mat4 place = redHoop ? At(-kRimX, 0, 0) : Place({kRimX, 0, 0}, {0, 180, 0});
     for (auto& p : m.parts) p.local = place * p.local;
     return m;

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include <glm/vec2.hpp>
 
-#include "platform/render/ArenaSet.h"
-#include "platform/render/BallTrail.h"
-#include "platform/render/CharacterModel.h"
-#include "platform/render/CrowdModel.h"
-#include "platform/render/Models.h"
+#include "scene/models/ArenaSet.h"
+#include "scene/models/BallTrail.h"
+#include "scene/models/CharacterModel.h"
+#include "scene/models/CrowdModel.h"
+#include "scene/models/Models.h"
+#include "platform/render/Geometry.h"
 #include "platform/render/RenderList.h"
 
 namespace hw::render {

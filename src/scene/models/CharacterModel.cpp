@@ -5,17 +5,14 @@
 // [SECTION] Hair         the hair styles, in the head's object space (head centre = origin)
 // [SECTION] Glasses      the glasses styles, same space
 // [SECTION] Looks and emission
-#include "platform/render/CharacterModel.h"
+#include "scene/models/CharacterModel.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include <glm/geometric.hpp>
-#include <glm/gtc/constants.hpp>
-#include <glm/gtc/matrix_transform.hpp>
-#include <glm/gtx/quaternion.hpp>
 
-#include "platform/render/JerseyNumberStrip.h"
+#include "scene/models/JerseyNumberStrip.h"
+#include "platform/render/Geometry.h"
 #include "platform/render/MeshBuilder.h"
 
 namespace hw::render {

@@ -4,8 +4,8 @@
 // offsetting it to that cell (offset y = OffsetY(n)), as the profile's jersey preview does.
 #include <memory>
 
-#include <glm/vec4.hpp>
 
+#include "platform/render/Geometry.h"
 #include "platform/render/Image.h"
 #include "platform/render/Texture.h"
 

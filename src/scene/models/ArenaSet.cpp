@@ -1,4 +1,4 @@
-#include "platform/render/ArenaSet.h"
+#include "scene/models/ArenaSet.h"
 
 namespace hw::render {
 

@@ -3,8 +3,8 @@
 // lobby balcony, both hoops and the crowd in the seats, with the scoreboard's screen.
 #include <cstdint>
 
-#include "platform/render/CrowdModel.h"
-#include "platform/render/Models.h"
+#include "scene/models/CrowdModel.h"
+#include "scene/models/Models.h"
 #include "platform/render/RenderList.h"
 
 namespace hw::render {
