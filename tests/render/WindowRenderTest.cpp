@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "app/DemoScreenshot.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Render.h"
 #include "render/HiddenWindow.h"

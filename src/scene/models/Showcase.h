@@ -63,11 +63,4 @@ private:
     float time_ = -1.0f;
 };
 
-// Opens a hidden window, renders `frames` frames of the showcase (1/60 s apart) and writes
-// the last one to `png`. False, with the reason on stderr, when no window opens or the file
-// cannot be written.
-bool RunDemoScreenshot(int frames, const std::string& png);
-bool RunDemoScreenshot(int frames, const std::string& png, const ShowcaseOptions& options,
-                       std::string* error);
-
 }  // namespace hw::render
