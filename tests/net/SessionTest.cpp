@@ -76,6 +76,8 @@ TEST_F(SessionTest, TheAuthoritysWritesReachEveryoneAndOtherWritesAreOverwritten
 }
 
 TEST_F(SessionTest, AnUnspawnedObjectsPropertiesReportAnErrorAndReadAsDefaults) {
+    h.ExpectLoggedError("networked property read before the object is spawned");
+    h.ExpectLoggedError("networked property written before the object is spawned");
     auto& a = h.AddClient("a", BuildTestScene);
     TestMatch* m = MatchOf(*a.world);
     EXPECT_EQ(m->ScoreBlue.Get(), 0);
@@ -346,6 +348,7 @@ TEST_F(SessionTest, DespawningIsTheAuthoritysAndReachesEveryone) {
     ASSERT_NE(smoke, nullptr);
     const NetworkId id = smoke->Id();
     ASSERT_TRUE(h.StepUntil([&] { return a.runner->FindObject(id) != nullptr; }));
+    h.ExpectLoggedError("only its state authority may");
     a.runner->Despawn(a.runner->FindObject(id));  // not a's to despawn
     h.Step(10);
     EXPECT_NE(a.runner->FindObject(id), nullptr);
@@ -433,6 +436,7 @@ TEST_F(SessionTest, FailedStartsNameTheirReason) {
     h.Relay().SetOffline(false);
 
     auto again = full.runner->StartGame(Shared("duo"));
+    h.ExpectLoggedError("the runner is already running");
     auto twice = full.runner->StartGame(Shared("duo"));
     EXPECT_EQ(twice.value().reason, ShutdownReason::AlreadyRunning);
     full.runner->Shutdown();
