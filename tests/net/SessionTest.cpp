@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include <fmt/format.h>
+
+#include "platform/net/Protocol.h"
 #include "support/Harness.h"
 #include "support/TestBehaviours.h"
 
@@ -207,6 +210,7 @@ TEST_F(SessionTest, APayloadOver512BytesIsNotSentAndAStringJustUnderItIs) {
 
     const std::string fits(512 - 4, 'x');  // a 4-byte length and 508 bytes: exactly 512
     here->RPC_Comm(fits);
+    h.ExpectLoggedError("payload of 513 bytes exceeds 512");
     here->RPC_Comm(fits + "y");
     h.Step(20);
     ASSERT_EQ(there->calls.size(), 1u);
@@ -219,6 +223,39 @@ TEST_F(SessionTest, APayloadOver512BytesIsNotSentAndAStringJustUnderItIs) {
     h.Step(20);
     ASSERT_EQ(there->calls.size(), 2u);
     EXPECT_EQ(there->calls[1].args, twoByteChars);
+}
+
+// A relay that lets a client burst, so one frame can carry more than one packet may hold.
+class BusySessionTest : public SessionTest {
+protected:
+    static HarnessOptions Busy() {
+        HarnessOptions o;
+        o.relay.rpcBurst = 1000;
+        return o;
+    }
+    BusySessionTest() : SessionTest(Busy()) {}
+};
+
+// More messages or bytes than one packet may carry are split over several, both ways, in order.
+TEST_F(BusySessionTest, AFrameOfManyRpcsIsSplitIntoPacketsThatTheRelayAndClientsRead) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    NetworkObject* mine = SpawnCharacter(a);
+    ASSERT_TRUE(h.StepUntil([&] { return CharacterOf(*b.world, mine->Id()); }));
+    ClearCalls();
+
+    const int many = static_cast<int>(kMaxMessagesPerPacket) + 44;  // tiny RPCs, over the message cap
+    for (int i = 0; i < many; ++i) MatchOf(*a.world)->RPC_GoalScored(true, i);
+    const std::string big(500, 'z');  // over the client packet's bytes in a handful of RPCs
+    for (int i = 0; i < 12; ++i) CharacterOf(*a.world, mine->Id())->RPC_Comm(big);
+    h.Step(20);
+
+    const auto& goals = MatchOf(*b.world)->calls;
+    ASSERT_EQ(goals.size(), static_cast<std::size_t>(many));
+    for (int i = 0; i < many; ++i) EXPECT_EQ(goals[i].args, fmt::format("true {}", i));
+    EXPECT_EQ(CharacterOf(*b.world, mine->Id())->calls.size(), 12u);
+    EXPECT_EQ(h.Relay().Server().TamperKicks(), 0u);
+    EXPECT_TRUE(a.runner->IsRunning());
 }
 
 TEST_F(SessionTest, NothingIsSentWhileReSimulating) {
@@ -442,6 +479,51 @@ TEST_F(SessionTest, FailedStartsNameTheirReason) {
     full.runner->Shutdown();
     EXPECT_EQ(again.value().reason, ShutdownReason::Ok);
     EXPECT_FALSE(again.value().ok);
+}
+
+// A start whose fields the relay could not accept is refused here, naming the limit; the relay
+// never sees a malformed join, so no honest client is kicked for one.
+TEST_F(SessionTest, AStartBeyondAFieldLimitIsRefusedBeforeAnythingIsSent) {
+    auto named = [](std::string name) { return Shared(std::move(name)); };
+    auto with = [](auto edit) {
+        StartGameArgs a = Shared("room");
+        edit(a);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        StartGameArgs args;
+        const char* says;
+    } cases[] = {
+        {"a 70-byte session name", named(std::string(70, 's')),
+         "the session name is 70 bytes, over its limit of 64"},
+        {"a control character", named("tab\there"), "the session name holds a control character"},
+        {"a 17-byte region", with([](StartGameArgs& a) { a.fixedRegion = std::string(17, 'r'); }),
+         "the region is 17 bytes, over its limit of 16"},
+        {"a 65-byte version", with([](StartGameArgs& a) { a.appVersion = std::string(65, 'v'); }),
+         "the app version is 65 bytes, over its limit of 64"},
+        {"a generated name of 70 bytes", with([](StartGameArgs& a) {
+             a.sessionName.clear();
+             a.matchmakingMode = MatchmakingMode::FillRoom;
+             a.sessionNameGenerator = [] { return std::string(70, 'g'); };
+         }),
+         "a generated session name is 70 bytes, over its limit of 64"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.ExpectLoggedError(c.says);
+        auto& client = h.AddClient(c.what, BuildTestScene, LinkSettings::Symmetric(kLan));
+        auto task = h.Start(client, c.args);
+        ASSERT_TRUE(h.StepUntil([&] { return task.done(); }, 60));
+        EXPECT_FALSE(task.value().ok);
+        EXPECT_EQ(task.value().reason, ShutdownReason::InvalidArguments);
+        EXPECT_FALSE(client.runner->IsRunning());
+        EXPECT_TRUE(client.world->log().Contains(c.says)) << "the refusal names the limit";
+    }
+    h.Step(30);
+    EXPECT_EQ(h.Relay().Server().TamperKicks(), 0u);
+    EXPECT_EQ(h.Relay().Server().SessionCount(), 0u);
+    Join("a", LinkSettings::Symmetric(kLan), Shared(std::string(64, 's')));  // exactly the limit plays
 }
 
 // ------------------------------------------------------------------------- motion and timing
