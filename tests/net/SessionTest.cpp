@@ -453,6 +453,39 @@ TEST_F(SessionTest, SinglePlayerRunsTheSameApiWithoutARelay) {
     EXPECT_EQ(m->despawned, 1);
 }
 
+// ------------------------------------------------------------------------ hooks that throw
+
+// A network hook or RPC handler that throws is logged naming it and its object; the session and
+// the frame go on.
+TEST(NetworkHookFailure, IsLoggedNamingHookAndObjectAndTheSessionGoesOn) {
+    for (std::string hook :
+         {"Spawned", "FixedUpdateNetwork", "Render", "RPC_KickOff", "StateAuthorityChanged", "Despawned"}) {
+        SCOPED_TRACE(hook);
+        Harness h(TestSchema());
+        const std::string line = hook + " of Match (test::TestMatch) threw: boom in " + hook + "; the frame goes on";
+        h.ExpectLoggedError(line);
+        auto& a = h.AddClient("a", BuildTestScene, LinkSettings::Symmetric(kLan));
+        ASSERT_TRUE(h.StartAndWait(a, Shared("room")));
+        auto& b = h.AddClient("b", BuildTestScene, LinkSettings::Symmetric(kLan));
+        TestMatch* mb = MatchOf(*b.world);
+        mb->throwIn = hook;
+        ASSERT_TRUE(h.StartAndWait(b, Shared("room")));
+        h.Step(10);
+        MatchOf(*a.world)->RPC_KickOff(2);
+        h.Step(10);
+        EXPECT_EQ(mb->calls.size(), 1u) << "the handler ran up to its throw";
+        a.runner->Shutdown();  // b takes the match object
+        ASSERT_TRUE(h.StepUntil([&] { return mb->HasStateAuthority(); }, 120));
+        const int ticks = mb->ticks;
+        h.Step(10);
+        EXPECT_EQ(mb->ticks, ticks + 10) << "the network ticks went on";
+        EXPECT_TRUE(b.runner->IsRunning());
+        b.runner->Shutdown();
+        EXPECT_EQ(mb->despawned, 1);
+        EXPECT_TRUE(b.world->log().Contains(line));
+    }
+}
+
 // ----------------------------------------------------------------------------- failed starts
 
 TEST_F(SessionTest, FailedStartsNameTheirReason) {

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "platform/engine/GameObject.h"
 
 namespace hw::test {
@@ -30,6 +32,7 @@ void TestMatch::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 void TestMatch::RPC_KickOff(float delay, RpcInfo info) {
     if (!Rpc(kKickOff, info, delay)) return;
     calls.push_back(Call("KickOff", info, fmt::format("{}", delay)));
+    ThrowIf("RPC_KickOff");
 }
 void TestMatch::RPC_GoalScored(bool blueScored, int score, RpcInfo info) {
     if (!Rpc(kGoalScored, info, blueScored, score)) return;
@@ -56,6 +59,22 @@ void TestMatch::Spawned() {
     ++spawned;
     scoreAtSpawn = ScoreBlue;
     bannerAtSpawn = Banner.Get();
+    ThrowIf("Spawned");
+}
+void TestMatch::Despawned(NetworkRunner&, bool) {
+    ++despawned;
+    ThrowIf("Despawned");
+}
+void TestMatch::FixedUpdateNetwork() {
+    ++ticks;
+    ThrowIf("FixedUpdateNetwork");
+}
+void TestMatch::StateAuthorityChanged() {
+    ++authorityChanges;
+    ThrowIf("StateAuthorityChanged");
+}
+void TestMatch::ThrowIf(std::string_view hook) const {
+    if (throwIn == hook) throw std::runtime_error("boom in " + std::string(hook));
 }
 
 // ------------------------------------------------------------------------------------- ball

@@ -39,14 +39,19 @@ public:
     void RPC_Unreliable(int n, RpcInfo info = {});
 
     void Spawned() override;
-    void Despawned(NetworkRunner&, bool) override { ++despawned; }
-    void FixedUpdateNetwork() override { ++ticks; }
-    void StateAuthorityChanged() override { ++authorityChanges; }
+    void Despawned(NetworkRunner&, bool) override;
+    void FixedUpdateNetwork() override;
+    void Render() override { ThrowIf("Render"); }
+    void StateAuthorityChanged() override;
 
     std::vector<RpcCall> calls;
     int spawned = 0, despawned = 0, ticks = 0, authorityChanges = 0;
     int scoreAtSpawn = -1;
     std::string bannerAtSpawn;
+    std::string throwIn;  // the hook that throws (after doing its work), to try the exception policy
+
+private:
+    void ThrowIf(std::string_view hook) const;
 };
 
 class TestBall : public NetworkBehaviour {

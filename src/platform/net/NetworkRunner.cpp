@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Hook.h"
 #include "platform/net/DeltaChannel.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkObject.h"
@@ -313,7 +314,7 @@ struct NetworkRunner::Impl {
 
     void Unbind(NetworkObject& o, bool destroySpawned) {
         if (o.spawned_)
-            for (NetworkBehaviour* b : o.behaviours_) b->Despawned(self, false);
+            for (NetworkBehaviour* b : o.behaviours_) GuardHook(*b, "Despawned", [&] { b->Despawned(self, false); });
         for (NetworkBehaviour* b : o.behaviours_) b->object_ = nullptr;
         o.spawned_ = o.bound_ = o.announced_ = false;
         o.runner_ = nullptr;
@@ -333,7 +334,7 @@ struct NetworkRunner::Impl {
     void RunSpawned(NetworkObject& o) {
         o.spawned_ = true;
         for (NetworkBehaviour* b : o.behaviours_)
-            if (o.spawned_) b->Spawned();
+            if (o.spawned_) GuardHook(*b, "Spawned", [b] { b->Spawned(); });
     }
 
     // Applies a received state to an object this client does not simulate.
@@ -434,7 +435,8 @@ struct NetworkRunner::Impl {
     void RemoveLocal(NetworkObject& o, bool hasState) {
         const NetworkId id = o.id_;
         if (o.spawned_)
-            for (NetworkBehaviour* b : o.behaviours_) b->Despawned(self, hasState);
+            for (NetworkBehaviour* b : o.behaviours_)
+                GuardHook(*b, "Despawned", [&] { b->Despawned(self, hasState); });
         o.spawned_ = false;
         Unbind(o, true);
         objects.erase(id);
@@ -544,7 +546,7 @@ struct NetworkRunner::Impl {
             if (o->transformSync_) o->transformSync_->AuthorityChanged(has, remoteTick);
         }
         for (NetworkBehaviour* b : o->behaviours_)
-            if (o->spawned_) b->StateAuthorityChanged();
+            if (o->spawned_) GuardHook(*b, "StateAuthorityChanged", [b] { b->StateAuthorityChanged(); });
     }
 
     void Handle(hw::AuthorityRefused& m) {
@@ -613,7 +615,9 @@ struct NetworkRunner::Impl {
         // It was meant for the state authority when it left the sender; another holds it now.
         if (decl->targets == RpcTargets::StateAuthority && !o->HasStateAuthority()) return;
         if (decl->targets == RpcTargets::InputAuthority && !o->HasInputAuthority()) return;
-        if (!b->InvokeRpc(m.rpc, m.payload, m.source))
+        bool decoded = true;
+        GuardHook(*b, decl->name, [&] { decoded = b->InvokeRpc(m.rpc, m.payload, m.source); });
+        if (!decoded)
             log().Warning(fmt::format("RPC {} from player {} dropped: its arguments do not decode",
                                       decl->name, m.source.raw));
     }
@@ -793,7 +797,8 @@ struct NetworkRunner::Impl {
                 NetworkObject* o = ref.get();
                 if (!o || !o->spawned_) continue;
                 for (NetworkBehaviour* b : o->behaviours_)
-                    if (o->spawned_ && b->isActiveAndEnabled()) b->FixedUpdateNetwork();
+                    if (o->spawned_ && b->isActiveAndEnabled())
+                        GuardHook(*b, "FixedUpdateNetwork", [b] { b->FixedUpdateNetwork(); });
             }
         }
         if (accumulator < 0) accumulator = 0;
@@ -824,7 +829,7 @@ struct NetworkRunner::Impl {
             NetworkObject* o = ref.get();
             if (!o || !o->spawned_) continue;
             for (NetworkBehaviour* b : o->behaviours_)
-                if (o->spawned_ && b->isActiveAndEnabled()) b->Render();
+                if (o->spawned_ && b->isActiveAndEnabled()) GuardHook(*b, "Render", [b] { b->Render(); });
         }
     }
 };
