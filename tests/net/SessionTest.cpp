@@ -322,6 +322,105 @@ TEST_F(SessionTest, ARequestAnsweredAfterLongLatencyIsGrantedWhenTheAnswerArrive
     EXPECT_FALSE(BallOf(*a.world)->Object()->HasStateAuthority());
 }
 
+// A link to the real relay that can hold back the unreliable packets it receives and hand them
+// over later, as a network may when bundles and reliable messages take different paths.
+class HoldingTransport : public ITransport {
+public:
+    explicit HoldingTransport(std::unique_ptr<ITransport> inner, bool& hold) : inner_(std::move(inner)), hold_(hold) {}
+    void Connect(std::string_view address) override { inner_->Connect(address); }
+    void Send(Channel ch, std::span<const std::uint8_t> bytes) override { inner_->Send(ch, bytes); }
+    void Service() override { inner_->Service(); }
+    bool Receive(ReceivedPacket& out) override {
+        if (!hold_ && !held_.empty()) {
+            out = std::move(held_.front());
+            held_.erase(held_.begin());
+            return true;
+        }
+        while (inner_->Receive(out)) {
+            if (!hold_ || out.channel == Channel::Reliable) return true;
+            held_.push_back(std::move(out));
+        }
+        return false;
+    }
+    TransportState State() const override { return inner_->State(); }
+    ShutdownReason DisconnectReason() const override { return inner_->DisconnectReason(); }
+    void Disconnect() override { inner_->Disconnect(); }
+    TransportStats Stats() const override { return inner_->Stats(); }
+
+private:
+    std::unique_ptr<ITransport> inner_;
+    bool& hold_;
+    std::vector<ReceivedPacket> held_;
+};
+
+// Bundles still carrying the old authority's state, delivered after the grant, must not overwrite
+// what the new authority wrote.
+TEST_F(SessionTest, ABundleArrivingAfterAGrantNeverOverwritesTheNewAuthoritysWords) {
+    auto& a = Join("a");
+    bool hold = false;
+    auto& b = h.AddClient("b", BuildTestScene);
+    b.runner->SetTransport([&] {
+        return std::make_unique<HoldingTransport>(h.Relay().CreateTransport(b.link, "", &b.linkId), hold);
+    });
+    ASSERT_TRUE(h.StartAndWait(b, Shared("room")));
+    TestBall* ballA = BallOf(*a.world);
+    TestBall* ballB = BallOf(*b.world);
+    ballA->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return ballA->HasStateAuthority(); }, 60));
+    ballA->Possessor = kMatchId;
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ballA->IsPass = !ballA->IsPass;  // a record of the ball in every bundle
+            h.Step();
+        }
+    };
+    step(30);
+    ASSERT_EQ(ballB->Possessor.Get(), kMatchId);
+
+    hold = true;
+    step(10);  // bundles with a's ball wait on b's side
+    ballB->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return ballB->HasStateAuthority(); }, 60));
+    ballB->Possessor = kBallId;
+    hold = false;
+    step(30);
+    EXPECT_EQ(ballB->Possessor.Get(), kBallId);
+    ASSERT_TRUE(h.StepUntil([&] { return ballA->Possessor.Get() == kBallId; }, 60)) << "and b's word reaches a";
+}
+
+// An RPC for the state authority that reaches the old one after authority moved on is dropped
+// there: it never runs on a client that no longer holds the object.
+TEST_F(SessionTest, AnRpcForTheStateAuthorityArrivingAfterAuthorityMovedIsDropped) {
+    bool hold = false;
+    auto& a = h.AddClient("a", BuildTestScene);
+    a.runner->SetTransport([&] {
+        return std::make_unique<HoldingTransport>(h.Relay().CreateTransport(a.link, "", &a.linkId), hold);
+    });
+    ASSERT_TRUE(h.StartAndWait(a, Shared("room")));
+    auto& b = Join("b");
+    auto& c = Join("c");
+    TestBall* ballA = BallOf(*a.world);
+    ballA->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return BallOf(*c.world)->Object()->StateAuthority() == a.runner->LocalPlayer(); }));
+    BallOf(*c.world)->Rpc_Nudge(1);
+    h.Step(10);
+    ASSERT_EQ(ballA->calls.size(), 1u) << "it reaches the authority";
+
+    hold = true;
+    BallOf(*c.world)->Rpc_Nudge(2);  // on its way to a, held on a's side
+    h.Step(10);
+    BallOf(*b.world)->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return !ballA->HasStateAuthority(); }, 60));
+    hold = false;
+    h.Step(10);
+    EXPECT_EQ(ballA->calls.size(), 1u) << "the old authority dropped the late call";
+    EXPECT_TRUE(BallOf(*b.world)->calls.empty()) << "the relay sent it to the authority of its time only";
+    BallOf(*c.world)->Rpc_Nudge(3);
+    h.Step(10);
+    ASSERT_EQ(BallOf(*b.world)->calls.size(), 1u);
+    EXPECT_EQ(BallOf(*b.world)->calls[0].args, "3");
+}
+
 // --------------------------------------------------------------------------------- leaving
 
 TEST_F(SessionTest, WhenTheMasterLeavesTheNextTakesTheMasterObjectsAndTheBallWaits) {

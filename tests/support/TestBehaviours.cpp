@@ -80,6 +80,12 @@ void TestMatch::ThrowIf(std::string_view hook) const {
 // ------------------------------------------------------------------------------------- ball
 TestBall::TestBall() {
     BindRpc(kChangePossessor, &TestBall::Rpc_ChangePossessor);
+    BindRpc(kNudge, &TestBall::Rpc_Nudge);
+}
+
+void TestBall::Rpc_Nudge(int n, RpcInfo info) {
+    if (!Rpc(kNudge, info, n)) return;
+    calls.push_back(Call("Nudge", info, std::to_string(n)));
 }
 
 void TestBall::Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info) {

@@ -62,6 +62,7 @@ public:
 
     TestBall();
     void Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info = {});
+    void Rpc_Nudge(int n, RpcInfo info = {});
     void StateAuthorityChanged() override { ++authorityChanges; }
 
     std::vector<RpcCall> calls;

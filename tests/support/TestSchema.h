@@ -21,7 +21,10 @@ enum MatchRpc : std::uint8_t {
     kQuiet,           // any client -> all, not run at the sender
     kUnreliable,      // any client -> all, unreliable channel
 };
-enum BallRpc : std::uint8_t { kChangePossessor = 1 };
+enum BallRpc : std::uint8_t {
+    kChangePossessor = 1,
+    kNudge,  // any client -> the state authority, unreliable
+};
 enum CharacterRpc : std::uint8_t { kComm = 1, kSetTeam, kFromInput };
 
 inline constexpr RpcDecl kMatchRpcs[] = {
@@ -35,6 +38,7 @@ inline constexpr RpcDecl kMatchRpcs[] = {
 };
 inline constexpr RpcDecl kBallRpcs[] = {
     {"Rpc_ChangePossessor", RpcSources::All, RpcTargets::All},
+    {"Rpc_Nudge", RpcSources::All, RpcTargets::StateAuthority, true, false},
 };
 inline constexpr RpcDecl kCharacterRpcs[] = {
     {"RPC_Comm", RpcSources::StateAuthority, RpcTargets::All},
