@@ -19,7 +19,6 @@ inline constexpr double kHandOverSeconds = 2.0;
 class BenchPlayer : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(BenchPlayer)
 public:
-    static constexpr RpcDecl kRpcs[] = {{"RPC_SyncAnim", RpcSources::StateAuthority, RpcTargets::All}};
     Networked<int> TeamID{this};
     Networked<NetworkString<16>> Nickname{this};
     Networked<int> score{this};
@@ -34,10 +33,10 @@ public:
     Networked<int> playerPing{this};
     Networked<int> ovr{this, 71};
 
-    BenchPlayer() { BindRpc(1, &BenchPlayer::RPC_SyncAnim); }
     void RPC_SyncAnim(const std::string& name, RpcInfo info = {}) {
-        if (!Rpc(1, info, name)) return;
+        if (!Rpc<&BenchPlayer::RPC_SyncAnim>(info, name)) return;
     }
+    static constexpr RpcTable kRpcs{RpcBind<&BenchPlayer::RPC_SyncAnim>("RPC_SyncAnim", RpcSources::StateAuthority, RpcTargets::All)};
     void Spawned() override {
         if (!HasStateAuthority()) return;
         Nickname = "Player" + std::to_string(Runner()->LocalPlayer().raw);
@@ -62,17 +61,16 @@ private:
 class BenchBall : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(BenchBall)
 public:
-    static constexpr RpcDecl kRpcs[] = {{"Rpc_ChangePossesorToAll", RpcSources::All, RpcTargets::All}};
     Networked<NetworkId> CurPossessorNO{this};
     Networked<bool> IsPass{this};
     Networked<bool> IsIframe{this};
 
-    BenchBall() { BindRpc(1, &BenchBall::Rpc_ChangePossesorToAll); }
     void Rpc_ChangePossesorToAll(NetworkObject* holder, RpcInfo info = {}) {
-        if (!Rpc(1, info, holder)) return;
+        if (!Rpc<&BenchBall::Rpc_ChangePossesorToAll>(info, holder)) return;
         holder_ = Ref<NetworkObject>(holder);
         if (HasStateAuthority()) CurPossessorNO = holder ? holder->Id() : NetworkId::None();
     }
+    static constexpr RpcTable kRpcs{RpcBind<&BenchBall::Rpc_ChangePossesorToAll>("Rpc_ChangePossesorToAll", RpcSources::All, RpcTargets::All)};
     // The new authority announces itself as the holder, as a pick-up does.
     void StateAuthorityChanged() override {
         NetworkObject* mine = nullptr;
@@ -91,17 +89,16 @@ private:
 class BenchMatch : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(BenchMatch)
 public:
-    static constexpr RpcDecl kRpcs[] = {{"RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All}};
     Networked<NetworkId> PriorityPossesor{this};
     Networked<int> ScoreBlue{this};
     Networked<int> ScoreRed{this};
     Networked<bool> GameStarted{this};
     Networked<bool> GoalScored{this};
     Networked<bool> GameEnded{this};
-    BenchMatch() { BindRpc(1, &BenchMatch::RPC_KickOff); }
     void RPC_KickOff(float delay, RpcInfo info = {}) {
-        if (!Rpc(1, info, delay)) return;
+        if (!Rpc<&BenchMatch::RPC_KickOff>(info, delay)) return;
     }
+    static constexpr RpcTable kRpcs{RpcBind<&BenchMatch::RPC_KickOff>("RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All)};
 };
 
 inline std::shared_ptr<const NetSchema> BenchSchema() {

@@ -3,7 +3,10 @@
 #include <string>
 
 #include "common/PrefKeys.h"
+#include "frontend/Options.h"
+#include "match/MatchEvents.h"
 #include "platform/Services.h"
+#include "platform/net/NetworkRunner.h"
 #include "platform/sdk/Sdks.h"
 
 namespace hw {
@@ -16,6 +19,8 @@ CrazyAds* CrazyAds::Instance(World& world) {
 void CrazyAds::Awake() {
     if (CrazyAds* existing = Instance(world()); existing && existing != this) {
         duplicate_ = true;
+        if (following_) existing->Follow(*following_);  // the new match speaks to the survivor
+        matchLinks_.Clear();
         world().Destroy(&gameObject());
         return;
     }
@@ -35,6 +40,28 @@ Portal& CrazyAds::portal() {
 
 bool CrazyAds::PortalAvailable() {
     return portal().available();
+}
+
+void CrazyAds::Follow(MatchEvents& events) {
+    following_ = &events;
+    matchLinks_.Clear();
+    matchLinks_ += events.joined.Connect([this](const SessionInfo& info, bool singlePlayer) {
+        if (singlePlayer || !Options::Desktop(world())) return;
+        GameplayStart();
+        OpenInvite(info.name, info.region);
+    });
+    matchLinks_ += events.sessionHasRoom.Connect([this](bool room, const SessionInfo& info) {
+        if (room)
+            OpenInvite(info.name, info.region);
+        else
+            HideInvite();
+    });
+    matchLinks_ += events.gameEnded.Connect([this] {
+        if (Options::Desktop(world())) GameplayStop();
+    });
+    matchLinks_ += events.leaving.Connect([this](bool playWasOn) {
+        if (playWasOn) GameplayStop();
+    });
 }
 
 void CrazyAds::GameplayStart() {

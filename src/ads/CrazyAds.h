@@ -4,10 +4,12 @@
 // (on the desktop the absent portal, which reports itself unavailable and records the calls).
 #include <string_view>
 
+#include "common/Signal.h"
 #include "platform/engine/Component.h"
 
 namespace hw {
 
+struct MatchEvents;
 class Portal;
 class World;
 
@@ -24,6 +26,9 @@ public:
     // Shows the portal's invite button for the session `code` in `region`.
     void OpenInvite(std::string_view code, std::string_view region);
     void HideInvite();
+    // The portal hears when play starts and stops and whether the invite button shows (the
+    // desktop build only; single-player has no invite).
+    void Follow(MatchEvents& events);
 
     void Awake() override;
     void Start() override;
@@ -31,6 +36,8 @@ public:
 private:
     Portal& portal();
     bool duplicate_ = false;
+    MatchEvents* following_ = nullptr;  // handed on if this copy turns out a reload's duplicate
+    Connections matchLinks_;
 };
 
 }  // namespace hw

@@ -67,14 +67,7 @@ bool UIGameMenu::RunnerActive() const {
 }
 
 // ------------------------------------------------------------------------------[engine hooks]
-UIGameMenu::UIGameMenu() {
-    Method("StartGameDelay", &UIGameMenu::StartGameDelay);
-    Method("StartGameCode", &UIGameMenu::StartGameCode);
-    Method("StartGamePrivateDelay", &UIGameMenu::StartGamePrivateDelay);
-    Method("SceneLoadRematchDelay", &UIGameMenu::SceneLoadRematchDelay);
-    Method("CheckPlayer", &UIGameMenu::CheckPlayer);
-    Method("WaitForPlayerLoad", &UIGameMenu::WaitForPlayerLoad);
-}
+UIGameMenu::UIGameMenu() = default;
 
 // The menu draws its codes and names from its own generator, split off the world's without
 // drawing from it, so opening the menu never shifts the match's random draws.
@@ -224,7 +217,7 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     if (PanelGroup) PanelGroup->SetActive(false);
     Show(GameUI, true);
     // The wallet's match start and the touch layout apply come with their own components.
-    Invoke("WaitForPlayerLoad", 0.5f);
+    Invoke(&UIGameMenu::WaitForPlayerLoad, 0.5f);
 }
 
 void UIGameMenu::WaitForPlayerLoad() {
@@ -247,8 +240,13 @@ Routine UIGameMenu::Disconnect() {
 
 void UIGameMenu::DisconnectClicked() {
     ++disconnectRequests_;
-    Invoke("CheckPlayer", 2.0f);
+    Invoke(&UIGameMenu::CheckPlayer, 2.0f);
     StartCoroutine(Disconnect());
+}
+
+void UIGameMenu::Follow(MatchEvents& events) {
+    matchLinks_.Clear();
+    matchLinks_ += events.leaving.Connect([this](bool) { DisconnectClicked(); });
 }
 
 void UIGameMenu::CheckPlayer() {
@@ -294,7 +292,7 @@ void UIGameMenu::PlayAgainButton() {
 }
 
 void UIGameMenu::SceneLoadedRetry() {
-    if (store().GetInt(keys::RetryRematch, 0) > 0) Invoke("SceneLoadRematchDelay", 0.1f);
+    if (store().GetInt(keys::RetryRematch, 0) > 0) Invoke(&UIGameMenu::SceneLoadRematchDelay, 0.1f);
 }
 
 void UIGameMenu::ShowScheduled(const char* status) {
@@ -308,16 +306,16 @@ void UIGameMenu::SceneLoadRematchDelay() {
     const std::string next = std::to_string(ParseRoom(store().GetString(keys::RoomHistory, "")) + 1);
     if (store().GetInt(keys::RetryPublic, 0) == 1) {
         SetStatus("Joining...");
-        Invoke("StartGameDelay", 1.0f);
+        Invoke(&UIGameMenu::StartGameDelay, 1.0f);
         return;
     }
     const int wasPrivate = store().GetInt(keys::WasPrivateLobby, 0);
     if (wasPrivate == 1) {
         if (RoomTextPrivate) RoomTextPrivate->SetText(next);
-        Invoke("StartGamePrivateDelay", 1.0f);
+        Invoke(&UIGameMenu::StartGamePrivateDelay, 1.0f);
     } else if (wasPrivate == 0) {
         if (RoomTextPublic) RoomTextPublic->SetText(next);
-        Invoke("StartGameCode", 1.0f);
+        Invoke(&UIGameMenu::StartGameCode, 1.0f);
     }
 }
 
@@ -346,14 +344,14 @@ bool UIGameMenu::JoinFriendCheck() {
     appSettingsNew.fixedRegion = region.value_or("");
     ShowScheduled("Joining friend...");
     if (RoomTextPublic) RoomTextPublic->SetText(*room);
-    Invoke("StartGameCode", 1.0f);
+    Invoke(&UIGameMenu::StartGameCode, 1.0f);
     return true;
 }
 
 void UIGameMenu::InstantMultiplayer() {
     appSettingsNew.fixedRegion = "";
     ShowScheduled("Joining Game...");
-    Invoke("StartGamePrivateDelay", 1.0f);
+    Invoke(&UIGameMenu::StartGamePrivateDelay, 1.0f);
 }
 
 // -------------------------------------------------------------------------------------[pages]

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "common/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Random.h"
 #include "platform/net/NetworkRunner.h"
 
 namespace hw {
 
+struct MatchEvents;
 class Button;
 class CanvasGroup;
 class Dropdown;
@@ -79,6 +81,8 @@ public:
     // Shuts the session down and reloads the scene; at the menu (no session) it only logs.
     Routine Disconnect();
     void DisconnectClicked();
+    // The match leaving by itself goes through the same leave.
+    void Follow(MatchEvents& events);
     // The fallback when a leave never completed: without a local character, reload.
     void CheckPlayer();
     void CancelPress();
@@ -124,6 +128,7 @@ public:
     void Update() override;
 
 private:
+    Connections matchLinks_;
     Routine StartRoutine(int startCondition);
     // The session name and visibility a start condition uses.
     std::pair<std::string, bool> SessionFor(int startCondition);

@@ -11,9 +11,7 @@ namespace {
 constexpr double kGrantTimeout = 1.0;  // seconds a request may wait for its grant
 }
 
-AuthorityHandler::AuthorityHandler() {
-    Method("MCCheck", &AuthorityHandler::MCCheck);
-}
+AuthorityHandler::AuthorityHandler() = default;
 
 void AuthorityHandler::Awake() {
     ball = GetComponent<Ball>();
@@ -21,7 +19,7 @@ void AuthorityHandler::Awake() {
 
 void AuthorityHandler::Spawned() {
     SpawnedBool = true;
-    InvokeRepeating("MCCheck", 1.0f, 1.0f);
+    InvokeRepeating(&AuthorityHandler::MCCheck, 1.0f, 1.0f);
 }
 
 void AuthorityHandler::RequestAuthority(bool /*ignoreIframe*/, Action _OnAuthorityGranted) {

@@ -19,10 +19,7 @@ const Vec3 kCentre{0.0f, 1.0f, 0.0f};
 }  // namespace
 
 // -----------------------------------------------------------------------[creation and spawn]
-Ball::Ball() {
-    BindRpc(kChangePossesorToAll, &Ball::Rpc_ChangePossesorToAll);
-    Method("MCCheck", &Ball::MCCheck);
-}
+Ball::Ball() = default;
 
 Ball::~Ball() = default;
 
@@ -37,17 +34,17 @@ void Ball::Awake() {
 
 void Ball::Spawned() {
     SpawnedBool = true;
-    InvokeRepeating("MCCheck", 1.0f, 1.0f);
+    InvokeRepeating(&Ball::MCCheck, 1.0f, 1.0f);
 }
 
 void Ball::Despawned(NetworkRunner&, bool) {
     SpawnedBool = false;
-    CancelInvoke("MCCheck");
+    CancelInvoke(&Ball::MCCheck);
 }
 
 // ------------------------------------------------------------------[possession and flights]
 void Ball::Rpc_ChangePossesorToAll(NetworkObject* playerNO, RpcInfo info) {
-    if (!Rpc(kChangePossesorToAll, info, playerNO)) return;
+    if (!Rpc<&Ball::Rpc_ChangePossesorToAll>(info, playerNO)) return;
     Player* holder = playerNO ? playerNO->GetComponent<Player>() : nullptr;
     if (!holder) return log().Warning("Rpc_ChangePossesorToAll dropped: it names no character here");
     CurPossessorNO = playerNO->Id();

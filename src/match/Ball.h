@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/Curve.h"
+#include "netdecl/GameDecl.h"
 #include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
 
@@ -30,11 +31,6 @@ class Ball : public NetworkBehaviour, public INetworkBody {
     HW_NETWORK_BEHAVIOUR(Ball)
 public:
     // ------------------------------------------------------------------[network declarations]
-    enum RpcNumber : std::uint8_t { kChangePossesorToAll = 1 };
-    static constexpr RpcDecl kRpcs[] = {
-        {"Rpc_ChangePossesorToAll", RpcSources::All, RpcTargets::All},
-    };
-
     Networked<NetworkId> CurPossessorNO{this};  // the holder's character, or none
     Networked<bool> IsPass{this};
     Networked<bool> IsIframe{this};  // knocked away by a block: nobody may take it for a second
@@ -55,6 +51,9 @@ public:
 
     // ---------------------------------------------------------------------------[operations]
     void Rpc_ChangePossesorToAll(NetworkObject* playerNO, RpcInfo info = {});
+    static constexpr RpcTable kRpcs{
+        RpcBind<&Ball::Rpc_ChangePossesorToAll>("Rpc_ChangePossesorToAll", RpcSources::All, RpcTargets::All),
+    };
     // Starts a flight from `startPos` (state authority only).
     void ShootBall(Vec3 startPos, Vec3 Force, Vec3 curve, int curveType, bool isPass);
     // The holder, or none (also before the ball is spawned).
@@ -130,5 +129,9 @@ private:
     bool kinematic_ = false;
     bool simulated_ = true;
 };
+
+static_assert(std::string_view(Ball::kNetTypeName) == decl::kBall.name);
+static_assert(SameRpcDecls(Ball::kRpcs.decls, decl::kBallRpcs),
+              "Ball's RPC bindings differ from its row in netdecl/GameDecl.h");
 
 }  // namespace hw

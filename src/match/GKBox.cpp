@@ -25,9 +25,7 @@ std::size_t GKBox::OverlapVolume(World& world, const GameObject& volume, LayerMa
                                                          filter, out);
 }
 
-GKBox::GKBox() {
-    Method("GoalScoredDelay", &GKBox::GoalScoredDelay);
-}
+GKBox::GKBox() = default;
 
 void GKBox::Awake() {
     if (!gameManager) gameManager = world().FindObjectOfType<GameManager>(true);
@@ -46,7 +44,7 @@ void GKBox::FixedUpdate() {
     const double rtt = runner ? runner->GetPlayerRtt(runner->LocalPlayer()) : 0.0;
     const float delay = static_cast<float>(rtt * 2.0);
     log().Info(fmt::format("goal volume of {} hoop: report in {:.3f} s", isBlue ? "Blue's" : "Red's", delay));
-    Invoke("GoalScoredDelay", delay);
+    Invoke(&GKBox::GoalScoredDelay, delay);
 }
 
 bool GKBox::ShouldReport() const {

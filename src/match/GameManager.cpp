@@ -6,27 +6,18 @@
 #include <deque>
 #include <limits>
 
-#include "ads/CrazyAds.h"
-#include "bots/AIBot.h"
-#include "common/PingColour.h"
 #include "common/PrefKeys.h"
 #include "common/Show.h"
 #include "common/Team.h"
 #include "common/TextLabel.h"
-#include "frontend/Options.h"
-#include "frontend/UIGameMenu.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GKBox.h"
 #include "match/PredictorAdjust.h"
 #include "platform/Services.h"
-#include "platform/anim/AnimatorBehaviour.h"
 #include "platform/input/Controls.h"
 #include "platform/physics/PhysicsScene.h"
 #include "player/Player.h"
-#include "presentation/AudioManager.h"
-#include "presentation/CrowdSentiment.h"
-#include "presentation/PlayerVisibility.h"
 
 // Sections: [helpers] [creation and first frame] [spawn] [rpcs] [kick-off] [goal sequence]
 // [restart] [game end] [notices and scores] [periodic checks] [ticks and frames]
@@ -35,10 +26,6 @@ namespace hw {
 
 // ----------------------------------------------------------------------------------[helpers]
 namespace {
-
-void SetText(Text* label, std::string_view text) {
-    if (label) label->text = std::string(text);
-}
 
 Event MakeEvent(World& world, std::string_view name) {
     return Services::Of(world).events().Make(world.time().time, name);
@@ -51,20 +38,7 @@ GameManager* GameManager::Instance(World& world) {
 }
 
 // ------------------------------------------------------------------[creation and first frame]
-GameManager::GameManager() {
-    BindRpc(kSelectTeam, &GameManager::RPC_SelectTeam);
-    BindRpc(kTeleportAllPlayersToSpawns, &GameManager::RPC_TeleportAllPlayersToSpawns);
-    BindRpc(kKickOff, &GameManager::RPC_KickOff);
-    BindRpc(kGoalScoredAuthority, &GameManager::RPC_GoalScoredAuthority);
-    Method("PingCheck", &GameManager::PingCheck);
-    Method("RoomCheck", &GameManager::RoomCheck);
-    Method("TeamCheck", &GameManager::TeamCheck);
-    Method("KickOff", &GameManager::KickOff);
-    Method("StopNotif", &GameManager::StopNotif);
-    Method("UpdateScores", &GameManager::UpdateScores);
-    Method("Transition", &GameManager::Transition);
-    Method("TeleportAllPlayersToSpawns", &GameManager::TeleportAllPlayersToSpawns);
-}
+GameManager::GameManager() = default;
 
 void GameManager::Awake() {
     world().screen().targetFrameRate = 60;
@@ -73,19 +47,14 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
-    options = world().FindObjectOfType<Options>(true);
-    Show(ballPredictionUI, false);
-    Show(holdTimerSlider, false);
-    Show(crosshairUI, false);
-    SetText(notifMiddle, "");
     UnlockCursor();
-    InvokeRepeating("PingCheck", 1.0f, 1.0f);
-    InvokeRepeating("RoomCheck", 1.0f, 1.0f);
-    InvokeRepeating("TeamCheck", 1.0f, 0.2f);
+    InvokeRepeating(&GameManager::PingCheck, 1.0f, 1.0f);
+    InvokeRepeating(&GameManager::RoomCheck, 1.0f, 1.0f);
+    InvokeRepeating(&GameManager::TeamCheck, 1.0f, 0.2f);
 }
 
 bool GameManager::IsPC() const {
-    return options ? options->IsPC : Options::Desktop(world());
+    return isDesktop && isDesktop();
 }
 
 // ------------------------------------------------------------------------------------[spawn]
@@ -93,23 +62,16 @@ void GameManager::Spawned() {
     SpawnedBool = true;
     SpawnLocalPlayer();
     UpdateScores();
-    ShowRoomLabels();
     const SessionInfo& info = Runner()->GetSessionInfo();
     Store& store = Services::Of(world()).store();
     store.SetString(keys::RoomHistory, info.name);
     store.SetInt(keys::RetryRematch, 0);
     if (spectators) spectators->SetActive(store.GetInt(keys::CrowdsEnabled, 0) == 0);
-    if (sentiment) sentiment->Idle();
     GameObject* local = localPlayer ? &localPlayer->gameObject() : nullptr;
     for (PredictorAdjust* attractor : world().FindObjectsOfType<PredictorAdjust>(true))
         attractor->player = local;
     if (!info.isVisible) isPrivateRoom = true;
-    if (!Runner()->IsSinglePlayer() && IsPC()) {
-        if (CrazyAds* ads = CrazyAds::Instance(world())) {
-            ads->GameplayStart();
-            ads->OpenInvite(info.name, info.region);
-        }
-    }
+    events.joined.Emit(info, Runner()->IsSinglePlayer());
     if (autoSelectBlue && !Runner()->IsSinglePlayer() && localPlayer) SelectTeam(*autoSelectBlue);
 }
 
@@ -133,12 +95,6 @@ void GameManager::SpawnLocalPlayer() {
     runner->SetPlayerObject(runner->LocalPlayer(), o);
 }
 
-void GameManager::ShowRoomLabels() {
-    const SessionInfo& info = Runner()->GetSessionInfo();
-    SetText(RoomCode, "Room Code: " + info.name);
-    SetText(RegionCode, "Region: " + info.region);
-}
-
 void GameManager::Despawned(NetworkRunner&, bool) {
     SpawnedBool = false;
     gameStartedSeen_ = false;
@@ -153,7 +109,7 @@ void GameManager::SelectTeam(bool wantsBlue) {
 // Team arbitration on the master client: no side above three, and no side more than two ahead
 // after the join. The counts are this client's current view of every character's side.
 void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
-    if (!Rpc(kSelectTeam, info, wantsBlue)) return;
+    if (!Rpc<&GameManager::RPC_SelectTeam>(info, wantsBlue)) return;
     const auto [blue, red] = CountPlayerTeams();
     Player* who = CharacterOf(info.Source);
     if (!who) return;
@@ -167,9 +123,9 @@ void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 }
 
 void GameManager::RPC_KickOff(float delay, RpcInfo info) {
-    if (!Rpc(kKickOff, info, delay)) return;
+    if (!Rpc<&GameManager::RPC_KickOff>(info, delay)) return;
     if (!std::isfinite(delay)) return log().Warning("RPC_KickOff dropped: the delay is not a number");
-    Invoke("KickOff", std::max(0.0f, delay));
+    Invoke(&GameManager::KickOff, std::max(0.0f, delay));
 }
 
 // ---------------------------------------------------------------------------------[kick-off]
@@ -178,39 +134,37 @@ void GameManager::KickOff() {
     const int blue = ScoreBlue;
     const int red = ScoreRed;
     if (blue < finalWinScore && red < finalWinScore) {
-        if (AudioManager* audio = AudioManager::instance(world())) audio->Play("Whistle");
-        SetText(kickOfftext, "START!");
-        if (ScoreAnimation) ScoreAnimation->animator().Play("KickOff", 0, 0.01f);
+        kickOffText_ = "START!";
+        events.kickOff.Emit(kickOffText_, false);
         GoalScored = false;
     } else {
-        SetText(kickOfftext, blue >= finalWinScore ? "BLUE Wins" : "RED Wins");
+        kickOffText_ = blue >= finalWinScore ? "BLUE Wins" : "RED Wins";
+        events.kickOff.Emit(kickOffText_, true);
         TeleportGameEnd();
-        if (ScoreAnimation) ScoreAnimation->animator().Play("KickOff", 0, 0.01f);
         GameEnded = true;
     }
-    MakeEvent(world(), "kickoff").Add("text", kickOfftext ? kickOfftext->text : std::string()).Emit();
+    MakeEvent(world(), "kickoff").Add("text", kickOffText_).Emit();
 }
 
 // ----------------------------------------------------------------------------[goal sequence]
 // Runs on every client, the reporter included; duplicates within five seconds are dropped here,
 // so the master changes the score once.
 void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
-    if (!Rpc(kGoalScoredAuthority, info, blueScored, score)) return;
+    if (!Rpc<&GameManager::RPC_GoalScoredAuthority>(info, blueScored, score)) return;
     if (score != 2 && score != 3)
         return log().Warning(fmt::format("RPC_GoalScoredAuthority dropped: {} is no goal's value", score));
     if (!SpawnedBool || GameEnded || goalCooldown > 0.0f) return;
     goalCooldown = 5.0f;
     GoalScored = true;
-    if (AudioManager* audio = AudioManager::instance(world())) audio->Play("Goal");
-    Invoke("UpdateScores", 2.0f);
-    if (ScoreAnimation) ScoreAnimation->animator().Play("ScoreGoal");
+    events.goalScored.Emit(blueScored, score);
+    Invoke(&GameManager::UpdateScores, 2.0f);
     if (currentBall) {
         currentBall->IFramesPossess = 5.0f;  // nobody picks it up until the restart
         currentBall->lastPossesedByClientSide = nullptr;
     }
     if (Player* local = localPlayer.get()) local->ScoredGoalCheck(blueScored);
     const int shown = blueScored ? scoreLocalBlue : scoreLocalRed;
-    Invoke("Transition", shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
+    Invoke(&GameManager::Transition, shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
     // Already won: the kick-off that follows is the end screen's, nothing is added.
     if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return EmitGoalEvent(blueScored, score);
     if (HasStateAuthority()) {
@@ -225,7 +179,7 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
 }
 
 void GameManager::Transition() {
-    if (ScoreAnimation) ScoreAnimation->animator().Play("Transition", 2, 0.01f);
+    events.goalTransition.Emit();
 }
 
 // The master's line carries its new score at once; another client waits for that score to
@@ -256,12 +210,12 @@ void GameManager::FlushGoalEvent() {
 
 // ---------------------------------------------------------------------------------[restart]
 void GameManager::RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info) {
-    if (!Rpc(kTeleportAllPlayersToSpawns, info, delay, BlueScored)) return;
+    if (!Rpc<&GameManager::RPC_TeleportAllPlayersToSpawns>(info, delay, BlueScored)) return;
     if (!std::isfinite(delay))
         return log().Warning("RPC_TeleportAllPlayersToSpawns dropped: the delay is not a number");
     if (!SpawnedBool || ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return;
     BlueScoredTemp = BlueScored;
-    Invoke("TeleportAllPlayersToSpawns", std::max(0.0f, delay));
+    Invoke(&GameManager::TeleportAllPlayersToSpawns, std::max(0.0f, delay));
 }
 
 namespace {
@@ -290,7 +244,7 @@ Vec3 PositionOf(const GameObject* o) {
 }  // namespace
 
 void GameManager::TeleportAllPlayersToSpawns() {
-    if (sentiment) sentiment->Idle();
+    events.goalSequenceOver.Emit();
     resetPos = PositionOf(BlueScoredTemp ? team2RedBallSpawn : team1BlueBallSpawn);
     if (!SpawnedBool || !HasStateAuthority()) return;
     const int total = ScoreBlue + ScoreRed;
@@ -346,10 +300,8 @@ std::vector<Player*> GameManager::RestartOrder() const {
 
 std::vector<Player*> GameManager::Bots() const {
     std::vector<Player*> out;
-    for (AIBot* bot : world().FindObjectsOfType<AIBot>(true)) {
-        Player* p = bot->GetComponent<Player>();
-        if (p && p->IsSpawned()) out.push_back(p);
-    }
+    for (Player* p : world().FindObjectsOfType<Player>(true))
+        if (p->isBot && p->IsSpawned()) out.push_back(p);
     return out;
 }
 
@@ -384,10 +336,7 @@ void GameManager::ResetBall(Player* playerNO) {
 // Every client: the end screen, the MVP marks over every character; the master also lines the
 // characters up in the end row, humans first.
 void GameManager::TeleportGameEnd() {
-    if (IsPC()) {
-        Show(RematchUI, true);
-        if (CrazyAds* ads = CrazyAds::Instance(world())) ads->GameplayStop();
-    }
+    events.gameEnded.Emit();
     UnlockCursor();
     std::vector<Player*> characters;
     for (Player* p : world().FindObjectsOfType<Player>(true))
@@ -403,7 +352,7 @@ void GameManager::TeleportGameEnd() {
         SendToEndSpawn(*p);
     }
     MakeEvent(world(), "game_ended")
-        .Add("text", kickOfftext ? kickOfftext->text : std::string())
+        .Add("text", kickOffText_)
         .Add("scoreBlue", static_cast<int>(ScoreBlue))
         .Add("scoreRed", static_cast<int>(ScoreRed))
         .Add("mvp", mvps)
@@ -440,7 +389,7 @@ void GameManager::EndTimer(float dt) {
     // Cleared before the leave: once the session is gone the flags can no longer be written.
     GameStarted = false;
     GoalScored = false;
-    if (menu) menu->DisconnectClicked();
+    events.leaving.Emit(false);
 }
 
 // Every physics step, on every client's own copy of the ball: the net takes the pace out of it.
@@ -458,33 +407,26 @@ bool GameManager::BallSlowdownHelper(GameObject* volume) {
 void GameManager::Notification(std::string_view text, float seconds, const Player* source) {
     if (source && source->isBot) return;
     if (!std::isfinite(seconds)) seconds = 0.0f;
-    CancelInvoke("StopNotif");
-    Invoke("StopNotif", seconds);
-    if (ScoreAnimation) {
-        ScoreAnimation->animator().SetBool("Notif", true);
-        ScoreAnimation->animator().Play("Notification", 1);
-    }
-    SetText(notifText, text);
+    CancelInvoke(&GameManager::StopNotif);
+    Invoke(&GameManager::StopNotif, seconds);
+    events.notice.Emit(std::string(text), seconds);
     MakeEvent(world(), "notice").Add("text", text).Add("seconds", seconds).Emit();
 }
 
 void GameManager::StopNotif() {
-    if (ScoreAnimation) ScoreAnimation->animator().SetBool("Notif", false);
+    events.noticeOver.Emit();
 }
 
 void GameManager::UpdateScores() {
     if (!SpawnedBool) return;
     scoreLocalBlue = ScoreBlue;
     scoreLocalRed = ScoreRed;
-    SetText(BlueScoreText, std::to_string(scoreLocalBlue));
-    SetText(RedScoreText, std::to_string(scoreLocalRed));
-    SetText(stadiumScore, fmt::format("{} - {}", scoreLocalRed, scoreLocalBlue));
+    events.scoresShown.Emit(scoreLocalBlue, scoreLocalRed);
 }
 
 void GameManager::Cheer() {
     if (!spectators || !spectators->activeSelf()) return;
-    if (sentiment) sentiment->Cheer();
-    if (AudioManager* audio = AudioManager::instance(world())) audio->Play("Cheer");
+    events.cheer.Emit();
 }
 
 void GameManager::LockCursor() {
@@ -498,8 +440,7 @@ void GameManager::UnlockCursor() {
 void GameManager::WaitForPlayerLoad() {
     if (localPlayer) return;
     log().Warning("no local character after the session started; leaving");
-    if (CrazyAds* ads = CrazyAds::Instance(world())) ads->GameplayStop();
-    if (menu) menu->DisconnectClicked();
+    events.leaving.Emit(true);
 }
 
 // ---------------------------------------------------------------------------[periodic checks]
@@ -509,13 +450,8 @@ void GameManager::PingCheck() {
     ShowPing(runner->GetPlayerRtt(runner->LocalPlayer()) * 1000.0);
 }
 
-// The levels compare the unrounded value: exactly 70, 150 and 250 stay on the level below.
 void GameManager::ShowPing(double ms) {
-    SetText(pingText, "Ping " + std::to_string(static_cast<int>(ms)));
-    SetText(notifMiddle, "");
-    if (ms > 150.0) SetText(notifMiddle, "Poor connection, hitboxes may be inaccurate");
-    if (ms > 250.0) SetText(notifMiddle, "Poor connection, join a closer region");
-    if (pingImage) pingImage->color = PingColour(ms);
+    events.ping.Emit(ms);
 }
 
 void GameManager::RoomCheck() {
@@ -524,7 +460,7 @@ void GameManager::RoomCheck() {
     if (!HasStateAuthority()) return;
     NetworkRunner* runner = Runner();
     const SessionInfo& info = runner->GetSessionInfo();
-    Show(friendNotif, info.playerCount == 1 && isPrivateRoom);
+    events.aloneInPrivateRoom.Emit(info.playerCount == 1 && isPrivateRoom);
     if ((ScoreBlue > 11 || ScoreRed > 11) && (info.isVisible || info.isOpen)) {
         runner->SetSessionVisible(false);
         runner->SetSessionOpen(false);
@@ -534,15 +470,13 @@ void GameManager::RoomCheck() {
 
 // The portal's invite button shows while the session has a free place.
 void GameManager::RefreshInvite() {
-    CrazyAds* ads = CrazyAds::Instance(world());
-    if (!ads) return;
     const SessionInfo& info = Runner()->GetSessionInfo();
     if (info.playerCount == info.maxPlayers && !isHideInvite) {
-        ads->HideInvite();
         isHideInvite = true;
+        events.sessionHasRoom.Emit(false, info);
     } else if (info.playerCount < info.maxPlayers && isHideInvite) {
         isHideInvite = false;
-        ads->OpenInvite(info.name, info.region);
+        events.sessionHasRoom.Emit(true, info);
     }
 }
 
@@ -567,8 +501,7 @@ void GameManager::TeamOverflowRepair() {
 
 void GameManager::TeamCheck() {
     const auto [blue, red] = CountSceneTeams();
-    SetText(BlueTeamNumber, fmt::format("{}/3", blue));
-    SetText(RedTeamNumber, fmt::format("{}/3", red));
+    events.teamCounts.Emit(blue, red);
 }
 
 std::pair<int, int> GameManager::CountSceneTeams() const {
@@ -634,30 +567,12 @@ void GameManager::FixedUpdate() {
 }
 
 void GameManager::Update() {
-    HandleKeys();
     Player* local = localPlayer.get();
     if (controls_->GetButtonDown(InputButton::Fire1) && SpawnedBool && local &&
         local->transform().position().y < 5.0f && !GameEnded)
         LockCursor();
     if (SpawnedBool && GameEnded) UnlockCursor();
     goalCooldown -= time().deltaTime;
-}
-
-// P hides the local character and opens the exit panel, T shows it again; Y leaves, N stays.
-void GameManager::HandleKeys() {
-    PlayerVisibility* visibility = localPlayer ? localPlayer->GetComponent<PlayerVisibility>() : nullptr;
-    if (controls_->GetKeyDown(Key::P)) {
-        if (options && options->offscreen) options->offscreen->RecomputeScreenCenter();
-        if (visibility) visibility->SetInvisible(true);
-        Show(ExitPanel, true);
-    }
-    if (controls_->GetKeyDown(Key::T) && visibility) visibility->SetInvisible(false);
-    if (!ExitPanel || !ExitPanel->activeInHierarchy()) return;
-    if (controls_->GetKeyDown(Key::Y)) {
-        if (CrazyAds* ads = CrazyAds::Instance(world())) ads->GameplayStop();
-        if (menu) menu->DisconnectClicked();
-    }
-    if (controls_->GetKeyDown(Key::N)) Show(ExitPanel, false);
 }
 
 }  // namespace hw

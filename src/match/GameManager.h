@@ -2,16 +2,20 @@
 // The match's networked singleton: scores and phase flags, the local character's spawn, team
 // arbitration and repair, the match start and kick-off, the periodic connection, room and team
 // checks, the banner notices, and the hub through which the rest of the game reaches the scene
-// (ball, spawn points, goal volumes, layers, HUD widgets). Its state authority is the master
-// client; match-wide decisions are taken there.
+// (ball, spawn points, goal volumes, layers). What it decides it announces through `events`; the
+// HUD, sound, crowd, portal and menu listen. Its state authority is the master client; match-wide
+// decisions are taken there.
 //
 // Sections: [network declarations] [tunables and links] [operations] [kit and engine hooks]
 // [local state]
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "match/MatchEvents.h"
+#include "netdecl/GameDecl.h"
 #include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
 #include "platform/physics/Layer.h"
@@ -20,38 +24,15 @@ namespace hw {
 
 class Ball;
 class Controls;
-class CrowdSentiment;
 class GameObject;
-class Image;
-class Options;
 class Player;
 class PredictorAdjust;
-class Slider;
-class Text;
-class UIGameMenu;
-class Widget;
 class World;
-namespace anim {
-class AnimatorBehaviour;
-}
 
 class GameManager : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(GameManager)
 public:
     // ------------------------------------------------------------------[network declarations]
-    enum RpcNumber : std::uint8_t {
-        kSelectTeam = 1,
-        kTeleportAllPlayersToSpawns = 2,
-        kKickOff = 3,
-        kGoalScoredAuthority = 4,
-    };
-    static constexpr RpcDecl kRpcs[] = {
-        {"RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_TeleportAllPlayersToSpawns", RpcSources::StateAuthority, RpcTargets::All},
-        {"RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All},
-        {"RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All},
-    };
-
     Networked<NetworkId> PriorityPossesor{this};  // reserved: nothing writes it
     Networked<std::int32_t> ScoreBlue{this};
     Networked<std::int32_t> ScoreRed{this};
@@ -88,38 +69,11 @@ public:
 
     Ball* currentBall = nullptr;
     Ref<Player> localPlayer;
-    UIGameMenu* menu = nullptr;
-    Options* options = nullptr;  // found at start
     GameObject* spectators = nullptr;
-    CrowdSentiment* sentiment = nullptr;
+    // Whether this is the desktop build (the cursor lock and the portal's invite follow it).
+    std::function<bool()> isDesktop;
 
-    // HUD widgets (the UI model of this client).
-    Text* pingText = nullptr;
-    Image* pingImage = nullptr;
-    Text* notifMiddle = nullptr;
-    Text* notifText = nullptr;
-    anim::AnimatorBehaviour* ScoreAnimation = nullptr;
-    Text* kickOfftext = nullptr;
-    Text* BlueScoreText = nullptr;
-    Text* RedScoreText = nullptr;
-    Text* stadiumScore = nullptr;
-    Text* BlueTeamNumber = nullptr;
-    Text* RedTeamNumber = nullptr;
-    Widget* TeamSelectionUI = nullptr;
-    Widget* friendNotif = nullptr;
-    Text* RoomCode = nullptr;
-    Text* RegionCode = nullptr;
-    Widget* RematchUI = nullptr;
-    Widget* ExitPanel = nullptr;
-    Widget* GKLOCKEDUI = nullptr;
-    Text* TackleText = nullptr;
-    Text* GKreturnText = nullptr;
-    Widget* ballPredictionUI = nullptr;
-    Slider* holdTimerSlider = nullptr;
-    Slider* staminaSlider = nullptr;
-    Image* staminaFill = nullptr;
-    Widget* crosshairUI = nullptr;
-    Widget* triangleDir = nullptr;
+    MatchEvents events;
 
     // The side this client asks for as soon as its character exists in an online session
     // (the headless --team choice); empty leaves the choice to the team-selection screen.
@@ -128,11 +82,19 @@ public:
     // ------------------------------------------------------------------------[operations]
     static GameManager* Instance(World& world);
 
-    // RPCs, by number.
+    // RPCs: calling one sends it.
     void RPC_SelectTeam(bool wantsBlue, RpcInfo info = {});
     void RPC_TeleportAllPlayersToSpawns(float delay, bool BlueScored, RpcInfo info = {});
     void RPC_KickOff(float delay, RpcInfo info = {});
     void RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info = {});
+    // clang-format off
+    static constexpr RpcTable kRpcs{
+        RpcBind<&GameManager::RPC_SelectTeam>("RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&GameManager::RPC_TeleportAllPlayersToSpawns>("RPC_TeleportAllPlayersToSpawns", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&GameManager::RPC_KickOff>("RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&GameManager::RPC_GoalScoredAuthority>("RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All),
+    };
+    // clang-format on
 
     // The side-choice controls: true for Blue.
     void SelectTeam(bool wantsBlue);
@@ -185,13 +147,11 @@ public:
 
 private:
     void SpawnLocalPlayer();
-    void ShowRoomLabels();
     void KickOff();
     void StopNotif();
     void TeleportGameEnd();
     void TeamOverflowRepair();
     void RefreshInvite();
-    void HandleKeys();
     bool IsPC() const;
     // Counts of Blue and Red among every spawned character (bots included).
     std::pair<int, int> CountSceneTeams() const;
@@ -201,6 +161,7 @@ private:
 
     Controls* controls_ = nullptr;
     bool gameStartedSeen_ = false;
+    std::string kickOffText_;  // the last kick-off's words
 
     // The goal sequence's own steps and its `goal` event, which waits on other clients until the
     // master's new score has arrived (two seconds at most).
@@ -222,5 +183,9 @@ private:
     std::vector<Player*> Bots() const;
     std::optional<PendingGoalEvent> goalEvent_;
 };
+
+static_assert(std::string_view(GameManager::kNetTypeName) == decl::kGameManager.name);
+static_assert(SameRpcDecls(GameManager::kRpcs.decls, decl::kGameManagerRpcs),
+              "GameManager's RPC bindings differ from its row in netdecl/GameDecl.h");
 
 }  // namespace hw

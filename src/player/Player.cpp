@@ -5,6 +5,7 @@
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
 #include "bots/AIBot.h"
+#include "common/CharacterHud.h"
 #include "common/MaterialSlots.h"
 #include "common/PrefKeys.h"
 #include "common/Show.h"
@@ -36,39 +37,15 @@ bool Finite(Vec3 v) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------[creation]
-Player::Player() {
-    BindRpc(kComm, &Player::RPC_Comm);
-    BindRpc(kSwitchBlue, &Player::RPC_switchBlue);
-    BindRpc(kSwitchRed, &Player::RPC_switchRed);
-    BindRpc(kSuccessSteal, &Player::RPC_SuccessSteal);
-    BindRpc(kAngkleBroken, &Player::RPC_AngkleBroken);
-    BindRpc(kGKLOCKEDUI, &Player::RPC_GKLOCKEDUI);
-    BindRpc(kSyncAnim, &Player::RPC_SyncAnim);
-    BindRpc(kUseSkill, &Player::Rpc_UseSkill);
-    BindRpc(kTeleport, &Player::RPC_Teleport);
-    BindRpc(kTeleportDebuff, &Player::RPC_TeleportDebuff);
-    BindRpc(kTeleportGameEnd, &Player::RPC_TeleportGameEnd);
-    BindRpc(kSetTeam, &Player::RPC_SetTeam);
-    BindRpc(kNotifyTooManyOnTeam, &Player::RPC_NotifyTooManyOnTeam);
-    Method("CheckPing", &Player::CheckPing);
-    Method("SetSinglePlayerTeam", &Player::SetSinglePlayerTeam);
-    Method("CanMove", &Player::CanMove);
-    Method("StopGKLOCKEDUI", &Player::StopGKLOCKEDUI);
-    Method("ReportState", &Player::ReportState);
-    Method("DribbleFinish", &Player::DribbleFinish);
-    Method("ShootNormalDelay", &Player::ShootNormalDelay);
-    Method("ShootNormalDunk", &Player::ShootNormalDunk);
-    Method("ShootNormalCloseDelay", &Player::ShootNormalCloseDelay);
-    Method("ShootBall2", &Player::ShootBall2);
-}
+Player::Player() = default;
 
 void Player::Awake() {
     cam = world().Find("MainCamera");
     camShake = cam ? cam->GetComponentInParent<CameraShake>() : nullptr;
     Show(DirectionIndicator, false);
     Show(ImpactFrameCanvas, false);
-    InvokeRepeating("CheckPing", 1.0f, 0.5f);
-    InvokeRepeating("ReportState", 1.0f, 1.0f);
+    InvokeRepeating(&Player::CheckPing, 1.0f, 0.5f);
+    InvokeRepeating(&Player::ReportState, 1.0f, 1.0f);
     isBot = GetComponent<AIBot>() != nullptr;
     if (isBot) {  // a bot never moves the player's camera
         cam = botCam;
@@ -100,8 +77,8 @@ void Player::Spawned() {
     const CustomizationManager* profile = CustomizationManager::Instance(world());
     ovr = profile ? profile->curOVR : 0;
     SetPlayerhitbox();
-    if (gameManager && gameManager->TeamSelectionUI) gameManager->TeamSelectionUI->SetActive(true);
-    if (Runner()->IsSinglePlayer()) Invoke("SetSinglePlayerTeam", 0.2f);
+    if (CharacterHud* hud = CharacterHud::Of(world()); hud && hud->TeamSelectionUI) hud->TeamSelectionUI->SetActive(true);
+    if (Runner()->IsSinglePlayer()) Invoke(&Player::SetSinglePlayerTeam, 0.2f);
 }
 
 // The owner's profile looks become networked properties for everyone to draw.
@@ -193,7 +170,7 @@ void Player::SetSinglePlayerTeam() {
 }
 
 void Player::RPC_SetTeam(Team team, RpcInfo info) {
-    if (!Rpc(kSetTeam, info, team)) return;
+    if (!Rpc<&Player::RPC_SetTeam>(info, team)) return;
     if (team != Team::Red && team != Team::Blue) team = Team::None;  // an off-list word is no side
     if (gameManager) gameManager->LockCursor();
     TeamID = team;
@@ -207,17 +184,17 @@ void Player::RPC_SetTeam(Team team, RpcInfo info) {
 }
 
 void Player::RPC_switchBlue(RpcInfo info) {
-    if (!Rpc(kSwitchBlue, info)) return;
+    if (!Rpc<&Player::RPC_switchBlue>(info)) return;
     TeamID = Team::Blue;
 }
 
 void Player::RPC_switchRed(RpcInfo info) {
-    if (!Rpc(kSwitchRed, info)) return;
+    if (!Rpc<&Player::RPC_switchRed>(info)) return;
     TeamID = Team::Red;
 }
 
 void Player::RPC_NotifyTooManyOnTeam(RpcInfo info) {
-    if (!Rpc(kNotifyTooManyOnTeam, info)) return;
+    if (!Rpc<&Player::RPC_NotifyTooManyOnTeam>(info)) return;
     if (gameManager) gameManager->Notification(kTooMany, 1.0f, this);
 }
 
@@ -239,24 +216,24 @@ void Player::ReportTeamChange() {
 
 // --------------------------------------------------------------------------------[teleports]
 void Player::RPC_Teleport(Vec3 pos, Vec3 lookat, RpcInfo info) {
-    if (!Rpc(kTeleport, info, pos, lookat)) return;
+    if (!Rpc<&Player::RPC_Teleport>(info, pos, lookat)) return;
     if (!Finite(pos) || !Finite(lookat)) return log().Warning("RPC_Teleport dropped: not a finite position");
     posTemp = pos;
     lookTemp = lookat;
 }
 
 void Player::RPC_TeleportDebuff(Vec3 pos, Vec3 lookat, RpcInfo info) {
-    if (!Rpc(kTeleportDebuff, info, pos, lookat)) return;
+    if (!Rpc<&Player::RPC_TeleportDebuff>(info, pos, lookat)) return;
     if (!Finite(pos) || !Finite(lookat))
         return log().Warning("RPC_TeleportDebuff dropped: not a finite position");
     posTemp = pos;
     lookTemp = lookat;
     StartMovementDebuff = 1.0f;
-    Invoke("CanMove", 1.0f);
+    Invoke(&Player::CanMove, 1.0f);
 }
 
 void Player::RPC_TeleportGameEnd(Vec3 pos, RpcInfo info) {
-    if (!Rpc(kTeleportGameEnd, info, pos)) return;
+    if (!Rpc<&Player::RPC_TeleportGameEnd>(info, pos)) return;
     if (!Finite(pos)) return log().Warning("RPC_TeleportGameEnd dropped: not a finite position");
     posTemp = pos;
     lookTemp = Vec3(0.0f, 0.0f, 1.0f);
@@ -293,40 +270,41 @@ void Player::NetworkUpdateRespawn() {
 
 // -------------------------------------------------------------------------------[other rpcs]
 void Player::RPC_Comm(const std::string& comms, RpcInfo info) {
-    if (!Rpc(kComm, info, comms)) return;
+    if (!Rpc<&Player::RPC_Comm>(info, comms)) return;
     if (commsText) commsText->text = comms;
     if (commsAnim) commsAnim->animator().Play("PlayComm");
 }
 
 void Player::RPC_SuccessSteal(RpcInfo info) {
-    if (!Rpc(kSuccessSteal, info)) return;
+    if (!Rpc<&Player::RPC_SuccessSteal>(info)) return;
     StealSuccess();
 }
 
 void Player::RPC_AngkleBroken(RpcInfo info) {
-    if (!Rpc(kAngkleBroken, info)) return;
+    if (!Rpc<&Player::RPC_AngkleBroken>(info)) return;
     FallDown();
 }
 
 void Player::RPC_SyncAnim(const std::string& animname, RpcInfo info) {
-    if (!Rpc(kSyncAnim, info, animname)) return;
+    if (!Rpc<&Player::RPC_SyncAnim>(info, animname)) return;
     ReplayAnimation(animname);
 }
 
 void Player::RPC_GKLOCKEDUI(RpcInfo info) {
-    if (!Rpc(kGKLOCKEDUI, info)) return;
-    if (isBot || !gameManager || !gameManager->GKLOCKEDUI) return;
-    gameManager->GKLOCKEDUI->SetActive(true);
-    CancelInvoke("StopGKLOCKEDUI");
-    Invoke("StopGKLOCKEDUI", 1.0f);
+    if (!Rpc<&Player::RPC_GKLOCKEDUI>(info)) return;
+    CharacterHud* hud = CharacterHud::Of(world());
+    if (isBot || !gameManager || !hud || !hud->GKLOCKEDUI) return;
+    hud->GKLOCKEDUI->SetActive(true);
+    CancelInvoke(&Player::StopGKLOCKEDUI);
+    Invoke(&Player::StopGKLOCKEDUI, 1.0f);
 }
 
 void Player::StopGKLOCKEDUI() {
-    if (gameManager && gameManager->GKLOCKEDUI) gameManager->GKLOCKEDUI->SetActive(false);
+    if (CharacterHud* hud = CharacterHud::Of(world()); gameManager && hud) Show(hud->GKLOCKEDUI, false);
 }
 
 void Player::Rpc_UseSkill(RpcInfo info) {
-    if (!Rpc(kUseSkill, info)) return;
+    if (!Rpc<&Player::Rpc_UseSkill>(info)) return;
     Ball* ball = gameManager ? gameManager->currentBall : nullptr;
     if (!ball) return;
     if (Runner()->IsSinglePlayer()) ball->IframesBlockClientSided = 1.0f;

@@ -22,6 +22,7 @@
 
 #include "common/AbilityFlags.h"
 #include "common/Team.h"
+#include "netdecl/GameDecl.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
@@ -48,37 +49,6 @@ class Player : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(Player)
 public:
     // ------------------------------------------------------------------[network declarations]
-    enum RpcNumber : std::uint8_t {
-        kComm = 1,
-        kSwitchBlue,
-        kSwitchRed,
-        kSuccessSteal,
-        kAngkleBroken,
-        kGKLOCKEDUI,
-        kSyncAnim,
-        kUseSkill,
-        kTeleport,
-        kTeleportDebuff,
-        kTeleportGameEnd,
-        kSetTeam,
-        kNotifyTooManyOnTeam,
-    };
-    static constexpr RpcDecl kRpcs[] = {
-        {"RPC_Comm", RpcSources::StateAuthority, RpcTargets::All},
-        {"RPC_switchBlue", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_switchRed", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_SuccessSteal", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_AngkleBroken", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_GKLOCKEDUI", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_SyncAnim", RpcSources::StateAuthority, RpcTargets::All},
-        {"Rpc_UseSkill", RpcSources::StateAuthority, RpcTargets::All},
-        {"RPC_Teleport", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_TeleportDebuff", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_TeleportGameEnd", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_SetTeam", RpcSources::All, RpcTargets::StateAuthority},
-        {"RPC_NotifyTooManyOnTeam", RpcSources::All, RpcTargets::StateAuthority},
-    };
-
     // Words 0, 1-17, 18, 19, 20, 21, 22, 23-26, 27-30, 31, 32, 33, 34.
     Networked<Team> TeamID{this};
     Networked<NetworkString<16>> Nickname{this};
@@ -156,6 +126,23 @@ public:
     void RPC_TeleportGameEnd(Vec3 pos, RpcInfo info = {});
     void RPC_SetTeam(Team team, RpcInfo info = {});
     void RPC_NotifyTooManyOnTeam(RpcInfo info = {});
+    // clang-format off
+    static constexpr RpcTable kRpcs{
+        RpcBind<&Player::RPC_Comm>("RPC_Comm", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&Player::RPC_switchBlue>("RPC_switchBlue", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_switchRed>("RPC_switchRed", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_SuccessSteal>("RPC_SuccessSteal", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_AngkleBroken>("RPC_AngkleBroken", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_GKLOCKEDUI>("RPC_GKLOCKEDUI", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_SyncAnim>("RPC_SyncAnim", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&Player::Rpc_UseSkill>("Rpc_UseSkill", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&Player::RPC_Teleport>("RPC_Teleport", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_TeleportDebuff>("RPC_TeleportDebuff", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_TeleportGameEnd>("RPC_TeleportGameEnd", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_SetTeam>("RPC_SetTeam", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&Player::RPC_NotifyTooManyOnTeam>("RPC_NotifyTooManyOnTeam", RpcSources::All, RpcTargets::StateAuthority),
+    };
+    // clang-format on
 
     // Applies the networked looks and the jersey of the side held now.
     void Customize();
@@ -289,10 +276,19 @@ public:
     float StartMovementDebuff = 0.0f;
     bool IsGameEndCam = false;
 
-private:
+    // ----------------------------------------------------------------------[scheduled steps]
+    // Delayed and repeating calls (Invoke); tests hold or inspect them by these members.
     void CheckPing();
     void SetSinglePlayerTeam();
     void CanMove();
+    // Scheduled steps of the throws: each releases only if the character still holds the ball,
+    // except the launch itself, which its callers have checked.
+    void ShootNormalDelay();
+    void ShootNormalDunk();
+    void ShootNormalCloseDelay();
+    void ShootBall2();
+
+private:
     void StopGKLOCKEDUI();
     void PublishLooks();
     void ApplyAttractors();
@@ -300,12 +296,6 @@ private:
     void ReportTeamChange();
     void SetPlayerhitbox();
     void CatchBall(Vec3 ballDir);  // the catch animation and shake of a fast ball
-    // Scheduled steps of the throws: each releases only if the character still holds the ball,
-    // except the launch itself, which its callers have checked.
-    void ShootNormalDelay();
-    void ShootNormalDunk();
-    void ShootNormalCloseDelay();
-    void ShootBall2();
     void LaunchAfterWindUp();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
     // The view's steps (PlayerView.cpp).
@@ -345,5 +335,9 @@ private:
     Vec3 shownPosition_{0.0f};  // where the last rendered frame drew the character
     bool shownPositionKnown_ = false;
 };
+
+static_assert(std::string_view(Player::kNetTypeName) == decl::kPlayer.name);
+static_assert(SameRpcDecls(Player::kRpcs.decls, decl::kPlayerRpcs),
+              "Player's RPC bindings differ from its row in netdecl/GameDecl.h");
 
 }  // namespace hw

@@ -171,8 +171,8 @@ void Player::Dribble(const GameplayInput& input) {
         LookAtCamTimer = 0.5f;
         ActionTimer = 0.1f;
         DragDribbleTimer = 0.3f;
-        CancelInvoke("DribbleFinish");
-        Invoke("DribbleFinish", kBackDribbleFinish);
+        CancelInvoke(&Player::DribbleFinish);
+        Invoke(&Player::DribbleFinish, kBackDribbleFinish);
         if (leftHolding) {
             DragRight = true;
             PlayAnimation("BackDribbleR", 0.1f);

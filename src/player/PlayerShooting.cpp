@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/CharacterHud.h"
 #include "common/MaterialSlots.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
@@ -149,9 +150,10 @@ Vec3 Player::GetProjectedHoopPos(Vec3 hoopPos) const {
 // The aiming planes at the hoops catch the ray through the crosshair; a miss leaves `point`.
 void Player::ShotRay(Vec3& point) const {
     const SceneCamera* lens = cam ? cam->GetComponent<SceneCamera>() : nullptr;
-    if (!lens || !gameManager || !gameManager->crosshairUI) return;
+    const CharacterHud* hud = CharacterHud::Of(world());
+    if (!lens || !gameManager || !hud || !hud->crosshairUI) return;
     const Vec2 screen =
-        Services::Of(world()).ui().ScreenPosition(*gameManager->crosshairUI, lens->ScreenSize());
+        Services::Of(world()).ui().ScreenPosition(*hud->crosshairUI, lens->ScreenSize());
     const render::Ray ray = lens->ScreenPointToRay(screen);
     const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
     if (auto hit = physics.Raycast(ray.origin, ray.direction, PhysicsWorld::kUnlimited,
@@ -180,10 +182,10 @@ void Player::ShootBallCurve(GameObject* startPos, Vec3 Force, Vec3 curve, int cu
 
 // Both clocks moved while the grant was on its way, so the wait left is their difference.
 void Player::LaunchAfterWindUp() {
-    CancelInvoke("ShootBall2");  // the latest request's values launch once
+    CancelInvoke(&Player::ShootBall2);  // the latest request's values launch once
     const float wait = delayTemp - timeDelayOffset;
     if (wait > 0.0f)
-        Invoke("ShootBall2", wait);
+        Invoke(&Player::ShootBall2, wait);
     else
         ShootBall2();
 }
@@ -239,7 +241,7 @@ void Player::ShootDunk() {
     _moveVelocity = Vec3(0.0f);
     DragDribbleTimer = 0.5f;
     PlayAnimation("Shot_Dunk", 0.1f);
-    Invoke("ShootNormalDunk", kDunkRelease);
+    Invoke(&Player::ShootNormalDunk, kDunkRelease);
 }
 
 // Every close shot is a style's trick shot; the plain styles float it.
@@ -273,7 +275,7 @@ void Player::ShootBallNormal() {
     PlayAnimation("Shoot", 0.1f);
     tempPos = Vec3(0.0f);
     ShotRay(tempPos);
-    Invoke("ShootNormalDelay", kJumpShotRelease);
+    Invoke(&Player::ShootNormalDelay, kJumpShotRelease);
 }
 
 // -----------------------------------------------------------------------[delayed releases]

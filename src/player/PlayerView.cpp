@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bots/AIBot.h"
+#include "common/CharacterHud.h"
 #include "common/MaterialSlots.h"
 #include "common/PingColour.h"
 #include "common/Show.h"
@@ -238,13 +239,14 @@ void Player::EndScreenCamera() {
 // -------------------------------------------------------------------------------[aim assist]
 // While a shot is charged near the hoop, the look drifts from the crosshair towards the hoop.
 void Player::AimAssist(float dt) {
-    if (leftClickHoldTimer <= 0.0f || !playerInput || !gameManager || !gameManager->crosshairUI) return;
+    const CharacterHud* hud = CharacterHud::Of(world());
+    if (leftClickHoldTimer <= 0.0f || !playerInput || !gameManager || !hud || !hud->crosshairUI) return;
     const Transform* hoop = GetTargetHoop();
     SceneCamera* lens = Lens();
     if (!hoop || !lens) return;
     if (glm::distance(transform().position(), hoop->position()) >= kAimAssistRange) return;
     const Vec2 screen =
-        Services::Of(world()).ui().ScreenPosition(*gameManager->crosshairUI, lens->ScreenSize());
+        Services::Of(world()).ui().ScreenPosition(*hud->crosshairUI, lens->ScreenSize());
     const Vec3 aimed = lens->ScreenPointToRay(screen).direction;
     const Vec3 toHoop = math::Normalized(hoop->position() - cam->transform().position());
     // The turn in the look's own frame, so x stays pitch and y yaw whichever way the player faces.
@@ -274,8 +276,9 @@ void Player::PingIcon() {
 
 // --------------------------------------------------------------------------------------[hud]
 void Player::UpdateHud() {
-    if (!gameManager || !gameManager->currentBall) return;
-    GameManager& gm = *gameManager;
+    CharacterHud* hud = CharacterHud::Of(world());
+    if (!gameManager || !gameManager->currentBall || !hud) return;
+    CharacterHud& gm = *hud;
     ShowBallMarker();
     Show(DirectionIndicator, false);
     Show(gm.crosshairUI, false);
@@ -304,7 +307,7 @@ void Player::UpdateHud() {
 }
 
 void Player::ShowBallMarker() {
-    Widget* marker = gameManager->ballPredictionUI;
+    Widget* marker = CharacterHud::Of(world())->ballPredictionUI;
     SceneCamera* lens = Lens();
     if (!marker) return;
     if (!BallNearby || !lens) return Show(marker, false);

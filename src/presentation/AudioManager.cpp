@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "match/MatchEvents.h"
 #include "platform/engine/World.h"
 
 namespace hw {
@@ -12,6 +13,15 @@ AudioManager* AudioManager::instance(World& world) {
 
 void AudioManager::Awake() {
     world().SetInstance<AudioManager>(this);
+}
+
+void AudioManager::Follow(MatchEvents& events) {
+    matchLinks_.Clear();
+    matchLinks_ += events.kickOff.Connect([this](const std::string&, bool gameEnds) {
+        if (!gameEnds) Play("Whistle");
+    });
+    matchLinks_ += events.goalScored.Connect([this](bool, int) { Play("Goal"); });
+    matchLinks_ += events.cheer.Connect([this] { Play("Cheer"); });
 }
 
 bool AudioManager::Known(std::string_view sound) const {

@@ -6,10 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Signal.h"
 #include "platform/engine/Component.h"
 
 namespace hw {
 
+struct MatchEvents;
 class World;
 
 class AudioManager : public Behaviour {
@@ -19,6 +21,8 @@ public:
 
     static AudioManager* instance(World& world);
     void Awake() override;
+    // The whistle at a kick-off, the goal horn, the cheer.
+    void Follow(MatchEvents& events);
 
     // An unknown name logs "Sound: <name> not found!" and plays nothing.
     void Play(std::string_view sound);
@@ -32,6 +36,7 @@ private:
     bool Known(std::string_view sound) const;
     std::vector<std::string> played_;
     std::vector<std::string> stopped_;
+    Connections matchLinks_;
 };
 
 }  // namespace hw

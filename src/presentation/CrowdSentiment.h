@@ -2,6 +2,7 @@
 // The stands' crowd as the match drives it: idle (everyone sits) or cheer (everyone cheers or
 // claps). It runs the crowd kit's spectators every frame and shows them while the spectators
 // object is shown.
+#include "common/Signal.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/kits/Crowd.h"
@@ -9,6 +10,7 @@
 namespace hw {
 
 class GameObject;
+struct MatchEvents;
 
 class CrowdSentiment : public Behaviour {
 public:
@@ -19,11 +21,14 @@ public:
     void Idle() { crowd_.Idle(); }
     void Cheer() { crowd_.Cheer(); }
     const Crowd& crowd() const { return crowd_; }
+    // Seated when the match starts here and at every restart; on its feet at a cheer.
+    void Follow(MatchEvents& events);
 
     void Update() override;
 
 private:
     Crowd crowd_;
+    Connections matchLinks_;
 };
 
 }  // namespace hw

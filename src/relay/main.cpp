@@ -10,7 +10,7 @@
 #include "hoopwire/Version.h"
 #include "relay/EnetHost.h"
 #include "relay/SessionServer.h"
-#include "scene/Game.h"
+#include "netdecl/GameDecl.h"
 
 namespace {
 

@@ -1,9 +1,20 @@
 #include "scene/MatchHud.h"
 
+#include <fmt/format.h>
 #include <string>
 
+#include "ads/CrazyAds.h"
+#include "common/PingColour.h"
+#include "common/Show.h"
+#include "frontend/Options.h"
+#include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
+#include "platform/anim/AnimatorBehaviour.h"
+#include "platform/input/Controls.h"
+#include "player/Player.h"
+#include "presentation/PlayerVisibility.h"
+#include "scene/HudAnimators.h"
 
 namespace hw {
 
@@ -67,43 +78,43 @@ Slider& Gauge(UiModel& ui, Widget* parent, std::string name, RectTransform rect,
     return s;
 }
 
-void BuildStatus(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildStatus(UiModel& ui, Widget* root, MatchHud& hud) {
     Image& light =
         Picture(ui, root, "pingImage", RectTransform::At({0, 1}, {kMargin, -20}, {14, 14}), kWhite, "circle");
-    gm.pingImage = &light;
-    gm.pingText =
+    hud.pingImage = &light;
+    hud.pingText =
         &Label(ui, root, "pingText", {0, 1}, {kMargin + 22, -14}, {160, 26}, 18, TextAnchor::MiddleLeft);
-    gm.notifMiddle =
+    hud.notifMiddle =
         &Label(ui, root, "notifMiddle", {0, 1}, {kMargin, -44}, {440, 24}, 16, TextAnchor::MiddleLeft);
-    gm.notifMiddle->color = kWarning;
-    gm.RoomCode =
+    hud.notifMiddle->color = kWarning;
+    hud.RoomCode =
         &Label(ui, root, "RoomCode", {1, 1}, {-kMargin, -14}, {300, 24}, 16, TextAnchor::MiddleRight);
-    gm.RegionCode =
+    hud.RegionCode =
         &Label(ui, root, "RegionCode", {1, 1}, {-kMargin, -38}, {300, 24}, 16, TextAnchor::MiddleRight);
     Panel& hint =
         Group(ui, root, "friendNotif", RectTransform::At({1, 1}, {-kMargin, -66}, {330, 28}), false);
     Label(ui, &hint, "Text", {0.5f, 0.5f}, {0, 0}, {330, 28}, 15, TextAnchor::MiddleRight).text =
         "Invite a friend with the room code!";
-    gm.friendNotif = &hint;
+    hud.friendNotif = &hint;
 }
 
 // The board at the top centre: Blue's score on a blue face, Red's on a red one. The kick-off
 // word and the banner sit lower, below where the hoop ahead shows at the kick-off look.
-void BuildScores(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildScores(UiModel& ui, Widget* root, MatchHud& hud) {
     Image& board = Picture(ui, root, "ScoreBoard", RectTransform::At({0.5f, 1}, {0, -6}, {220, 44}), kPlate);
     Image& blue = Picture(ui, &board, "BlueSide", RectTransform::At({0, 0.5f}, {5, 0}, {102, 34}), kBlue);
-    gm.BlueScoreText = &Label(ui, &blue, "BlueScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
+    hud.BlueScoreText = &Label(ui, &blue, "BlueScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
     Image& red = Picture(ui, &board, "RedSide", RectTransform::At({1, 0.5f}, {-5, 0}, {102, 34}), kRed);
-    gm.RedScoreText = &Label(ui, &red, "RedScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
+    hud.RedScoreText = &Label(ui, &red, "RedScoreText", {0.5f, 0.5f}, {0, 0}, {102, 34}, 28);
     // The arena's own board in the stands shows this line; the HUD board above already has both.
-    gm.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -6}, {220, 44}, 24);
-    gm.stadiumScore->SetActive(false);
-    gm.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 1}, {0, -150}, {640, 72}, 56);
-    gm.notifText = &Label(ui, root, "notifText", {0.5f, 1}, {0, -226}, {900, 76}, 28);
+    hud.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -6}, {220, 44}, 24);
+    hud.stadiumScore->SetActive(false);
+    hud.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 1}, {0, -150}, {640, 72}, 56);
+    hud.notifText = &Label(ui, root, "notifText", {0.5f, 1}, {0, -226}, {900, 76}, 28);
 }
 
 // Two buttons for the sides, each with its "{0}/3" count.
-void BuildTeamSelection(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildTeamSelection(UiModel& ui, Widget* root, MatchHud& hud, GameManager& gm) {
     Panel& panel =
         Group(ui, root, "TeamSelectionUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {640, 300}), false);
     panel.color = Color(0.0f, 0.0f, 0.0f, 0.55f);
@@ -116,81 +127,196 @@ void BuildTeamSelection(UiModel& ui, Widget* root, GameManager& gm) {
     red.rect = RectTransform::At({0.5f, 0.5f}, {150, -10}, {240, 120});
     red.color = kRed;
     red.onClick.AddListener([&gm] { gm.SelectTeam(false); });
-    gm.BlueTeamNumber = &Label(ui, &panel, "BlueTeamNumber", {0.5f, 0}, {-150, 40}, {120, 36}, 24);
-    gm.RedTeamNumber = &Label(ui, &panel, "RedTeamNumber", {0.5f, 0}, {150, 40}, {120, 36}, 24);
-    gm.TeamSelectionUI = &panel;
+    hud.BlueTeamNumber = &Label(ui, &panel, "BlueTeamNumber", {0.5f, 0}, {-150, 40}, {120, 36}, 24);
+    hud.RedTeamNumber = &Label(ui, &panel, "RedTeamNumber", {0.5f, 0}, {150, 40}, {120, 36}, 24);
+    hud.TeamSelectionUI = &panel;
 }
 
-void BuildPanels(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildPanels(UiModel& ui, Widget* root, MatchHud& hud) {
     Panel& rematch = Group(ui, root, "RematchUI", RectTransform::At({0.5f, 0}, {0, 120}, {420, 120}), false);
     ui.CreateButton("RematchButton", &rematch, "REMATCH").rect =
         RectTransform::At({0.5f, 0.5f}, {-105, 0}, {190, 70});
     ui.CreateButton("PlayAgainButton", &rematch, "PLAY AGAIN").rect =
         RectTransform::At({0.5f, 0.5f}, {105, 0}, {190, 70});
-    gm.RematchUI = &rematch;
+    hud.RematchUI = &rematch;
     Panel& exit = Group(ui, root, "ExitPanel", RectTransform::At({0.5f, 0.5f}, {0, 0}, {520, 180}), false);
     exit.color = Color(0.0f, 0.0f, 0.0f, 0.7f);
     Label(ui, &exit, "Text", {0.5f, 0.5f}, {0, 0}, {500, 160}, 24).text =
         "Leave the match? Y: leave, N: stay";
-    gm.ExitPanel = &exit;
+    hud.ExitPanel = &exit;
 }
 
 // Bottom left: the tackle stance over the stamina gauge.
-void BuildDefenceCorner(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildDefenceCorner(UiModel& ui, Widget* root, MatchHud& hud) {
     Image& plate = Picture(ui, root, "DefencePlate",
                            RectTransform::At({0, 0}, {kMargin, kMargin}, kDefencePlate), kPlate);
-    gm.TackleText =
+    hud.TackleText =
         &Label(ui, &plate, "TackleText", {0, 1}, {16, -6}, {kGauge.x, 32}, 22, TextAnchor::MiddleLeft);
     Slider& stamina = Gauge(ui, &plate, "staminaSlider", RectTransform::At({0, 0}, {16, 14}, kGauge), 100.0f,
-                            &gm.staminaFill, "staminaFill", kStaminaFull);
+                            &hud.staminaFill, "staminaFill", kStaminaFull);
     stamina.SetValueWithoutNotify(100.0f);
-    gm.staminaSlider = &stamina;
+    hud.staminaSlider = &stamina;
 }
 
 // Bottom right: the keeper teleport, the shot charge over it.
-void BuildAttackCorner(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildAttackCorner(UiModel& ui, Widget* root, MatchHud& hud) {
     Image& plate = Picture(ui, root, "AttackPlate",
                            RectTransform::At({1, 0}, {-kMargin, kMargin}, kAttackPlate), kPlate);
-    gm.GKreturnText =
+    hud.GKreturnText =
         &Label(ui, &plate, "GKreturnText", {1, 0.5f}, {-16, 0}, {kGauge.x, 32}, 22, TextAnchor::MiddleRight);
     // The charge shows just above while a shot winds up.
-    gm.holdTimerSlider =
+    hud.holdTimerSlider =
         &Gauge(ui, root, "holdTimerSlider",
                RectTransform::At({1, 0}, {-kMargin - 16, kMargin + kAttackPlate.y + 12}, kGauge), 1.6f,
                nullptr, "holdTimerFill", kChargeFill);
 }
 
 // The aim (shown while a shot is charged), the ball marker and the keeper lock notice.
-void BuildAimWidgets(UiModel& ui, Widget* root, GameManager& gm) {
+void BuildAimWidgets(UiModel& ui, Widget* root, MatchHud& hud) {
     Panel& locked =
         Group(ui, root, "GKLOCKEDUI", RectTransform::At({0.5f, 0.5f}, {0, -70}, {400, 40}), false);
     locked.color = kPlate;
-    gm.GKLOCKEDUI = &locked;
-    Label(ui, gm.GKLOCKEDUI, "Text", {0.5f, 0.5f}, {0, 0}, {400, 40}, 22).text = "KEEPER LOCKED";
-    gm.ballPredictionUI =
+    hud.GKLOCKEDUI = &locked;
+    Label(ui, hud.GKLOCKEDUI, "Text", {0.5f, 0.5f}, {0, 0}, {400, 40}, 22).text = "KEEPER LOCKED";
+    hud.ballPredictionUI =
         &Group(ui, root, "ballPredictionUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {40, 40}), true);
-    Picture(ui, gm.ballPredictionUI, "Marker", RectTransform::Stretch(), kBallMark, "ring");
-    gm.crosshairUI = &Group(ui, root, "crosshairUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {24, 24}), true);
-    Picture(ui, gm.crosshairUI, "Ring", RectTransform::Stretch(), kAim, "ring");
-    Picture(ui, gm.crosshairUI, "Dot", RectTransform::At({0.5f, 0.5f}, {0, 0}, {4, 4}), kAim, "circle");
-    gm.triangleDir =
+    Picture(ui, hud.ballPredictionUI, "Marker", RectTransform::Stretch(), kBallMark, "ring");
+    hud.crosshairUI = &Group(ui, root, "crosshairUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {24, 24}), true);
+    Picture(ui, hud.crosshairUI, "Ring", RectTransform::Stretch(), kAim, "ring");
+    Picture(ui, hud.crosshairUI, "Dot", RectTransform::At({0.5f, 0.5f}, {0, 0}, {4, 4}), kAim, "circle");
+    hud.triangleDir =
         &Group(ui, root, "triangleDir", RectTransform::At({0.5f, 0.5f}, {0, 0}, {30, 30}), false);
+}
+
+void SetText(Text* label, std::string_view text) {
+    if (label) label->text = std::string(text);
 }
 
 }  // namespace
 
-void BuildMatchHud(World& world, GameManager& gm) {
+// ------------------------------------------------------------------------------[presenter]
+MatchHud* MatchHud::Of(const World& world) {
+    return dynamic_cast<MatchHud*>(CharacterHud::Of(world));
+}
+
+void MatchHud::Awake() {
+    controls_ = &Controls::Install(world());
+}
+
+void MatchHud::Start() {
+    Show(ballPredictionUI, false);
+    Show(holdTimerSlider, false);
+    Show(crosshairUI, false);
+    SetText(notifMiddle, "");
+}
+
+void MatchHud::Follow(GameManager& gm) {
+    gm_ = &gm;
+    links_.Clear();
+    MatchEvents& e = gm.events;
+    links_ += e.joined.Connect([this](const SessionInfo& info, bool) {
+        SetText(RoomCode, "Room Code: " + info.name);
+        SetText(RegionCode, "Region: " + info.region);
+    });
+    links_ += e.kickOff.Connect([this](const std::string& text, bool) { ShowKickOff(text); });
+    links_ += e.goalScored.Connect([this](bool, int) { PlayBoard("ScoreGoal", -1, -1.0f); });
+    links_ += e.goalTransition.Connect([this] { PlayBoard("Transition", 2, 0.01f); });
+    links_ += e.scoresShown.Connect([this](int blue, int red) { ShowScores(blue, red); });
+    links_ += e.gameEnded.Connect([this] {
+        if (Options::Desktop(world())) Show(RematchUI, true);
+    });
+    links_ += e.notice.Connect([this](const std::string& text, float) { ShowNotice(text); });
+    links_ += e.noticeOver.Connect([this] {
+        if (ScoreAnimation) ScoreAnimation->animator().SetBool("Notif", false);
+    });
+    links_ += e.ping.Connect([this](double ms) { ShowPing(ms); });
+    links_ += e.teamCounts.Connect([this](int blue, int red) {
+        SetText(BlueTeamNumber, fmt::format("{}/3", blue));
+        SetText(RedTeamNumber, fmt::format("{}/3", red));
+    });
+    links_ += e.aloneInPrivateRoom.Connect([this](bool alone) { Show(friendNotif, alone); });
+}
+
+void MatchHud::ShowKickOff(const std::string& text) {
+    SetText(kickOfftext, text);
+    PlayBoard("KickOff", 0, 0.01f);
+}
+
+void MatchHud::ShowNotice(const std::string& text) {
+    if (ScoreAnimation) {
+        ScoreAnimation->animator().SetBool("Notif", true);
+        ScoreAnimation->animator().Play("Notification", 1);
+    }
+    SetText(notifText, text);
+}
+
+void MatchHud::ShowScores(int blue, int red) {
+    SetText(BlueScoreText, std::to_string(blue));
+    SetText(RedScoreText, std::to_string(red));
+    SetText(stadiumScore, fmt::format("{} - {}", red, blue));
+}
+
+// A layer below 0 plays the state on its own layer from the start.
+void MatchHud::PlayBoard(const char* state, int layer, float at) {
+    if (!ScoreAnimation) return;
+    if (layer < 0)
+        ScoreAnimation->animator().Play(state);
+    else
+        ScoreAnimation->animator().Play(state, layer, at);
+}
+
+// The levels compare the unrounded value: exactly 70, 150 and 250 stay on the level below.
+void MatchHud::ShowPing(double ms) {
+    SetText(pingText, "Ping " + std::to_string(static_cast<int>(ms)));
+    SetText(notifMiddle, "");
+    if (ms > 150.0) SetText(notifMiddle, "Poor connection, hitboxes may be inaccurate");
+    if (ms > 250.0) SetText(notifMiddle, "Poor connection, join a closer region");
+    if (pingImage) pingImage->color = PingColour(ms);
+}
+
+void MatchHud::Update() {
+    HandleExitKeys();
+}
+
+// P hides the local character and opens the exit panel, T shows it again; Y leaves, N stays.
+void MatchHud::HandleExitKeys() {
+    GameManager* gm = gm_.get();
+    Player* local = gm ? gm->localPlayer.get() : nullptr;
+    PlayerVisibility* visibility = local ? local->GetComponent<PlayerVisibility>() : nullptr;
+    if (controls_->GetKeyDown(Key::P)) {
+        Options* options = world().FindObjectOfType<Options>(true);
+        if (options && options->offscreen) options->offscreen->RecomputeScreenCenter();
+        if (visibility) visibility->SetInvisible(true);
+        Show(ExitPanel, true);
+    }
+    if (controls_->GetKeyDown(Key::T) && visibility) visibility->SetInvisible(false);
+    if (!ExitPanel || !ExitPanel->activeInHierarchy()) return;
+    if (controls_->GetKeyDown(Key::Y)) {
+        if (CrazyAds* ads = CrazyAds::Instance(world())) ads->GameplayStop();
+        if (UIGameMenu* menu = world().FindObjectOfType<UIGameMenu>(true)) menu->DisconnectClicked();
+    }
+    if (controls_->GetKeyDown(Key::N)) Show(ExitPanel, false);
+}
+
+// ----------------------------------------------------------------------------------[build]
+void BuildMatchHud(World& world, GameManager& gameManager) {
     UiModel& ui = Services::Of(world).ui();
     if (Widget* old = ui.Find("GameUI")) ui.Destroy(*old);
+    auto* hudObject = world.CreateObject("MatchHud");
+    MatchHud& hud = *hudObject->AddComponent<MatchHud>();
+    world.SetInstance<CharacterHud>(&hud);
+    GameObject* board = world.CreateObject("ScoreBoard");
+    hud.ScoreAnimation = board->AddComponent<anim::AnimatorBehaviour>(BuildScoreBoardController());
     Panel& root = ui.Create<Panel>("GameUI");
     root.rect = RectTransform::Stretch();
-    BuildStatus(ui, &root, gm);
-    BuildScores(ui, &root, gm);
-    BuildTeamSelection(ui, &root, gm);
-    BuildPanels(ui, &root, gm);
-    BuildDefenceCorner(ui, &root, gm);
-    BuildAttackCorner(ui, &root, gm);
-    BuildAimWidgets(ui, &root, gm);
+    BuildStatus(ui, &root, hud);
+    BuildScores(ui, &root, hud);
+    BuildTeamSelection(ui, &root, hud, gameManager);
+    BuildPanels(ui, &root, hud);
+    BuildDefenceCorner(ui, &root, hud);
+    BuildAttackCorner(ui, &root, hud);
+    BuildAimWidgets(ui, &root, hud);
+    hud.Follow(gameManager);
 }
 
 }  // namespace hw

@@ -126,6 +126,11 @@ void WatchGoals(GameManager& gm, const CourtLinks& c) {
     }
 }
 
+struct SceneHelpers {
+    Options* options = nullptr;
+    UIGameMenu* menu = nullptr;
+};
+
 GameManager* BuildGameManager(World& w, const GameOptions& options) {
     GameObject* o = w.CreateObject("GameManager");
     o->AddComponent<NetworkObject>()->SetSceneId(kGameManagerId);
@@ -134,21 +139,23 @@ GameManager* BuildGameManager(World& w, const GameOptions& options) {
     gm->playersToStart = 1;  // one value for single-player and online: menu and match share the scene
     gm->finalWinScore = 15;
     gm->autoSelectBlue = options.teamChoiceBlue;
-    GameObject* board = w.CreateObject("ScoreBoard");
-    gm->ScoreAnimation = board->AddComponent<anim::AnimatorBehaviour>(BuildScoreBoardController());
     return gm;
 }
 
-void LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
-    auto* opts = Helper<Options>(w, "Options");
-    opts->IsPC = options.desktopBuild;
-    gm.options = opts;
-    Helper<AudioManager>(w, "AudioManager");
+// The crowd, then the sound: a cheer stands the crowd up as its sound starts.
+SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
+    SceneHelpers h;
+    h.options = Helper<Options>(w, "Options");
+    h.options->IsPC = options.desktopBuild;
+    gm.isDesktop = [opts = Ref<Options>(h.options)] { return opts && opts->IsPC; };
+    auto* audio = Helper<AudioManager>(w, "AudioManager");
     gm.spectators = w.CreateObject("Spectators");
-    gm.sentiment = Helper<CrowdSentiment>(w, "CrowdController");
-    gm.sentiment->spectators = gm.spectators;
-    gm.menu = Helper<UIGameMenu>(w, "Menu");
-    Helper<CrazyAds>(w, "CrazyAds");
+    auto* sentiment = Helper<CrowdSentiment>(w, "CrowdController");
+    sentiment->spectators = gm.spectators;
+    sentiment->Follow(gm.events);
+    audio->Follow(gm.events);
+    h.menu = Helper<UIGameMenu>(w, "Menu");
+    Helper<CrazyAds>(w, "CrazyAds")->Follow(gm.events);
     Helper<YodoAds>(w, "YodoAds");
     // The camera the characters find: behind the court centre, on a holder that shakes.
     GameObject* holder = w.CreateObject("CamHolder");
@@ -156,6 +163,7 @@ void LinkHelpers(World& w, GameManager& gm, const GameOptions& options) {
     GameObject* cam = w.CreateObject("MainCamera", holder);
     cam->AddComponent<CameraShake>();
     cam->AddComponent<SceneCamera>()->fieldOfView = 55.0f;
+    return h;
 }
 
 }  // namespace
@@ -173,10 +181,11 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     gm.currentBall = scene.ball;
     gm.bluePredict = Attractor(world, scene.court.blueHoop, "bluePredict", scene.ball);
     gm.redPredict = Attractor(world, scene.court.redHoop, "redPredict", scene.ball);
-    LinkHelpers(world, gm, options);
+    const SceneHelpers helpers = LinkHelpers(world, gm, options);
     BuildMatchHud(world, gm);
-    BuildMenuScreens(world, *gm.menu, *gm.options);
+    BuildMenuScreens(world, *helpers.menu, *helpers.options);
     world.EndBuild();
+    helpers.menu->Follow(gm.events);
     return scene;
 }
 

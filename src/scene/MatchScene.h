@@ -4,7 +4,7 @@
 // (options, sound table, crowd, menu, ad wrappers), all linked as the match reads them.
 #include <optional>
 
-#include "platform/net/NetTypes.h"
+#include "netdecl/GameDecl.h"
 #include "scene/Court.h"
 
 namespace hw {
@@ -12,8 +12,7 @@ namespace hw {
 class Ball;
 class GameManager;
 
-inline constexpr NetworkId kGameManagerId = NetworkId::Scene(1);
-inline constexpr NetworkId kBallId = NetworkId::Scene(2);
+// kGameManagerId and kBallId come from netdecl/GameDecl.h.
 
 // What a program chooses about the scene it builds.
 struct GameOptions {

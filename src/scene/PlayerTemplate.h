@@ -9,8 +9,7 @@ class World;
 
 inline constexpr int kHairStyles = 6;
 inline constexpr int kGlassesModels = 4;
-// Metres per second the relay lets a character move (dashes and skill moves included).
-inline constexpr float kCharacterMaxSpeed = 30.0f;
+// The relay's speed cap of a character, kCharacterMaxSpeed, is in netdecl/GameDecl.h.
 
 GameObject* BuildPlayerTemplate(World& world);
 

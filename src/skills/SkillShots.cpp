@@ -46,8 +46,6 @@ Vec3 AimError(const Player& p, Vec3 dir, float inaccuracy, Random& random) {
 
 void SkillPlayer::ShotFloat() {
     if (!player) return;
-    // Registered on first use: the release exists wherever a float has started.
-    if (!HasMethod("ShotFloatDelay")) Method("ShotFloatDelay", &SkillPlayer::ShotFloatDelay);
     Player& p = *player;
     camIniDir = CameraForward(p);  // the move commits: keep the camera it started with
     camRightDir = CameraRight(p);
@@ -62,7 +60,7 @@ void SkillPlayer::ShotFloat() {
     }
     p.DragDribbleTimer = 0.5f;
     p.PlayAnimation("ShotFloat", 0.1f);
-    Invoke("ShotFloatDelay", kFloatRelease);
+    Invoke(&SkillPlayer::ShotFloatDelay, kFloatRelease);
     randomOffset = AimError(p, math::Normalized(CameraForward(p)), kFloatInaccuracy, random());
 }
 

@@ -15,16 +15,20 @@ constexpr float kFrame = 1.f / 60.f;
 class Thrower : public Behaviour {
 public:
     explicit Thrower(std::string hook) : hook_(std::move(hook)) {
-        Method("Serve", [this] { ThrowIf("call by name Serve"); });
+        Method("Cue", [this] { ThrowIf("call by name Cue"); });  // as an animation event calls it
     }
+    void Serve() { ThrowIf("a delayed call"); }
     void Awake() override { ThrowIf("Awake"); }
     void OnEnable() override { ThrowIf("OnEnable"); }
     void Start() override {
-        Invoke("Serve", 0.05f);
+        Invoke(&Thrower::Serve, 0.05f);
         StartCoroutine(Later());
         ThrowIf("Start");
     }
-    void Update() override { ThrowIf("Update"); }
+    void Update() override {
+        if (time().frameCount == 3) CallMethod("Cue");
+        ThrowIf("Update");
+    }
     void FixedUpdate() override { ThrowIf("FixedUpdate"); }
     void LateUpdate() override {
         ++lateUpdates;
@@ -54,7 +58,7 @@ public:
 
 TEST(HookFailure, IsLoggedNamingHookObjectAndTypeAndTheFrameGoesOn) {
     for (std::string hook : {"Awake", "OnEnable", "Start", "Update", "FixedUpdate", "LateUpdate", "OnDisable",
-                             "OnDestroy", "call by name Serve", "a routine", "Update!"}) {
+                             "OnDestroy", "a delayed call", "call by name Cue", "a routine", "Update!"}) {
         SCOPED_TRACE(hook);
         World w({.name = "hooks", .echoLevel = LogLevel::Off});
         auto* bench = w.CreateObject("Bench")->AddComponent<Counter>();

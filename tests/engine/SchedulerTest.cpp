@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -11,13 +12,12 @@ constexpr float kFrame = 1.f / 60.f;
 
 class Caller : public Behaviour {
 public:
-    Caller() {
-        Method("Ping", [this] { pings.push_back(time().time); });
-        Method("StopNotif", [this] {
-            ++stops;
-            stillInvokingDuringCall = IsInvoking("StopNotif");
-        });
+    void Ping() { pings.push_back(time().time); }
+    void StopNotif() {
+        ++stops;
+        stillInvokingDuringCall = IsInvoking(&Caller::StopNotif);
     }
+    void Throw() { throw std::runtime_error("no ball"); }
     std::vector<double> pings;
     int stops = 0;
     bool stillInvokingDuringCall = true;
@@ -28,25 +28,27 @@ void RunSeconds(World& w, double seconds) {
     for (int i = 0; i < frames; ++i) w.Frame(kFrame);
 }
 
-TEST(Invoke, RunsOnceAfterItsDelayAndCanBeCancelledByName) {
+TEST(Invoke, RunsOnceAfterItsDelayAndCancelsOnlyItsOwnMethod) {
     World world;
     auto* c = world.CreateObject("c")->AddComponent<Caller>();
-    c->Invoke("StopNotif", 0.5f);
-    EXPECT_TRUE(c->IsInvoking("StopNotif"));
+    c->Invoke(&Caller::StopNotif, 0.5f);
+    EXPECT_TRUE(c->IsInvoking(&Caller::StopNotif));
     RunSeconds(world, 0.45);
     EXPECT_EQ(c->stops, 0);
     RunSeconds(world, 0.1);
     EXPECT_EQ(c->stops, 1);
     EXPECT_FALSE(c->stillInvokingDuringCall) << "a one-shot is no longer pending while it runs";
-    EXPECT_FALSE(c->IsInvoking("StopNotif"));
+    EXPECT_FALSE(c->IsInvoking(&Caller::StopNotif));
 
     // A newer notice replaces the older one: cancel, then schedule again.
-    c->Invoke("StopNotif", 0.5f);
+    c->Invoke(&Caller::StopNotif, 0.5f);
     RunSeconds(world, 0.3);
-    c->CancelInvoke("StopNotif");
-    c->Invoke("StopNotif", 0.5f);
+    c->Invoke(&Caller::Ping, 0.1f);
+    c->CancelInvoke(&Caller::StopNotif);
+    c->Invoke(&Caller::StopNotif, 0.5f);
     RunSeconds(world, 0.3);
     EXPECT_EQ(c->stops, 1);
+    EXPECT_EQ(c->pings.size(), 1u) << "cancelling one method leaves the others";
     RunSeconds(world, 0.25);
     EXPECT_EQ(c->stops, 2);
 }
@@ -54,7 +56,7 @@ TEST(Invoke, RunsOnceAfterItsDelayAndCanBeCancelledByName) {
 TEST(Invoke, RepeatsWithoutDriftUntilCancelled) {
     World world;
     auto* c = world.CreateObject("c")->AddComponent<Caller>();
-    c->InvokeRepeating("Ping", 1.f, 0.2f);
+    c->InvokeRepeating(&Caller::Ping, 1.f, 0.2f);
     RunSeconds(world, 2.01);
     ASSERT_EQ(c->pings.size(), 6u);  // 1.0, 1.2, ... 2.0
     EXPECT_NEAR(c->pings.front(), 1.0, 1e-6);
@@ -64,23 +66,41 @@ TEST(Invoke, RepeatsWithoutDriftUntilCancelled) {
     EXPECT_EQ(c->pings.size(), 6u);
 }
 
-TEST(Invoke, DiesWithItsObjectAndRefusesUnknownNames) {
+class Other : public Behaviour {
+public:
+    void Ping() {}
+};
+
+TEST(Invoke, DiesWithItsObjectAndRefusesAnotherClassesMethod) {
     World world;
     auto* c = world.CreateObject("c")->AddComponent<Caller>();
-    c->Invoke("Ping", 0.1f);
-    c->Invoke("NoSuchMethod", 0.1f);
-    EXPECT_TRUE(world.log().Contains("no method named NoSuchMethod"));
-    EXPECT_FALSE(c->IsInvoking("NoSuchMethod"));
+    world.log().SetEchoLevel(LogLevel::Off);
+    c->Invoke(&Caller::Ping, 0.1f);
+    c->Invoke(&Other::Ping, 0.1f);
+    EXPECT_TRUE(world.log().Contains("Invoke on c: the method is not of this behaviour's class"));
+    EXPECT_FALSE(c->IsInvoking(&Other::Ping));
+    EXPECT_TRUE(c->IsInvoking(&Caller::Ping));
     world.Destroy(&c->gameObject());
     RunSeconds(world, 0.5);  // would crash or record if the call outlived its owner
     EXPECT_EQ(world.scheduler().InvokeCount(), 0u);
+}
+
+TEST(Invoke, AThrowingCallIsLoggedAndTheOthersStillRun) {
+    World world;
+    world.log().SetEchoLevel(LogLevel::Off);
+    auto* c = world.CreateObject("c")->AddComponent<Caller>();
+    c->Invoke(&Caller::Throw, 0.1f);
+    c->Invoke(&Caller::Ping, 0.1f);
+    RunSeconds(world, 0.2);
+    EXPECT_TRUE(world.log().Contains("a delayed call of c (Caller) threw: no ball; the frame goes on"));
+    EXPECT_EQ(c->pings.size(), 1u);
 }
 
 TEST(Invoke, RunsOnTheWorldThatScheduledIt) {
     World a, b;
     auto* ca = a.CreateObject("c")->AddComponent<Caller>();
     auto* cb = b.CreateObject("c")->AddComponent<Caller>();
-    ca->Invoke("Ping", 0.1f);
+    ca->Invoke(&Caller::Ping, 0.1f);
     RunSeconds(b, 1.0);
     EXPECT_TRUE(cb->pings.empty());
     EXPECT_TRUE(ca->pings.empty()) << "world a has not advanced";

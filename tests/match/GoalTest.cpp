@@ -3,6 +3,7 @@
 // screen with its MVP marks and the leave after it; the keeper-box marker's fade.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "player/Player.h"
 #include "presentation/AudioManager.h"
 #include "scene/Court.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -74,7 +76,7 @@ protected:
         EXPECT_NE(p, nullptr);
         p->gameObject().AddComponent<AIBot>();
         p->isBot = true;
-        p->CancelInvoke("SetSinglePlayerTeam");  // a human's single-player side, not a bot's
+        p->CancelInvoke(&Player::SetSinglePlayerTeam);  // a human's single-player side, not a bot's
         p->Nickname = name;
         return p;
     }
@@ -97,6 +99,59 @@ protected:
     Player* me = nullptr;
 };
 
+// Every step of a goal's sequence announced once, in order, at its moment after the goal; the
+// board changes in the frame its event fires. A listener that is gone hears nothing.
+TEST_F(GoalSolo, AGoalAnnouncesItsStepsInOrderAndAGoneListenerHearsNothing) {
+    GameManager& gm = g.gm();
+    MatchEvents& e = gm.events;
+    struct Heard {
+        std::string what;
+        double at;
+        std::string board;  // the kick-off words and Blue's score as the HUD showed them then
+    };
+    std::vector<Heard> heard;
+    Connections links;
+    auto note = [&](std::string what) {
+        heard.push_back({std::move(what), g.Now(),
+                         HudOf(gm).kickOfftext->text + "|" + HudOf(gm).BlueScoreText->text});
+    };
+    links += e.goalScored.Connect([&](bool blue, int score) {
+        note(fmt::format("goal {} {}", blue ? "Blue" : "Red", score));
+    });
+    links += e.scoresShown.Connect([&](int blue, int red) { note(fmt::format("scores {}-{}", blue, red)); });
+    links += e.goalTransition.Connect([&] { note("transition"); });
+    links += e.goalSequenceOver.Connect([&] { note("restart"); });
+    links += e.kickOff.Connect([&](const std::string& text, bool ends) { note("kickoff " + text + (ends ? " end" : "")); });
+    {
+        Connections gone;
+        gone += e.goalScored.Connect([&](bool, int) { ADD_FAILURE() << "a destroyed listener was called"; });
+    }
+    const std::size_t hudListeners = e.notice.listenerCount();
+
+    Wander();
+    DropThroughRim(g.ball(), false);
+    ASSERT_TRUE(UntilGoal());
+    g.StepSeconds(5.2);
+    ASSERT_EQ(heard.size(), 5u);
+    const double t0 = heard[0].at;
+    const std::vector<std::pair<std::string, double>> want{
+        {"goal Blue 2", 0.0}, {"scores 2-0", 2.0}, {"transition", 3.7}, {"restart", 4.0}, {"kickoff START!", 5.0}};
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(heard[i].what, want[i].first);
+        EXPECT_NEAR(heard[i].at - t0, want[i].second, 1.5 / 60.0) << heard[i].what;
+    }
+    // The HUD listened first: its board already shows what the event brought.
+    EXPECT_EQ(heard[1].board, "START!|2");
+    EXPECT_EQ(HudOf(gm).kickOfftext->text, "START!");
+
+    // The HUD going away takes its listeners with it; the match goes on announcing.
+    g.world->Destroy(&HudOf(gm).gameObject());
+    g.Step();
+    EXPECT_EQ(e.notice.listenerCount(), hudListeners - 1);
+    gm.Notification("PASS +100", 1.0f);
+    EXPECT_EQ(EventsIn(*g.world, "notice").size(), 1u);
+}
+
 TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeavesItAtRest) {
     GameManager& gm = g.gm();
     Wander();
@@ -112,9 +167,9 @@ TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeave
         << Goals()[0];
 
     g.StepSeconds(1.9);
-    EXPECT_EQ(gm.BlueScoreText->text, "0") << "the board waits two seconds";
+    EXPECT_EQ(HudOf(gm).BlueScoreText->text, "0") << "the board waits two seconds";
     g.StepSeconds(0.2);
-    EXPECT_EQ(gm.BlueScoreText->text, "2");
+    EXPECT_EQ(HudOf(gm).BlueScoreText->text, "2");
     g.StepSeconds(1.8);  // 3.9 s
     EXPECT_FALSE(g.world->log().Contains("ballreset"));
     EXPECT_TRUE(Near(me->transform().position(), Vec3(-3, 0, 8)));
@@ -128,7 +183,7 @@ TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeave
     EXPECT_EQ(g.ball().curPossesor(), nullptr);
     EXPECT_TRUE(gm.GoalScored.Get());
     g.StepSeconds(1.0);
-    EXPECT_EQ(gm.kickOfftext->text, "START!");
+    EXPECT_EQ(HudOf(gm).kickOfftext->text, "START!");
     EXPECT_FALSE(gm.GoalScored.Get());
 }
 
@@ -259,13 +314,13 @@ TEST_F(GoalSolo, AThreePointerAtThirteenEndsTheGameWithoutARestartAndTheClientLe
     EXPECT_TRUE(Near(me->transform().position(), Vec3(-3, 0, 8))) << "no restart teleport";
     EXPECT_FALSE(gm.GameEnded.Get());
     g.StepSeconds(0.6);
-    EXPECT_EQ(gm.kickOfftext->text, "BLUE Wins");
+    EXPECT_EQ(HudOf(gm).kickOfftext->text, "BLUE Wins");
     EXPECT_TRUE(gm.GameEnded.Get());
     EXPECT_TRUE(Near(me->transform().position(), At(gm.GameEndSpawns[0])));
     EXPECT_TRUE(me->IsGameEndCam);
     EXPECT_EQ(me->MVPTEXT->text, "MVP\nSCORE:\n120");
     EXPECT_TRUE(me->MVPTEXT->gameObject().activeSelf());
-    EXPECT_TRUE(gm.RematchUI->activeSelf());
+    EXPECT_TRUE(HudOf(gm).RematchUI->activeSelf());
     EXPECT_FALSE(g.world->screen().cursorLocked);
     EXPECT_EQ(PortalCalls(*g.world).back(), "GameplayStop");
     const auto ended = EventsIn(*g.world, "game_ended");
@@ -276,7 +331,7 @@ TEST_F(GoalSolo, AThreePointerAtThirteenEndsTheGameWithoutARestartAndTheClientLe
 
     g.StepSeconds(14.6);
     EXPECT_TRUE(g.runner->IsRunning()) << "the end screen lasts 15 s";
-    EXPECT_EQ(gm.menu->disconnectRequests(), 0);
+    EXPECT_EQ(MenuOf(gm).disconnectRequests(), 0);
     g.StepSeconds(0.5);
     EXPECT_FALSE(g.runner->IsRunning());
     EXPECT_EQ(g.world->sceneLoadCount(), 2) << "the leave reloads the scene";

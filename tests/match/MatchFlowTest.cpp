@@ -16,6 +16,7 @@
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "presentation/PlayerVisibility.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -28,7 +29,7 @@ Text& TextNamed(World& w, std::string_view name) {
 }
 
 bool NotifOn(GameManager& gm) {
-    return gm.ScoreAnimation->animator().GetBool("Notif");
+    return HudOf(gm).ScoreAnimation->animator().GetBool("Notif");
 }
 
 // Keys and Fire1 held while listed, as a keyboard would report them.
@@ -51,7 +52,7 @@ TEST(MatchFlow, SinglePlayerJoinsBlueFromTheLobbyStartsAndKicksOffFourSecondsLat
     const Vec3 lobby = me->transform().position();
     EXPECT_NEAR(lobby.y, 6.0f, 0.05f);
     EXPECT_LE(glm::length(Vec2(lobby.x, lobby.z - 24.0f)), 3.0f);
-    EXPECT_TRUE(g.gm().TeamSelectionUI->activeSelf());
+    EXPECT_TRUE(HudOf(g.gm()).TeamSelectionUI->activeSelf());
     EXPECT_TRUE(g.gm().GameStarted.Get());  // one active player is enough here
     EXPECT_EQ(TextNamed(w, "RoomCode").text, "Room Code: 4711");
     EXPECT_EQ(TextNamed(w, "RegionCode").text, "Region: eu");
@@ -121,7 +122,7 @@ TEST(MatchFlow, KickOffPlaysOnOrEndsTheGameByTheScores) {
         g.StepSeconds(0.45);
         EXPECT_TRUE(gm.GoalScored.Get()) << r.text << ": the kick-off waits for its delay";
         g.StepSeconds(0.1);
-        EXPECT_EQ(gm.kickOfftext->text, r.text);
+        EXPECT_EQ(HudOf(gm).kickOfftext->text, r.text);
         EXPECT_EQ(gm.GameEnded.Get(), r.ended) << r.text;
         EXPECT_EQ(gm.GoalScored.Get(), r.ended)
             << r.text << ": only a kick-off into play clears the goal flag";
@@ -129,9 +130,9 @@ TEST(MatchFlow, KickOffPlaysOnOrEndsTheGameByTheScores) {
     gm.ScoreBlue = 3;
     gm.ScoreRed = 5;
     gm.UpdateScores();
-    EXPECT_EQ(gm.BlueScoreText->text, "3");
-    EXPECT_EQ(gm.RedScoreText->text, "5");
-    EXPECT_EQ(gm.stadiumScore->text, "5 - 3");  // Red first on the arena board
+    EXPECT_EQ(HudOf(gm).BlueScoreText->text, "3");
+    EXPECT_EQ(HudOf(gm).RedScoreText->text, "5");
+    EXPECT_EQ(HudOf(gm).stadiumScore->text, "5 - 3");  // Red first on the arena board
 }
 
 TEST(MatchFlow, AGoalFlagWithoutItsKickOffClearsItselfAfterTenSeconds) {
@@ -156,17 +157,17 @@ TEST(MatchFlow, NoticesShowForTheirTimeAndBotsShowNone) {
 
     gm.Notification("LOST BALL -50", 1.0f, bot);
     g.Step();
-    EXPECT_EQ(gm.notifText->text, "");
+    EXPECT_EQ(HudOf(gm).notifText->text, "");
     EXPECT_FALSE(NotifOn(gm));
     EXPECT_TRUE(EventsIn(*g.world, "notice").empty());
 
     gm.Notification("PASS +100", 1.0f, g.local());
     g.StepSeconds(0.5);
-    EXPECT_EQ(gm.notifText->text, "PASS +100");
+    EXPECT_EQ(HudOf(gm).notifText->text, "PASS +100");
     EXPECT_TRUE(NotifOn(gm));
     gm.Notification("STEAL +200", 1.0f);  // replaces the text and restarts the time
     g.StepSeconds(0.7);
-    EXPECT_EQ(gm.notifText->text, "STEAL +200");
+    EXPECT_EQ(HudOf(gm).notifText->text, "STEAL +200");
     EXPECT_TRUE(NotifOn(gm));
     g.StepSeconds(0.4);
     EXPECT_FALSE(NotifOn(gm));
@@ -202,15 +203,15 @@ TEST(MatchFlow, TheCursorAndTheExitPanelFollowTheKeys) {
     PlayerVisibility* visibility = g.local()->GetComponent<PlayerVisibility>();
     w.screen().width = 1920;  // the off-screen arrows re-centre on the panel key
     key(Key::P);
-    EXPECT_EQ(gm.options->offscreen->screenCenter(), Vec2(960, 360));
-    EXPECT_TRUE(gm.ExitPanel->activeSelf());
+    EXPECT_EQ(OptionsOf(gm).offscreen->screenCenter(), Vec2(960, 360));
+    EXPECT_TRUE(HudOf(gm).ExitPanel->activeSelf());
     EXPECT_TRUE(visibility->isInvisible());
     key(Key::T);
     EXPECT_FALSE(visibility->isInvisible());
     key(Key::N);
-    EXPECT_FALSE(gm.ExitPanel->activeSelf());
+    EXPECT_FALSE(HudOf(gm).ExitPanel->activeSelf());
     key(Key::Y);  // the panel is closed: Y does nothing
-    EXPECT_EQ(gm.menu->disconnectRequests(), 0);
+    EXPECT_EQ(MenuOf(gm).disconnectRequests(), 0);
 
     gm.GameEnded = true;
     g.Step();
@@ -231,10 +232,10 @@ TEST(MatchFlow, WithoutALocalCharacterAfterTheStartTheClientLeaves) {
     SoloGame g;
     ASSERT_TRUE(g.Start());
     g.gm().WaitForPlayerLoad();
-    EXPECT_EQ(g.gm().menu->disconnectRequests(), 0) << "its character exists";
+    EXPECT_EQ(MenuOf(g.gm()).disconnectRequests(), 0) << "its character exists";
     g.gm().localPlayer = nullptr;
     g.gm().WaitForPlayerLoad();
-    EXPECT_EQ(g.gm().menu->disconnectRequests(), 1);
+    EXPECT_EQ(MenuOf(g.gm()).disconnectRequests(), 1);
     EXPECT_FALSE(g.runner->IsRunning());
 }
 
@@ -246,10 +247,10 @@ TEST(MatchFlow, TheCrowdCheersOnlyWhenItIsShown) {
         GameManager& gm = g.gm();
         EXPECT_EQ(gm.spectators->activeSelf(), crowdOff == 0);
         g.Step();
-        EXPECT_EQ(gm.sentiment->crowd().shown(), crowdOff == 0);
-        EXPECT_EQ(gm.sentiment->crowd().state(), CrowdState::Idle);
+        EXPECT_EQ(CrowdOf(gm).crowd().shown(), crowdOff == 0);
+        EXPECT_EQ(CrowdOf(gm).crowd().state(), CrowdState::Idle);
         gm.Cheer();
-        EXPECT_EQ(gm.sentiment->crowd().state() == CrowdState::Cheer, crowdOff == 0);
+        EXPECT_EQ(CrowdOf(gm).crowd().state() == CrowdState::Cheer, crowdOff == 0);
         const auto& played = AudioManager::instance(*g.world)->played();
         EXPECT_EQ(std::count(played.begin(), played.end(), "Cheer"), crowdOff == 0 ? 1 : 0);
     }
@@ -273,9 +274,9 @@ TEST(MatchFlow, PingReadoutChangesLevelOnlyPastEachThreshold) {
                 {250, "Ping 250", red, hitboxes},   {251, "Ping 251", black, closer}};
     for (const Row& r : rows) {
         gm.ShowPing(r.ms);
-        EXPECT_EQ(gm.pingText->text, r.text) << r.ms;
-        EXPECT_EQ(gm.pingImage->color, r.colour) << r.ms;
-        EXPECT_EQ(gm.notifMiddle->text, r.warning) << r.ms;
+        EXPECT_EQ(HudOf(gm).pingText->text, r.text) << r.ms;
+        EXPECT_EQ(HudOf(gm).pingImage->color, r.colour) << r.ms;
+        EXPECT_EQ(HudOf(gm).notifMiddle->text, r.warning) << r.ms;
     }
 }
 

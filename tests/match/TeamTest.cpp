@@ -7,6 +7,7 @@
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "player/Player.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -33,7 +34,7 @@ protected:
         return p ? p->TeamID.Get() : Team::None;
     }
     void Choose(Harness::Client& c, bool blue) { GameManagerIn(*c.world)->SelectTeam(blue); }
-    std::string Notice(Harness::Client& c) { return GameManagerIn(*c.world)->notifText->text; }
+    std::string Notice(Harness::Client& c) { return HudOf(*GameManagerIn(*c.world)).notifText->text; }
 
     Harness h;
 };
@@ -57,7 +58,7 @@ TEST_F(TeamTest, ASideTakesNoMoreThanThreeAndLeadsByTwoAtMost) {
         {4, true, Team::Red, true},    // 3 - 2: a lead of two allows Blue 4 - Red 1; only the limit of three refuses
     };
     for (const Step& s : steps) {
-        for (auto* cl : c) GameManagerIn(*cl->world)->notifText->text.clear();
+        for (auto* cl : c) HudOf(*GameManagerIn(*cl->world)).notifText->text.clear();
         Choose(*c[s.who], s.blue);
         h.Step(40);
         for (auto* viewer : c)
@@ -71,8 +72,8 @@ TEST_F(TeamTest, ASideTakesNoMoreThanThreeAndLeadsByTwoAtMost) {
     h.Step(15);
     for (auto* viewer : c) {
         EXPECT_EQ(EventsIn(*viewer->world, "team").size(), 5u) << viewer->name;
-        EXPECT_EQ(GameManagerIn(*viewer->world)->BlueTeamNumber->text, "3/3") << viewer->name;
-        EXPECT_EQ(GameManagerIn(*viewer->world)->RedTeamNumber->text, "2/3") << viewer->name;
+        EXPECT_EQ(HudOf(*GameManagerIn(*viewer->world)).BlueTeamNumber->text, "3/3") << viewer->name;
+        EXPECT_EQ(HudOf(*GameManagerIn(*viewer->world)).RedTeamNumber->text, "2/3") << viewer->name;
     }
 }
 
@@ -116,8 +117,8 @@ TEST_F(TeamTest, AnOverfullSideGivesBackOneHumanPerRoomCheck) {
     ASSERT_GT(aMoved, 0) << "the first active player on the full side moves first";
     ASSERT_GT(bMoved, 0);
     EXPECT_GT(bMoved - aMoved, 0.8) << "the second move waits for the next check";
-    EXPECT_EQ(GameManagerIn(*b.world)->BlueTeamNumber->text, "3/3");
-    EXPECT_EQ(GameManagerIn(*b.world)->RedTeamNumber->text, "2/3");
+    EXPECT_EQ(HudOf(*GameManagerIn(*b.world)).BlueTeamNumber->text, "3/3");
+    EXPECT_EQ(HudOf(*GameManagerIn(*b.world)).RedTeamNumber->text, "2/3");
 }
 
 TEST_F(TeamTest, TheSessionClosesToNewcomersOnceAScorePassesEleven) {
@@ -157,10 +158,10 @@ TEST_F(TeamTest, ThePortalInviteShowsWhileAPlaceIsFree) {
     h.Step(70);
     GameManager& gm = *GameManagerIn(*a.world);
     EXPECT_TRUE(gm.isPrivateRoom);
-    EXPECT_TRUE(gm.friendNotif->activeSelf()) << "alone in a private room: invite a friend";
+    EXPECT_TRUE(HudOf(gm).friendNotif->activeSelf()) << "alone in a private room: invite a friend";
     auto& b = join("b");
     h.Step(70);
-    EXPECT_FALSE(gm.friendNotif->activeSelf());
+    EXPECT_FALSE(HudOf(gm).friendNotif->activeSelf());
     for (auto* c : {&a, &b})
         EXPECT_EQ(PortalCalls(*c->world).back(), "HideInviteButton") << c->name << ": full";
     b.runner->Shutdown();

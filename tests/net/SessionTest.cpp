@@ -258,6 +258,25 @@ TEST_F(BusySessionTest, AFrameOfManyRpcsIsSplitIntoPacketsThatTheRelayAndClients
     EXPECT_TRUE(a.runner->IsRunning());
 }
 
+TEST_F(SessionTest, EachArgumentKindCrossesTheRelayAsTheHandlerDeclaresIt) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    NetworkObject* mine = SpawnCharacter(b);
+    ASSERT_TRUE(h.StepUntil([&] { return CharacterOf(*a.world, mine->Id()); }));
+    TestCharacter* there = CharacterOf(*a.world, mine->Id());
+    TestCharacter* here = CharacterOf(*b.world, mine->Id());
+
+    here->RPC_Mixed(-0.1f, -7, Vec3(1.5f, -2.25f, 1e-7f), "caf\xC3\xA9 ok");
+    h.Step(20);
+    ASSERT_EQ(there->calls.size(), 1u);
+    ASSERT_EQ(here->calls.size(), 1u);  // every client is a target and it runs at the sender
+    EXPECT_EQ(there->calls[0].args, "-0.1 -7 1.5 -2.25 1e-07 caf\xC3\xA9 ok");
+    EXPECT_EQ(there->calls[0].args, here->calls[0].args);
+    EXPECT_EQ(there->calls[0].source, b.runner->LocalPlayer());
+    EXPECT_FALSE(there->calls[0].local);
+    EXPECT_TRUE(here->calls[0].local);
+}
+
 TEST_F(SessionTest, NothingIsSentWhileReSimulating) {
     auto& a = Join("a");
     auto& b = Join("b");

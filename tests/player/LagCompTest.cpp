@@ -21,7 +21,7 @@ protected:
         g.StepSeconds(0.3);  // placed on the court
         me = g.local();
         ASSERT_NE(me, nullptr);
-        me->CancelInvoke("CheckPing");  // the ping stays as each test sets it
+        me->CancelInvoke(&Player::CheckPing);  // the ping stays as each test sets it
     }
     Vec3 Body() const { return me->PlayerHitbox->transform().position(); }
     Vec3 Lagging() const { return me->LaggingHitbox->transform().position(); }
@@ -104,7 +104,7 @@ TEST_F(LagCompTest, BotsKeepTheirBoxesAndNoHistory) {
     Player* bot = g.SpawnCharacter(Vec3(-8.0f, 0.0f, 4.0f), Team::Red);
     ASSERT_NE(bot, nullptr);
     bot->isBot = true;
-    bot->CancelInvoke("CheckPing");
+    bot->CancelInvoke(&Player::CheckPing);
     bot->playerPing = 300;
     const Vec3 base = bot->PlayerHitbox->transform().localScale();
     g.Step(5);

@@ -16,6 +16,7 @@
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "profile/CustomizationManager.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -111,7 +112,7 @@ TEST_F(PlayerTest, TeleportsCarryOutTheLastRequestAndIgnoreTheOrigin) {
 TEST_F(PlayerTest, RestartAndGameEndTeleportsSetTheirExtras) {
     me->RPC_TeleportDebuff(Vec3(12, 0, -6), Vec3(-27, 3, 0));
     EXPECT_EQ(me->StartMovementDebuff, 1.0f);
-    EXPECT_TRUE(me->IsInvoking("CanMove"));
+    EXPECT_TRUE(me->IsInvoking(&Player::CanMove));
     g.Step();
     EXPECT_NEAR(Pos().x, 12.0f, 1e-3f);
 
@@ -165,7 +166,7 @@ TEST_F(PlayerTest, WithoutAProfileTheSkinAndJerseyStayAsBuilt) {
 }
 
 TEST_F(PlayerTest, TheKeeperLockNoticeShowsForASecondOnHumansOnly) {
-    Widget* locked = g.gm().GKLOCKEDUI;
+    Widget* locked = HudOf(g.gm()).GKLOCKEDUI;
     me->RPC_GKLOCKEDUI();
     EXPECT_TRUE(locked->activeSelf());
     g.StepSeconds(0.9);
@@ -259,11 +260,11 @@ TEST_F(PlayerNetTest, ThePingIsMeasuredFromASecondOnAndShownToEveryone) {
     EXPECT_LE(ping, 95);
     ASSERT_TRUE(h.StepUntil([&] { return Seen(a, b)->playerPing.Get() >= 75; }, 60));
     GameManager& gm = *GameManagerIn(*b.world);
-    ASSERT_EQ(gm.pingText->text.rfind("Ping ", 0), 0u);
-    const int shown = std::stoi(gm.pingText->text.substr(5));
+    ASSERT_EQ(HudOf(gm).pingText->text.rfind("Ping ", 0), 0u);
+    const int shown = std::stoi(HudOf(gm).pingText->text.substr(5));
     EXPECT_GE(shown, 75);
     EXPECT_LE(shown, 95);
-    EXPECT_EQ(gm.pingImage->color, Color(1, 0.92156863f, 0.015686275f, 1)) << "between 70 and 150: yellow";
+    EXPECT_EQ(HudOf(gm).pingImage->color, Color(1, 0.92156863f, 0.015686275f, 1)) << "between 70 and 150: yellow";
 }
 
 TEST_F(PlayerNetTest, TheSpeechBubbleShowsEverywhereAndTheHoopsFollowTheOwnersSide) {

@@ -57,7 +57,7 @@ protected:
 // A further character that keeps its side and place (alone, a new character joins Blue by itself).
 Player* Spawn(SoloGame& solo, Vec3 at, Team team) {
     Player* p = solo.SpawnCharacter(at, team);
-    if (p) p->CancelInvoke("SetSinglePlayerTeam");
+    if (p) p->CancelInvoke(&Player::SetSinglePlayerTeam);
     return p;
 }
 
@@ -282,7 +282,7 @@ TEST_F(PossessionTest, ABackDribbleEndsItsDragOnlyAfterTheLatestOne) {
     const GameplayInput none;
     me->Dribble(none);
     EXPECT_FALSE(me->DragLeft) << "a dribble without the ball does nothing";
-    EXPECT_FALSE(me->IsInvoking("DribbleFinish"));
+    EXPECT_FALSE(me->IsInvoking(&Player::DribbleFinish));
     Hand(me);
     me->Dribble(none);
     ASSERT_TRUE(me->DragLeft);

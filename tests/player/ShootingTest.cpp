@@ -251,7 +251,7 @@ TEST(Passes, APassLobsOrBouncesOnlyWhenAimedByThePlayer) {
         s.Put(Vec3(6, 0, 0), Vec3(-27, 0, 0));
         Player* mate = s.g.SpawnCharacter(Vec3(-6, 0, 0), Team::Blue);  // 12 ahead
         ASSERT_NE(mate, nullptr);
-        mate->CancelInvoke("SetSinglePlayerTeam");
+        mate->CancelInvoke(&Player::SetSinglePlayerTeam);
         s.Hold();
         s.me->camHolder->transform().SetRotation(math::FromEuler(r.pitch, -90, 0));  // facing -x
         s.me->cam->transform().SetLocalRotation(math::Identity());
@@ -283,7 +283,7 @@ TEST(Releases, ACharacterWithoutTheBallThrowsNothing) {
     ASSERT_TRUE(s.Begin());
     Player* other = s.g.SpawnCharacter(Vec3(-6, 0, 6), Team::Red);
     ASSERT_NE(other, nullptr);
-    other->CancelInvoke("SetSinglePlayerTeam");
+    other->CancelInvoke(&Player::SetSinglePlayerTeam);
     s.Put(kRim + Vec3(17, -3.05f, 0), kRim);
     for (Player* holder : {static_cast<Player*>(nullptr), other}) {
         if (holder) s.ball().Rpc_ChangePossesorToAll(holder->Object());
@@ -293,7 +293,7 @@ TEST(Releases, ACharacterWithoutTheBallThrowsNothing) {
         s.Release();
         s.me->ShootBallPass(GameplayInput{}, true);
         EXPECT_EQ(s.me->leftClickHoldTimer, 0.0f);
-        EXPECT_FALSE(s.me->IsInvoking("ShootNormalDelay") || s.me->IsInvoking("ShootBall2"));
+        EXPECT_FALSE(s.me->IsInvoking(&Player::ShootNormalDelay) || s.me->IsInvoking(&Player::ShootBall2));
         s.g.StepSeconds(1.0);
         EXPECT_EQ(s.ball().curPossesor(), holder);
         if (!holder) {
@@ -315,7 +315,7 @@ TEST(Releases, EachShotLeavesAfterItsWindUpUnlessTheBallWasTakenMeanwhile) {
             ASSERT_TRUE(s.Begin());
             Player* thief = s.g.SpawnCharacter(kRim + Vec3(r.out + 1.5f, -3.05f, 0), Team::Red);  // behind
             ASSERT_NE(thief, nullptr);
-            thief->CancelInvoke("SetSinglePlayerTeam");
+            thief->CancelInvoke(&Player::SetSinglePlayerTeam);
             s.Put(kRim + Vec3(r.out, -3.05f, 0), kRim);
             s.Hold();
             s.AimFromBehind(kRim);

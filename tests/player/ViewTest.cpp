@@ -19,6 +19,7 @@
 #include "platform/ui/UiModel.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -149,7 +150,7 @@ TEST_F(ViewNetTest, AnOpponentsNutmegCloseByLeavesTheLocalPlayerStanding) {
 
 TEST_F(ViewNetTest, ARemoteCharactersIconShowsItsPing) {
     Player* remote = Own(*b);
-    remote->CancelInvoke("CheckPing");
+    remote->CancelInvoke(&Player::CheckPing);
     const Color yellow(1, 0.92156863f, 0.015686275f, 1), red(1, 0, 0, 1), black(0, 0, 0, 1),
         green(0, 1, 0, 1);
     const struct {
@@ -274,10 +275,10 @@ TEST_F(ViewTest, AimAssistTurnsTheLookTowardsTheHoopOnlyNearItWithAShotCharged) 
 TEST_F(ViewTest, TheHudShowsTheCharactersState) {
     GameManager& gm = g.gm();
     g.StepSeconds(0.1);
-    EXPECT_TRUE(gm.TeamSelectionUI->activeSelf()) << "still in the lobby, above the court";
+    EXPECT_TRUE(HudOf(gm).TeamSelectionUI->activeSelf()) << "still in the lobby, above the court";
     g.StepSeconds(0.3);
     ASSERT_LT(me->transform().position().y, 5.0f);
-    EXPECT_FALSE(gm.TeamSelectionUI->activeSelf()) << "placed on the court: the side choice closes";
+    EXPECT_FALSE(HudOf(gm).TeamSelectionUI->activeSelf()) << "placed on the court: the side choice closes";
 
     const struct {
         bool stance, holds;
@@ -300,16 +301,16 @@ TEST_F(ViewTest, TheHudShowsTheCharactersState) {
         me->currentTimer = r.charge;
         me->GKReturnCooldown = r.gkCooldown;
         me->Stamina = r.stamina;
-        gm.triangleDir->SetActive(true);
+        HudOf(gm).triangleDir->SetActive(true);
         me->ViewUpdate();
-        EXPECT_EQ(gm.TackleText->text, r.tackle);
-        EXPECT_EQ(gm.TackleText->color, r.tackleColor) << r.tackle;
-        EXPECT_EQ(gm.GKreturnText->text, r.gk);
-        EXPECT_EQ(gm.staminaFill->color, r.fill) << r.stamina;
-        EXPECT_FLOAT_EQ(gm.staminaSlider->value(), std::min(r.stamina, 100.0f));
-        EXPECT_FLOAT_EQ(gm.holdTimerSlider->value(), r.charge);
-        EXPECT_EQ(gm.crosshairUI->activeSelf(), r.charge > 0.0f) << r.charge;
-        EXPECT_EQ(gm.triangleDir->activeSelf(), r.charge <= 0.0f) << "hidden only while charging";
+        EXPECT_EQ(HudOf(gm).TackleText->text, r.tackle);
+        EXPECT_EQ(HudOf(gm).TackleText->color, r.tackleColor) << r.tackle;
+        EXPECT_EQ(HudOf(gm).GKreturnText->text, r.gk);
+        EXPECT_EQ(HudOf(gm).staminaFill->color, r.fill) << r.stamina;
+        EXPECT_FLOAT_EQ(HudOf(gm).staminaSlider->value(), std::min(r.stamina, 100.0f));
+        EXPECT_FLOAT_EQ(HudOf(gm).holdTimerSlider->value(), r.charge);
+        EXPECT_EQ(HudOf(gm).crosshairUI->activeSelf(), r.charge > 0.0f) << r.charge;
+        EXPECT_EQ(HudOf(gm).triangleDir->activeSelf(), r.charge <= 0.0f) << "hidden only while charging";
         EXPECT_FALSE(me->DirectionIndicator->activeSelf());
     }
     Hold(false);
@@ -327,7 +328,7 @@ TEST_F(ViewTest, TheBallMarkerSitsOnTheBallWhileItIsInReach) {
     me->KickCooldownTimer = -1.0f;
     me->ViewUpdate();
     ASSERT_TRUE(me->BallNearby);
-    Widget& marker = *g.gm().ballPredictionUI;
+    Widget& marker = *HudOf(g.gm()).ballPredictionUI;
     EXPECT_TRUE(marker.activeSelf());
     const Vec3 onScreen = Lens().WorldToScreen(ball.transform().position());
     const Vec2 markerAt = Services::Of(*g.world).ui().ScreenPosition(marker, Lens().ScreenSize());

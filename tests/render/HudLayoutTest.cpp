@@ -14,6 +14,7 @@
 #include "platform/ui/UiModel.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -57,17 +58,17 @@ protected:
     // Every notice up at once, as busy as the match gets, with the longest words each shows.
     void BusiestMoment() {
         GameManager& gm = g.gm();
-        gm.kickOfftext->text = "BLUE Wins";
-        gm.notifText->text = "Stolen by Player1234!";
-        gm.notifMiddle->text = "Poor connection, hitboxes may be inaccurate";
-        gm.BlueScoreText->text = "10";
-        gm.RedScoreText->text = "10";
-        gm.friendNotif->SetActive(true);
-        gm.GKLOCKEDUI->SetActive(true);
-        gm.GKreturnText->text = "Cooldown 10";
-        gm.TackleText->text = "Tackle Off";
-        gm.holdTimerSlider->SetActive(true);
-        gm.crosshairUI->SetActive(true);
+        HudOf(gm).kickOfftext->text = "BLUE Wins";
+        HudOf(gm).notifText->text = "Stolen by Player1234!";
+        HudOf(gm).notifMiddle->text = "Poor connection, hitboxes may be inaccurate";
+        HudOf(gm).BlueScoreText->text = "10";
+        HudOf(gm).RedScoreText->text = "10";
+        HudOf(gm).friendNotif->SetActive(true);
+        HudOf(gm).GKLOCKEDUI->SetActive(true);
+        HudOf(gm).GKreturnText->text = "Cooldown 10";
+        HudOf(gm).TackleText->text = "Tackle Off";
+        HudOf(gm).holdTimerSlider->SetActive(true);
+        HudOf(gm).crosshairUI->SetActive(true);
     }
     Rect At(const Widget& w, glm::vec2 screen) { return Ui().ScreenRect(w, screen); }
 
@@ -79,13 +80,13 @@ TEST_F(HudLayoutTest, TheWordsOfABusyMomentFitTheirBoxesAndNeverOverlap) {
     BusiestMoment();
     GameManager& gm = g.gm();
     std::vector<Text*> shown;
-    for (Text* t : {gm.pingText, gm.notifMiddle, gm.RoomCode, gm.RegionCode, gm.BlueScoreText,
-                    gm.RedScoreText, gm.kickOfftext, gm.notifText, gm.TackleText, gm.GKreturnText}) {
+    for (Text* t : {HudOf(gm).pingText, HudOf(gm).notifMiddle, HudOf(gm).RoomCode, HudOf(gm).RegionCode, HudOf(gm).BlueScoreText,
+                    HudOf(gm).RedScoreText, HudOf(gm).kickOfftext, HudOf(gm).notifText, HudOf(gm).TackleText, HudOf(gm).GKreturnText}) {
         ASSERT_NE(t, nullptr);
         shown.push_back(t);
     }
-    shown.push_back(gm.friendNotif->FindInChildren<Text>());
-    shown.push_back(gm.GKLOCKEDUI->FindInChildren<Text>());
+    shown.push_back(HudOf(gm).friendNotif->FindInChildren<Text>());
+    shown.push_back(HudOf(gm).GKLOCKEDUI->FindInChildren<Text>());
     for (const glm::vec2 screen : kScreens) {
         const Rect whole{{0.0f, 0.0f}, screen};
         for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -94,13 +95,13 @@ TEST_F(HudLayoutTest, TheWordsOfABusyMomentFitTheirBoxesAndNeverOverlap) {
             const Rect box = At(a, screen);
             EXPECT_TRUE(Inside(box, whole)) << a.name() << " at " << screen.x;
             const float unit = Ui().Frame(a, screen).scale.y;
-            if (&a != gm.notifText) {  // the banner may wrap; the rest are one-liners
+            if (&a != HudOf(gm).notifText) {  // the banner may wrap; the rest are one-liners
                 EXPECT_LE(a.text.size() * a.fontSize * kGlyphWidth * unit, box.size().x) << a.name();
             }
             for (std::size_t j = i + 1; j < shown.size(); ++j)
                 EXPECT_FALSE(Overlap(box, At(*shown[j], screen))) << a.name() << " and " << shown[j]->name();
         }
-        EXPECT_FALSE(ShownInTree(*gm.stadiumScore)) << "the arena's board, not a second one on the HUD";
+        EXPECT_FALSE(ShownInTree(*HudOf(gm).stadiumScore)) << "the arena's board, not a second one on the HUD";
     }
 }
 
@@ -119,19 +120,19 @@ TEST_F(HudLayoutTest, EachGroupSitsInItsOwnPartOfTheScreen) {
             const Widget* widget;
             Rect area;
         } rows[] = {
-            {gm.pingText, topLeft},         {gm.pingImage, topLeft},        {gm.notifMiddle, topLeft},
-            {gm.RoomCode, topRight},        {gm.RegionCode, topRight},      {gm.friendNotif, topRight},
-            {gm.BlueScoreText, topCentre},  {gm.RedScoreText, topCentre},   {gm.TackleText, bottomLeft},
-            {gm.staminaSlider, bottomLeft}, {gm.GKreturnText, bottomRight}, {gm.holdTimerSlider, bottomRight},
+            {HudOf(gm).pingText, topLeft},         {HudOf(gm).pingImage, topLeft},        {HudOf(gm).notifMiddle, topLeft},
+            {HudOf(gm).RoomCode, topRight},        {HudOf(gm).RegionCode, topRight},      {HudOf(gm).friendNotif, topRight},
+            {HudOf(gm).BlueScoreText, topCentre},  {HudOf(gm).RedScoreText, topCentre},   {HudOf(gm).TackleText, bottomLeft},
+            {HudOf(gm).staminaSlider, bottomLeft}, {HudOf(gm).GKreturnText, bottomRight}, {HudOf(gm).holdTimerSlider, bottomRight},
         };
         for (const auto& r : rows) EXPECT_TRUE(Inside(At(*r.widget, screen), r.area)) << r.widget->name();
-        EXPECT_LT(At(*gm.BlueScoreText, screen).max.x, At(*gm.RedScoreText, screen).min.x)
+        EXPECT_LT(At(*HudOf(gm).BlueScoreText, screen).max.x, At(*HudOf(gm).RedScoreText, screen).min.x)
             << "Blue on the left";
         // Shots go along the ray through the crosshair: it is the screen's centre.
-        const glm::vec2 aim = Ui().ScreenPosition(*gm.crosshairUI, screen);
+        const glm::vec2 aim = Ui().ScreenPosition(*HudOf(gm).crosshairUI, screen);
         EXPECT_NEAR(aim.x, half.x, 0.5f);
         EXPECT_NEAR(aim.y, half.y, 0.5f);
-        EXPECT_TRUE(Inside(At(*gm.kickOfftext, screen), Rect{{0.0f, half.y}, screen})) << "above the aim";
+        EXPECT_TRUE(Inside(At(*HudOf(gm).kickOfftext, screen), Rect{{0.0f, half.y}, screen})) << "above the aim";
     }
 }
 
@@ -139,7 +140,7 @@ TEST_F(HudLayoutTest, EachGroupSitsInItsOwnPartOfTheScreen) {
 TEST_F(HudLayoutTest, TheGaugesLetPressesThroughToTheGame) {
     BusiestMoment();
     GameManager& gm = g.gm();
-    for (Slider* gauge : {gm.staminaSlider, gm.holdTimerSlider}) {
+    for (Slider* gauge : {HudOf(gm).staminaSlider, HudOf(gm).holdTimerSlider}) {
         const glm::vec2 screen = kScreens[0];
         const Rect box = At(*gauge, screen);
         EXPECT_EQ(Ui().ClickAt(box.center(), screen), nullptr) << gauge->name();
@@ -152,8 +153,8 @@ TEST_F(HudLayoutTest, TheGaugesLetPressesThroughToTheGame) {
 TEST_F(HudLayoutTest, TheCameraFramesTheCharacterAndTheHoopItAttacks) {
     const Transform* hoop = me->GetTargetHoop();
     ASSERT_NE(hoop, nullptr);
-    for (int i = 0; i < 1200 && g.gm().kickOfftext->text != "START!"; ++i) g.Step();
-    ASSERT_EQ(g.gm().kickOfftext->text, "START!");
+    for (int i = 0; i < 1200 && HudOf(g.gm()).kickOfftext->text != "START!"; ++i) g.Step();
+    ASSERT_EQ(HudOf(g.gm()).kickOfftext->text, "START!");
     g.StepSeconds(0.5);  // the camera settles behind the placed character
     EXPECT_GT(me->playerInput->_input.LookRotation.x, 20.0f) << "the kick-off look is well down";
     for (const glm::vec2 screen : kScreens) {
@@ -164,7 +165,7 @@ TEST_F(HudLayoutTest, TheCameraFramesTheCharacterAndTheHoopItAttacks) {
         EXPECT_TRUE(Inside(Rect{{rim.x, rim.y}, {rim.x, rim.y}}, Rect{{0.0f, 0.0f}, screen}))
             << rim.x << ", " << rim.y << " on " << screen.x;
         EXPECT_LT(rim.y, At(*Ui().Find("ScoreBoard"), screen).min.y) << "the board hides the hoop";
-        EXPECT_GT(rim.y, At(*g.gm().kickOfftext, screen).max.y) << "the kick-off word hides the hoop";
+        EXPECT_GT(rim.y, At(*HudOf(g.gm()).kickOfftext, screen).max.y) << "the kick-off word hides the hoop";
     }
     SetScreen(kScreens[0]);
     const float yaw = me->playerInput->_input.LookRotation.y;

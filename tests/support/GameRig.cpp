@@ -4,7 +4,11 @@
 #include <cstring>
 
 #include "match/Ball.h"
+#include "frontend/Options.h"
+#include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
+#include "presentation/CrowdSentiment.h"
+#include "scene/MatchHud.h"
 #include "platform/Services.h"
 #include "platform/input/Controls.h"
 #include "platform/physics/PhysicsScene.h"
@@ -31,6 +35,22 @@ LogLevel EchoLevel() {
 
 GameManager* GameManagerIn(World& world) {
     return world.FindObjectOfType<GameManager>(true);
+}
+
+MatchHud& HudOf(const GameManager& gm) {
+    return *MatchHud::Of(gm.world());
+}
+
+Options& OptionsOf(const GameManager& gm) {
+    return *gm.world().FindObjectOfType<Options>(true);
+}
+
+UIGameMenu& MenuOf(const GameManager& gm) {
+    return *gm.world().FindObjectOfType<UIGameMenu>(true);
+}
+
+CrowdSentiment& CrowdOf(const GameManager& gm) {
+    return *gm.world().FindObjectOfType<CrowdSentiment>(true);
 }
 
 Ball* BallIn(World& world) {

@@ -13,8 +13,12 @@
 
 namespace hw {
 class Ball;
+class CrowdSentiment;
 class GameManager;
+class MatchHud;
+class Options;
 class Player;
+class UIGameMenu;
 }  // namespace hw
 
 namespace hw::test {
@@ -23,6 +27,11 @@ inline constexpr float kFrame = 1.0f / 60.0f;
 
 GameManager* GameManagerIn(World& world);
 Ball* BallIn(World& world);
+// The match HUD, the options, the menu and the crowd of the scene `gm` belongs to.
+MatchHud& HudOf(const GameManager& gm);
+Options& OptionsOf(const GameManager& gm);
+UIGameMenu& MenuOf(const GameManager& gm);
+CrowdSentiment& CrowdOf(const GameManager& gm);
 // This client's own character (the GameManager's local player), or nullptr.
 Player* LocalPlayerIn(World& world);
 // The character with this network id on this client, or nullptr.

@@ -15,43 +15,34 @@ RpcCall Call(std::string name, const RpcInfo& info, std::string args = {}) {
 }  // namespace
 
 // ------------------------------------------------------------------------------------ match
-TestMatch::TestMatch() {
-    BindRpc(kSelectTeam, &TestMatch::RPC_SelectTeam);
-    BindRpc(kKickOff, &TestMatch::RPC_KickOff);
-    BindRpc(kGoalScored, &TestMatch::RPC_GoalScored);
-    BindRpc(kToProxies, &TestMatch::RPC_ToProxies);
-    BindRpc(kToInput, &TestMatch::RPC_ToInput);
-    BindRpc(kQuiet, &TestMatch::RPC_Quiet);
-    BindRpc(kUnreliable, &TestMatch::RPC_Unreliable);
-}
 
 void TestMatch::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
-    if (!Rpc(kSelectTeam, info, wantsBlue)) return;
+    if (!Rpc<&TestMatch::RPC_SelectTeam>(info, wantsBlue)) return;
     calls.push_back(Call("SelectTeam", info, wantsBlue ? "blue" : "red"));
 }
 void TestMatch::RPC_KickOff(float delay, RpcInfo info) {
-    if (!Rpc(kKickOff, info, delay)) return;
+    if (!Rpc<&TestMatch::RPC_KickOff>(info, delay)) return;
     calls.push_back(Call("KickOff", info, fmt::format("{}", delay)));
     ThrowIf("RPC_KickOff");
 }
 void TestMatch::RPC_GoalScored(bool blueScored, int score, RpcInfo info) {
-    if (!Rpc(kGoalScored, info, blueScored, score)) return;
+    if (!Rpc<&TestMatch::RPC_GoalScored>(info, blueScored, score)) return;
     calls.push_back(Call("GoalScored", info, fmt::format("{} {}", blueScored, score)));
 }
 void TestMatch::RPC_ToProxies(RpcInfo info) {
-    if (!Rpc(kToProxies, info)) return;
+    if (!Rpc<&TestMatch::RPC_ToProxies>(info)) return;
     calls.push_back(Call("ToProxies", info));
 }
 void TestMatch::RPC_ToInput(RpcInfo info) {
-    if (!Rpc(kToInput, info)) return;
+    if (!Rpc<&TestMatch::RPC_ToInput>(info)) return;
     calls.push_back(Call("ToInput", info));
 }
 void TestMatch::RPC_Quiet(RpcInfo info) {
-    if (!Rpc(kQuiet, info)) return;
+    if (!Rpc<&TestMatch::RPC_Quiet>(info)) return;
     calls.push_back(Call("Quiet", info));
 }
 void TestMatch::RPC_Unreliable(int n, RpcInfo info) {
-    if (!Rpc(kUnreliable, info, n)) return;
+    if (!Rpc<&TestMatch::RPC_Unreliable>(info, n)) return;
     calls.push_back(Call("Unreliable", info, std::to_string(n)));
 }
 
@@ -78,41 +69,36 @@ void TestMatch::ThrowIf(std::string_view hook) const {
 }
 
 // ------------------------------------------------------------------------------------- ball
-TestBall::TestBall() {
-    BindRpc(kChangePossessor, &TestBall::Rpc_ChangePossessor);
-    BindRpc(kNudge, &TestBall::Rpc_Nudge);
-}
-
 void TestBall::Rpc_Nudge(int n, RpcInfo info) {
-    if (!Rpc(kNudge, info, n)) return;
+    if (!Rpc<&TestBall::Rpc_Nudge>(info, n)) return;
     calls.push_back(Call("Nudge", info, std::to_string(n)));
 }
 
 void TestBall::Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info) {
-    if (!Rpc(kChangePossessor, info, holder)) return;
+    if (!Rpc<&TestBall::Rpc_ChangePossessor>(info, holder)) return;
     if (HasStateAuthority()) Possessor = holder ? holder->Id() : NetworkId::None();
     calls.push_back(Call("ChangePossessor", info, holder ? std::to_string(holder->Id().raw) : "none"));
 }
 
 // -------------------------------------------------------------------------------- character
-TestCharacter::TestCharacter() {
-    BindRpc(kComm, &TestCharacter::RPC_Comm);
-    BindRpc(kSetTeam, &TestCharacter::RPC_SetTeam);
-    BindRpc(kFromInput, &TestCharacter::RPC_FromInput);
-}
 
 void TestCharacter::RPC_Comm(const std::string& text, RpcInfo info) {
-    if (!Rpc(kComm, info, text)) return;
+    if (!Rpc<&TestCharacter::RPC_Comm>(info, text)) return;
     calls.push_back(Call("Comm", info, text));
 }
 void TestCharacter::RPC_SetTeam(int team, RpcInfo info) {
-    if (!Rpc(kSetTeam, info, team)) return;
+    if (!Rpc<&TestCharacter::RPC_SetTeam>(info, team)) return;
     Team = team;
     calls.push_back(Call("SetTeam", info, std::to_string(team)));
 }
 void TestCharacter::RPC_FromInput(Vec3 aim, RpcInfo info) {
-    if (!Rpc(kFromInput, info, aim)) return;
+    if (!Rpc<&TestCharacter::RPC_FromInput>(info, aim)) return;
     calls.push_back(Call("FromInput", info, fmt::format("{} {} {}", aim.x, aim.y, aim.z)));
+}
+
+void TestCharacter::RPC_Mixed(float f, std::int32_t i, Vec3 v, const std::string& text, RpcInfo info) {
+    if (!Rpc<&TestCharacter::RPC_Mixed>(info, f, i, v, text)) return;
+    calls.push_back(Call("Mixed", info, fmt::format("{} {} {} {} {} {}", f, i, v.x, v.y, v.z, text)));
 }
 
 void TestCharacter::Spawned() {

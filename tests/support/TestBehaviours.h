@@ -29,7 +29,6 @@ public:
     Networked<NetworkString<16>> Banner{this};
     Networked<float> Clock{this, 1.5f};
 
-    TestMatch();
     void RPC_SelectTeam(bool wantsBlue, RpcInfo info = {});
     void RPC_KickOff(float delay, RpcInfo info = {});
     void RPC_GoalScored(bool blueScored, int score, RpcInfo info = {});
@@ -37,6 +36,15 @@ public:
     void RPC_ToInput(RpcInfo info = {});
     void RPC_Quiet(RpcInfo info = {});
     void RPC_Unreliable(int n, RpcInfo info = {});
+    static constexpr RpcTable kRpcs{
+        RpcBind<&TestMatch::RPC_SelectTeam>("RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&TestMatch::RPC_KickOff>("RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&TestMatch::RPC_GoalScored>("RPC_GoalScored", RpcSources::All, RpcTargets::All),
+        RpcBind<&TestMatch::RPC_ToProxies>("RPC_ToProxies", RpcSources::StateAuthority, RpcTargets::Proxies),
+        RpcBind<&TestMatch::RPC_ToInput>("RPC_ToInput", RpcSources::StateAuthority, RpcTargets::InputAuthority),
+        RpcBind<&TestMatch::RPC_Quiet>("RPC_Quiet", RpcSources::All, RpcTargets::All, false),
+        RpcBind<&TestMatch::RPC_Unreliable>("RPC_Unreliable", RpcSources::All, RpcTargets::All, true, false),
+    };
 
     void Spawned() override;
     void Despawned(NetworkRunner&, bool) override;
@@ -60,9 +68,12 @@ public:
     Networked<NetworkId> Possessor{this};
     Networked<bool> IsPass{this};
 
-    TestBall();
     void Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info = {});
     void Rpc_Nudge(int n, RpcInfo info = {});
+    static constexpr RpcTable kRpcs{
+        RpcBind<&TestBall::Rpc_ChangePossessor>("Rpc_ChangePossessor", RpcSources::All, RpcTargets::All),
+        RpcBind<&TestBall::Rpc_Nudge>("Rpc_Nudge", RpcSources::All, RpcTargets::StateAuthority, true, false),
+    };
     void StateAuthorityChanged() override { ++authorityChanges; }
 
     std::vector<RpcCall> calls;
@@ -77,10 +88,17 @@ public:
     Networked<int> Score{this};
     Networked<Color> Hair{this};
 
-    TestCharacter();
     void RPC_Comm(const std::string& text, RpcInfo info = {});
     void RPC_SetTeam(int team, RpcInfo info = {});
     void RPC_FromInput(Vec3 aim, RpcInfo info = {});
+    // One of each argument kind, to show every codec on the wire.
+    void RPC_Mixed(float f, std::int32_t i, Vec3 v, const std::string& s, RpcInfo info = {});
+    static constexpr RpcTable kRpcs{
+        RpcBind<&TestCharacter::RPC_Comm>("RPC_Comm", RpcSources::StateAuthority, RpcTargets::All),
+        RpcBind<&TestCharacter::RPC_SetTeam>("RPC_SetTeam", RpcSources::All, RpcTargets::StateAuthority),
+        RpcBind<&TestCharacter::RPC_FromInput>("RPC_FromInput", RpcSources::InputAuthority, RpcTargets::StateAuthority),
+        RpcBind<&TestCharacter::RPC_Mixed>("RPC_Mixed", RpcSources::All, RpcTargets::All),
+    };
     void Spawned() override;
     void Despawned(NetworkRunner&, bool) override { ++despawned; }
 
@@ -93,6 +111,10 @@ public:
 class TestMover : public NetworkBehaviour {
     HW_NETWORK_BEHAVIOUR(TestMover)
 };
+
+static_assert(SameRpcDecls(TestMatch::kRpcs.decls, kMatchRpcs));
+static_assert(SameRpcDecls(TestBall::kRpcs.decls, kBallRpcs));
+static_assert(SameRpcDecls(TestCharacter::kRpcs.decls, kCharacterRpcs));
 
 // Builds the match and the ball, and registers the templates.
 void BuildTestScene(World& world);

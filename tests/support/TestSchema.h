@@ -25,26 +25,29 @@ enum BallRpc : std::uint8_t {
     kChangePossessor = 1,
     kNudge,  // any client -> the state authority, unreliable
 };
-enum CharacterRpc : std::uint8_t { kComm = 1, kSetTeam, kFromInput };
+enum CharacterRpc : std::uint8_t { kComm = 1, kSetTeam, kFromInput, kMixed };
 
+// clang-format off
 inline constexpr RpcDecl kMatchRpcs[] = {
-    {"RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority},
-    {"RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All},
-    {"RPC_GoalScored", RpcSources::All, RpcTargets::All},
+    {"RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority, true, true, {RpcArg::Bool}},
+    {"RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All, true, true, {RpcArg::Float}},
+    {"RPC_GoalScored", RpcSources::All, RpcTargets::All, true, true, {RpcArg::Bool, RpcArg::Int}},
     {"RPC_ToProxies", RpcSources::StateAuthority, RpcTargets::Proxies},
     {"RPC_ToInput", RpcSources::StateAuthority, RpcTargets::InputAuthority},
     {"RPC_Quiet", RpcSources::All, RpcTargets::All, false},
-    {"RPC_Unreliable", RpcSources::All, RpcTargets::All, true, false},
+    {"RPC_Unreliable", RpcSources::All, RpcTargets::All, true, false, {RpcArg::Int}},
 };
 inline constexpr RpcDecl kBallRpcs[] = {
-    {"Rpc_ChangePossessor", RpcSources::All, RpcTargets::All},
-    {"Rpc_Nudge", RpcSources::All, RpcTargets::StateAuthority, true, false},
+    {"Rpc_ChangePossessor", RpcSources::All, RpcTargets::All, true, true, {RpcArg::Object}},
+    {"Rpc_Nudge", RpcSources::All, RpcTargets::StateAuthority, true, false, {RpcArg::Int}},
 };
 inline constexpr RpcDecl kCharacterRpcs[] = {
-    {"RPC_Comm", RpcSources::StateAuthority, RpcTargets::All},
-    {"RPC_SetTeam", RpcSources::All, RpcTargets::StateAuthority},
-    {"RPC_FromInput", RpcSources::InputAuthority, RpcTargets::StateAuthority},
+    {"RPC_Comm", RpcSources::StateAuthority, RpcTargets::All, true, true, {RpcArg::String}},
+    {"RPC_SetTeam", RpcSources::All, RpcTargets::StateAuthority, true, true, {RpcArg::Int}},
+    {"RPC_FromInput", RpcSources::InputAuthority, RpcTargets::StateAuthority, true, true, {RpcArg::Vec3}},
+    {"RPC_Mixed", RpcSources::All, RpcTargets::All, true, true, {RpcArg::Float, RpcArg::Int, RpcArg::Vec3, RpcArg::String}},
 };
+// clang-format on
 
 std::shared_ptr<const NetSchema> TestSchema();
 

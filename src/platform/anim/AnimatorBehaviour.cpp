@@ -1,6 +1,7 @@
 #include "platform/anim/AnimatorBehaviour.h"
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 
@@ -10,6 +11,23 @@ AnimatorBehaviour::AnimatorBehaviour(std::shared_ptr<const AnimatorController> c
     : animator_(std::make_unique<Animator>(std::move(controller))) {
     animator_->SetRootMotionListener([this](Vec3 d) { OnRootMotion(d); });
     animator_->AddWindowListener([this](std::string_view w, bool on) { OnWindow(w, on); });
+    animator_->AddEventListener([this](const AnimationEvent& e) {
+        if (Behaviour* r = receiver_.get()) r->CallMethod(e.name);
+    });
+}
+
+bool AnimatorBehaviour::SetEventReceiver(Behaviour* receiver) {
+    receiver_ = Ref<Behaviour>();
+    if (!receiver) return true;
+    bool complete = true;
+    for (const std::string& name : animator_->controller().EventNames()) {
+        if (receiver->HasMethod(name)) continue;
+        log().Error("animator on " + gameObject().name() + ": clip event " + name + " has no method on " +
+                    receiver->name());
+        complete = false;
+    }
+    if (complete) receiver_ = Ref<Behaviour>(receiver);
+    return complete;
 }
 
 void AnimatorBehaviour::Awake() {

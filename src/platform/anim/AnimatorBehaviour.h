@@ -43,6 +43,11 @@ public:
     // Keeps `object` active exactly while the window is on (set now, then on every change).
     void BindWindow(std::string window, GameObject* object);
 
+    // Sends each clip event to the receiver's method of the event's name (CallMethod). Every
+    // event name of the controller must be one of its methods: each missing one is an error in
+    // the log now, and the receiver is refused (false); nullptr detaches.
+    bool SetEventReceiver(Behaviour* receiver);
+
     void Awake() override;
     void Update() override;
 
@@ -58,6 +63,7 @@ private:
     std::function<void(Vec3)> rootHandler_;
     Vec3 worldDelta_{0.0f};
     std::vector<Binding> bindings_;
+    Ref<Behaviour> receiver_;
 };
 
 }  // namespace hw::anim

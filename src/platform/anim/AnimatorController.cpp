@@ -95,6 +95,22 @@ void AnimatorController::SetDefaultState(int layer, std::string name) {
     layers_[static_cast<std::size_t>(layer)].defaultState = std::move(name);
 }
 
+namespace {
+void CollectEventNames(const Motion& m, std::vector<std::string>& out) {
+    if (m.clip)
+        for (const ClipEvent& e : m.clip->events())
+            if (std::find(out.begin(), out.end(), e.name) == out.end()) out.push_back(e.name);
+    for (const BlendChild& c : m.children) CollectEventNames(c.motion, out);
+}
+}  // namespace
+
+std::vector<std::string> AnimatorController::EventNames() const {
+    std::vector<std::string> names;
+    for (const Layer& l : layers_)
+        for (const State& s : l.states) CollectEventNames(s.motion, names);
+    return names;
+}
+
 std::vector<std::string> AnimatorController::Validate() const {
     std::vector<std::string> problems;
     for (int li = 0; li < layerCount(); ++li) {

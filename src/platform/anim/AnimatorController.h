@@ -120,6 +120,8 @@ public:
 
     // Problems a builder should fix: transitions to missing states, missing default states.
     std::vector<std::string> Validate() const;
+    // Every distinct event name the clips of its states fire, in first-seen order.
+    std::vector<std::string> EventNames() const;
 
     const std::vector<Parameter>& parameters() const { return parameters_; }
     int FindParameter(std::string_view name) const;

@@ -29,20 +29,23 @@ bool Behaviour::isActiveAndEnabled() const {
     return enabled_ && gameObject().activeInHierarchy();
 }
 
-void Behaviour::Invoke(std::string_view method, float delay) {
-    world().scheduler().Invoke(*this, method, delay);
+void Behaviour::Schedule(MethodKey key, std::function<void()> call, float first, float period) {
+    if (period < 0)
+        world().scheduler().Invoke(*this, key, std::move(call), first);
+    else
+        world().scheduler().InvokeRepeating(*this, key, std::move(call), first, period);
 }
-void Behaviour::InvokeRepeating(std::string_view method, float first, float period) {
-    world().scheduler().InvokeRepeating(*this, method, first, period);
+void Behaviour::Cancel(const MethodKey& key) {
+    world().scheduler().CancelInvoke(*this, key);
 }
-void Behaviour::CancelInvoke(std::string_view method) {
-    world().scheduler().CancelInvoke(*this, method);
+bool Behaviour::Pending(const MethodKey& key) const {
+    return world().scheduler().IsInvoking(*this, key);
+}
+void Behaviour::ReportForeignMethod(const char* what) {
+    log().Error(std::string(what) + " on " + name() + ": the method is not of this behaviour's class");
 }
 void Behaviour::CancelInvoke() {
     world().scheduler().CancelInvoke(*this);
-}
-bool Behaviour::IsInvoking(std::string_view method) const {
-    return world().scheduler().IsInvoking(*this, method);
 }
 bool Behaviour::IsInvoking() const {
     return world().scheduler().IsInvoking(*this);

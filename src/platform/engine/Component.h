@@ -8,6 +8,7 @@
 
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
+#include "platform/engine/Scheduler.h"
 
 namespace hw {
 
@@ -68,13 +69,21 @@ public:
     bool isActiveAndEnabled() const;
     bool started() const { return started_; }
 
-    // --- delayed calls by method name -----------------------------------------------------------
-    void Invoke(std::string_view method, float delay);
-    void InvokeRepeating(std::string_view method, float first, float period);
-    void CancelInvoke(std::string_view method);
+    // --- delayed calls of this behaviour's own methods ---------------------------------------------
+    // Invoke(&Player::ShootBall2, 0.2f): a misspelt method does not compile. The method must be
+    // one of this object's class (an error in the log otherwise, and nothing is scheduled).
+    template <class T>
+    void Invoke(void (T::*method)(), float delay);
+    template <class T>
+    void InvokeRepeating(void (T::*method)(), float first, float period);
+    template <class T>
+    void CancelInvoke(void (T::*method)());
     void CancelInvoke();
-    bool IsInvoking(std::string_view method) const;
+    template <class T>
+    bool IsInvoking(void (T::*method)()) const;
     bool IsInvoking() const;
+
+    // --- methods by name, for data that calls by name (animation events) --------------------------
     // Runs a registered method now; false when no method has that name.
     bool CallMethod(std::string_view method);
     bool HasMethod(std::string_view method) const;
@@ -90,7 +99,7 @@ public:
     Random& random() const;
 
 protected:
-    // Makes a method callable by name (Invoke, InvokeRepeating).
+    // Makes a method callable by name (CallMethod: animation events of the clips).
     void Method(std::string name, std::function<void()> fn) { methods_[std::move(name)] = std::move(fn); }
     template <class T>
     void Method(std::string name, void (T::*fn)()) {
@@ -101,11 +110,48 @@ protected:
 private:
     friend class World;
     friend class GameObject;
+    template <class T>
+    std::function<void()> Bound(void (T::*method)(), const char* what);
+    void Schedule(MethodKey key, std::function<void()> call, float first, float period);  // period < 0: once
+    void Cancel(const MethodKey& key);
+    bool Pending(const MethodKey& key) const;
+    void ReportForeignMethod(const char* what);
+
     std::unordered_map<std::string, std::function<void()>, StringHash, std::equal_to<>> methods_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered without a matching OnDisable
 };
+
+// ------------------------------------------------------------------------------[delayed calls]
+template <class T>
+std::function<void()> Behaviour::Bound(void (T::*method)(), const char* what) {
+    static_assert(std::is_base_of_v<Behaviour, T>, "a delayed call runs a behaviour's method");
+    T* self = dynamic_cast<T*>(this);
+    if (!self) {
+        ReportForeignMethod(what);
+        return nullptr;
+    }
+    return [self, method] { (self->*method)(); };
+}
+
+template <class T>
+void Behaviour::Invoke(void (T::*method)(), float delay) {
+    if (auto call = Bound(method, "Invoke")) Schedule(MethodKey::Of(method), std::move(call), delay, -1.0f);
+}
+template <class T>
+void Behaviour::InvokeRepeating(void (T::*method)(), float first, float period) {
+    if (auto call = Bound(method, "InvokeRepeating"))
+        Schedule(MethodKey::Of(method), std::move(call), first, period < 0 ? 0.0f : period);
+}
+template <class T>
+void Behaviour::CancelInvoke(void (T::*method)()) {
+    Cancel(MethodKey::Of(method));
+}
+template <class T>
+bool Behaviour::IsInvoking(void (T::*method)()) const {
+    return Pending(MethodKey::Of(method));
+}
 
 }  // namespace hw

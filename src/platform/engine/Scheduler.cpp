@@ -35,26 +35,26 @@ void Scheduler::ReportException(const Behaviour* owner, std::string_view what) {
 
 // --- delayed calls ---------------------------------------------------------------------------
 
-void Scheduler::Schedule(Behaviour& owner, std::string_view name, double due, double period) {
-    if (!owner.HasMethod(name)) {
-        log_.Error(fmt::format("Invoke: {} has no method named {}", owner.name(), name));
-        return;
-    }
-    invokes_.push_back(InvokeEntry{&owner, owner.LifeToken(), std::string(name), due, period, nextSeq_++});
+void Scheduler::Schedule(Behaviour& owner, MethodKey method, std::function<void()> call, double due,
+                         double period) {
+    invokes_.push_back(
+        InvokeEntry{&owner, owner.LifeToken(), method, std::move(call), due, period, nextSeq_++});
 }
 
-void Scheduler::Invoke(Behaviour& owner, std::string_view name, float delay) {
-    Schedule(owner, name, now() + std::max(0.f, delay), -1.0);
+void Scheduler::Invoke(Behaviour& owner, MethodKey method, std::function<void()> call, float delay) {
+    Schedule(owner, method, std::move(call), now() + std::max(0.f, delay), -1.0);
 }
 
-void Scheduler::InvokeRepeating(Behaviour& owner, std::string_view name, float first, float period) {
+void Scheduler::InvokeRepeating(Behaviour& owner, MethodKey method, std::function<void()> call, float first,
+                                float period) {
     // A period of zero would run every frame forever at no cost to the caller; keep it a frame apart.
-    Schedule(owner, name, now() + std::max(0.f, first), std::max(1e-4, static_cast<double>(period)));
+    Schedule(owner, method, std::move(call), now() + std::max(0.f, first),
+             std::max(1e-4, static_cast<double>(period)));
 }
 
-void Scheduler::CancelInvoke(const Behaviour& owner, std::string_view name) {
+void Scheduler::CancelInvoke(const Behaviour& owner, const MethodKey& method) {
     for (auto& e : invokes_)
-        if (e.owner == &owner && e.name == name) e.cancelled = true;
+        if (e.owner == &owner && e.method == method) e.cancelled = true;
 }
 
 void Scheduler::CancelInvoke(const Behaviour& owner) {
@@ -62,9 +62,9 @@ void Scheduler::CancelInvoke(const Behaviour& owner) {
         if (e.owner == &owner) e.cancelled = true;
 }
 
-bool Scheduler::IsInvoking(const Behaviour& owner, std::string_view name) const {
+bool Scheduler::IsInvoking(const Behaviour& owner, const MethodKey& method) const {
     return std::any_of(invokes_.begin(), invokes_.end(), [&](const InvokeEntry& e) {
-        return !e.cancelled && *e.alive && e.owner == &owner && e.name == name;
+        return !e.cancelled && *e.alive && e.owner == &owner && e.method == method;
     });
 }
 
@@ -185,8 +185,8 @@ void Scheduler::RunDue() {
         else
             e.due += e.period;
         Behaviour* owner = e.owner;
-        const std::string name = e.name;  // the list may grow during the call
-        owner->CallMethod(name);
+        const auto call = e.call;  // the list may grow during the call
+        GuardHook(*owner, "a delayed call", call);
     }
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
                                   [](const InvokeEntry& e) { return e.cancelled || !*e.alive; }),

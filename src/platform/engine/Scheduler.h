@@ -1,7 +1,8 @@
 #pragma once
-// Delayed calls by name and routines of one world. Both are local to the world that scheduled
-// them and die with their owner.
+// Delayed calls of behaviours' methods and routines of one world. Both are local to the world
+// that scheduled them and die with their owner.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +19,26 @@ struct Time;
 
 using RoutineId = std::uint64_t;
 
+// Which method a delayed call runs: its class and its member pointer, compared as bytes (the
+// cancel and query of a call name the same member the scheduling did).
+struct MethodKey {
+    const void* type = nullptr;
+    unsigned char bytes[2 * sizeof(void*)] = {};
+
+    template <class T>
+    static MethodKey Of(void (T::*fn)()) {
+        static_assert(sizeof(fn) <= sizeof(MethodKey::bytes), "member pointers of this ABI do not fit");
+        static constexpr char kTypeTag = 0;
+        MethodKey key;
+        key.type = &kTypeTag;
+        std::memcpy(key.bytes, &fn, sizeof(fn));
+        return key;
+    }
+    friend bool operator==(const MethodKey& a, const MethodKey& b) {
+        return a.type == b.type && std::memcmp(a.bytes, b.bytes, sizeof(a.bytes)) == 0;
+    }
+};
+
 class Scheduler {
 public:
     Scheduler(Log& log, const Time& time) : log_(log), time_(time) {}
@@ -25,11 +46,13 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    void Invoke(Behaviour& owner, std::string_view name, float delay);
-    void InvokeRepeating(Behaviour& owner, std::string_view name, float first, float period);
-    void CancelInvoke(const Behaviour& owner, std::string_view name);
+    // `call` runs `method` of `owner`; the key names it for cancelling and queries.
+    void Invoke(Behaviour& owner, MethodKey method, std::function<void()> call, float delay);
+    void InvokeRepeating(Behaviour& owner, MethodKey method, std::function<void()> call, float first,
+                         float period);
+    void CancelInvoke(const Behaviour& owner, const MethodKey& method);
     void CancelInvoke(const Behaviour& owner);
-    bool IsInvoking(const Behaviour& owner, std::string_view name) const;
+    bool IsInvoking(const Behaviour& owner, const MethodKey& method) const;
     bool IsInvoking(const Behaviour& owner) const;
 
     RoutineId StartRoutine(Behaviour& owner, Routine routine);
@@ -55,7 +78,8 @@ private:
     struct InvokeEntry {
         Behaviour* owner;
         std::shared_ptr<bool> alive;
-        std::string name;
+        MethodKey method;
+        std::function<void()> call;
         double due;
         double period;  // < 0: one-shot
         std::uint64_t seq;
@@ -67,7 +91,7 @@ private:
         bool stopped = false;
     };
 
-    void Schedule(Behaviour& owner, std::string_view name, double due, double period);
+    void Schedule(Behaviour& owner, MethodKey method, std::function<void()> call, double due, double period);
     RoutineId Adopt(Routine::Handle h);
     bool Ready(const RoutineWait& w) const;
     void Sweep();

@@ -13,7 +13,7 @@ NetSchema::Builder& NetSchema::Builder::Behaviour(std::string_view name, std::sp
 }
 
 std::optional<std::vector<std::uint16_t>> NetSchema::Builder::Resolve(
-    std::initializer_list<std::string_view> names) {
+    std::span<const std::string_view> names) {
     std::vector<std::uint16_t> out;
     for (auto name : names) {
         auto it =
@@ -29,7 +29,7 @@ std::optional<std::vector<std::uint16_t>> NetSchema::Builder::Resolve(
 }
 
 NetSchema::Builder& NetSchema::Builder::Template(std::string_view name,
-                                                 std::initializer_list<std::string_view> behaviours,
+                                                 std::span<const std::string_view> behaviours,
                                                  float maxSpeed) {
     for (const auto& t : templates_)
         if (t.name == name) error_ = "template declared twice: " + std::string(name);
@@ -39,7 +39,7 @@ NetSchema::Builder& NetSchema::Builder::Template(std::string_view name,
 }
 
 NetSchema::Builder& NetSchema::Builder::SceneObject(NetworkId id, std::string_view name,
-                                                    std::initializer_list<std::string_view> behaviours,
+                                                    std::span<const std::string_view> behaviours,
                                                     bool masterObject, float maxSpeed) {
     if (!id.IsSceneObject()) error_ = "scene object id outside the scene range: " + std::string(name);
     for (const auto& o : sceneObjects_)

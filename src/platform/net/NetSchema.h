@@ -15,6 +15,27 @@
 
 namespace hw {
 
+// What one RPC argument is on the wire: a scalar word, a vector, text, a network object.
+enum class RpcArg : std::uint8_t { Bool, Int, UInt, Float, Enum, Id, Player, Object, Vec2, Vec3, Vec4, Quat, String };
+
+// The argument kinds of one RPC, in order.
+struct RpcArgs {
+    static constexpr std::size_t kMax = 8;
+    std::uint8_t count = 0;
+    RpcArg kinds[kMax] = {};
+
+    constexpr RpcArgs() = default;
+    constexpr RpcArgs(std::initializer_list<RpcArg> list) {
+        for (RpcArg a : list) kinds[count++] = a;
+    }
+    friend constexpr bool operator==(const RpcArgs& a, const RpcArgs& b) {
+        if (a.count != b.count) return false;
+        for (std::uint8_t i = 0; i < a.count; ++i)
+            if (a.kinds[i] != b.kinds[i]) return false;
+        return true;
+    }
+};
+
 // One RPC of a behaviour type. Its number is its 1-based position in the type's list.
 struct RpcDecl {
     const char* name = "";
@@ -22,7 +43,22 @@ struct RpcDecl {
     RpcTargets targets = RpcTargets::All;
     bool runsAtSender = true;  // a sender that is among the targets runs it at once
     bool reliable = true;
+    RpcArgs args = {};
 };
+
+// Same names, rules and arguments at the same positions (compile-time checks of a class's
+// bindings against the shared tables).
+constexpr bool SameRpcDecl(const RpcDecl& a, const RpcDecl& b) {
+    return std::string_view(a.name) == std::string_view(b.name) && a.sources == b.sources &&
+           a.targets == b.targets && a.runsAtSender == b.runsAtSender && a.reliable == b.reliable &&
+           a.args == b.args;
+}
+constexpr bool SameRpcDecls(std::span<const RpcDecl> a, std::span<const RpcDecl> b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!SameRpcDecl(a[i], b[i])) return false;
+    return true;
+}
 
 struct BehaviourTypeDecl {
     std::string name;
@@ -50,26 +86,37 @@ public:
 
     class Builder {
     public:
-        // T names itself with `static constexpr const char* kNetTypeName` and may list its RPCs
-        // in `static constexpr RpcDecl kRpcs[]`.
+        // T names itself with `static constexpr const char* kNetTypeName` and may bind its RPCs
+        // in `static constexpr RpcTable kRpcs` (NetworkBehaviour.h).
         template <typename T>
         Builder& Behaviour() {
-            if constexpr (requires { T::kRpcs; })
-                return Behaviour(T::kNetTypeName, std::span<const RpcDecl>(T::kRpcs));
+            if constexpr (requires { T::kRpcs.decls; })
+                return Behaviour(T::kNetTypeName, std::span<const RpcDecl>(T::kRpcs.decls));
             else
                 return Behaviour(T::kNetTypeName, {});
         }
         Builder& Behaviour(std::string_view name, std::span<const RpcDecl> rpcs);
-        Builder& Template(std::string_view name, std::initializer_list<std::string_view> behaviours,
+        Builder& Template(std::string_view name, std::span<const std::string_view> behaviours,
                           float maxSpeed = 0);
+        Builder& Template(std::string_view name, std::initializer_list<std::string_view> behaviours,
+                          float maxSpeed = 0) {
+            return Template(name, std::span<const std::string_view>(behaviours.begin(), behaviours.size()),
+                            maxSpeed);
+        }
+        Builder& SceneObject(NetworkId id, std::string_view name, std::span<const std::string_view> behaviours,
+                             bool masterObject = false, float maxSpeed = 0);
         Builder& SceneObject(NetworkId id, std::string_view name,
                              std::initializer_list<std::string_view> behaviours, bool masterObject = false,
-                             float maxSpeed = 0);
+                             float maxSpeed = 0) {
+            return SceneObject(id, name,
+                               std::span<const std::string_view>(behaviours.begin(), behaviours.size()),
+                               masterObject, maxSpeed);
+        }
         // Unknown behaviour names, duplicate names or ids, and spawned-range scene ids are errors.
         std::shared_ptr<const NetSchema> Build(std::string* error = nullptr);
 
     private:
-        std::optional<std::vector<std::uint16_t>> Resolve(std::initializer_list<std::string_view> names);
+        std::optional<std::vector<std::uint16_t>> Resolve(std::span<const std::string_view> names);
         std::vector<BehaviourTypeDecl> behaviours_;
         std::vector<TemplateDecl> templates_;
         std::vector<SceneObjectDecl> sceneObjects_;
@@ -84,6 +131,8 @@ public:
     const TemplateDecl* Template(std::uint16_t index) const;
     const SceneObjectDecl* FindSceneObject(NetworkId id) const;
     std::span<const SceneObjectDecl> SceneObjects() const { return sceneObjects_; }
+    std::span<const BehaviourTypeDecl> BehaviourTypes() const { return behaviours_; }
+    std::span<const TemplateDecl> Templates() const { return templates_; }
     std::size_t TemplateCount() const { return templates_.size(); }
 
 private:

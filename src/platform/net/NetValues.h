@@ -18,9 +18,11 @@
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "platform/net/NetSchema.h"
 #include "platform/net/NetTypes.h"
 
 namespace hw {
@@ -248,15 +250,23 @@ struct RpcCodec<NetworkObject*> {
     }
 };
 
-// Writes one argument; anything that reads as text travels as a string.
-template <class A>
-void WriteRpcArg(RpcWriter& w, const A& arg) {
-    if constexpr (std::is_convertible_v<const A&, std::string_view>)
-        RpcCodec<std::string>::Write(w, std::string_view(arg));
-    else if constexpr (std::is_pointer_v<A> && std::is_convertible_v<A, const NetworkObject*>)
-        RpcCodec<NetworkObject*>::Write(w, arg);
-    else
-        RpcCodec<A>::Write(w, arg);
+// The wire kind of an RPC parameter type, as the shared declaration tables name it.
+template <class T>
+constexpr RpcArg RpcArgKind() {
+    if constexpr (std::is_same_v<T, bool>) return RpcArg::Bool;
+    else if constexpr (std::is_same_v<T, std::int32_t>) return RpcArg::Int;
+    else if constexpr (std::is_same_v<T, std::uint32_t>) return RpcArg::UInt;
+    else if constexpr (std::is_same_v<T, float>) return RpcArg::Float;
+    else if constexpr (std::is_enum_v<T>) return RpcArg::Enum;
+    else if constexpr (std::is_same_v<T, NetworkId>) return RpcArg::Id;
+    else if constexpr (std::is_same_v<T, PlayerRef>) return RpcArg::Player;
+    else if constexpr (std::is_same_v<T, NetworkObject*>) return RpcArg::Object;
+    else if constexpr (std::is_same_v<T, glm::vec2>) return RpcArg::Vec2;
+    else if constexpr (std::is_same_v<T, glm::vec3>) return RpcArg::Vec3;
+    else if constexpr (std::is_same_v<T, glm::vec4>) return RpcArg::Vec4;
+    else if constexpr (std::is_same_v<T, glm::quat>) return RpcArg::Quat;
+    else if constexpr (std::is_same_v<T, std::string>) return RpcArg::String;
+    else static_assert(sizeof(T) == 0, "this type cannot be an RPC argument");
 }
 
 }  // namespace hw

@@ -55,8 +55,7 @@ bool NetworkBehaviour::SendRpc(std::uint8_t number, RpcInfo& info, std::vector<s
 
 bool NetworkBehaviour::InvokeRpc(std::uint8_t number, std::span<const std::uint8_t> payload,
                                  PlayerRef source) {
-    if (number == 0 || number > rpcs_.size() || !rpcs_[number - 1]) return false;
-    return rpcs_[number - 1](payload, RpcInfo{source, false, true});
+    return DispatchRpc(number, payload, RpcInfo{source, false, true});
 }
 
 }  // namespace hw

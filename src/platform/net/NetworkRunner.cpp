@@ -62,6 +62,7 @@ struct NetworkRunner::Impl {
 
     // objects
     std::map<NetworkId, Ref<NetworkObject>> objects;                 // bound, in id order (the upload order)
+    std::vector<Ref<NetworkObject>> pass;                            // Pass()'s buffer
     std::unordered_map<NetworkId, Ref<NetworkObject>> sceneObjects;  // found in the world at start
     std::unordered_map<std::uint32_t, NetworkId> slotIds;
     std::unordered_set<std::uint32_t> deadSlots;
@@ -785,6 +786,15 @@ struct NetworkRunner::Impl {
         AdvancePlayback(dt);
     }
 
+    // The objects bound when a pass over them starts, in id order. Hooks may spawn or despawn
+    // during the pass: a newcomer waits for the next one, a despawned object is skipped by its
+    // flag. The buffer is kept, so a pass allocates nothing once the room is full.
+    const std::vector<Ref<NetworkObject>>& Pass() {
+        pass.clear();
+        for (const auto& entry : objects) pass.push_back(entry.second);
+        return pass;
+    }
+
     void RunTicks(float dt) {
         ticked = false;
         accumulator += dt;
@@ -793,7 +803,7 @@ struct NetworkRunner::Impl {
             accumulator -= step;
             ++tick;
             ticked = true;
-            for (auto& [id, ref] : std::map<NetworkId, Ref<NetworkObject>>(objects)) {
+            for (const Ref<NetworkObject>& ref : Pass()) {
                 NetworkObject* o = ref.get();
                 if (!o || !o->spawned_) continue;
                 for (NetworkBehaviour* b : o->behaviours_)
@@ -825,7 +835,7 @@ struct NetworkRunner::Impl {
             if (o && o->spawned_ && o->transformSync_ && !o->HasStateAuthority())
                 o->transformSync_->Interpolate(remoteTick);
         }
-        for (auto& [id, ref] : std::map<NetworkId, Ref<NetworkObject>>(objects)) {
+        for (const Ref<NetworkObject>& ref : Pass()) {
             NetworkObject* o = ref.get();
             if (!o || !o->spawned_) continue;
             for (NetworkBehaviour* b : o->behaviours_)

@@ -1,0 +1,20 @@
+#include "netdecl/GameDecl.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace hw {
+
+std::shared_ptr<const NetSchema> GameSchema() {
+    NetSchema::Builder builder;
+    for (const decl::BehaviourRow& b : decl::kBehaviours) builder.Behaviour(b.name, b.rpcs);
+    for (const decl::SceneObjectRow& o : decl::kSceneObjects)
+        builder.SceneObject(o.id, o.name, o.behaviours, o.masterObject);
+    for (const decl::TemplateRow& t : decl::kTemplates) builder.Template(t.name, t.behaviours, t.maxSpeed);
+    std::string error;
+    auto schema = builder.Build(&error);
+    if (!schema) throw std::logic_error("game schema: " + error);
+    return schema;
+}
+
+}  // namespace hw
