@@ -43,6 +43,13 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
     }
 }
 
+TEST(GameProgram, ASessionNameOverItsLimitIsABadCommandLineNamingTheLimit) {
+    auto r = RunProgram(Game(), {"--headless", "--mode", "code", "--session", std::string(70, 's')});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "hoopwire: --session: the session name is 70 bytes, over its limit of 64 (see --help)\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     auto r = RunProgram(
         Game(),
