@@ -247,8 +247,11 @@ void Player::AimAssist(float dt) {
     if (glm::distance(transform().position(), hoop->position()) >= kAimAssistRange) return;
     const Vec2 screen =
         Services::Of(world()).ui().ScreenPosition(*hud->crosshairUI, lens->ScreenSize());
-    const Vec3 aimed = lens->ScreenPointToRay(screen).direction;
-    const Vec3 toHoop = math::Normalized(hoop->position() - cam->transform().position());
+    // Both from the camera over the shoulder: the crosshair's own ray, and the line from where
+    // that ray starts to the hoop; the assist rests once the crosshair sits on the hoop's centre.
+    const render::Ray ray = lens->ScreenPointToRay(screen);
+    const Vec3 aimed = ray.direction;
+    const Vec3 toHoop = math::Normalized(hoop->position() - ray.origin);
     // The turn in the look's own frame, so x stays pitch and y yaw whichever way the player faces.
     const Quat turn = math::Inverse(math::LookRotation(aimed)) * math::LookRotation(toHoop);
     const Vec3 euler = math::ToEuler(turn);

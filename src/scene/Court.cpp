@@ -109,10 +109,11 @@ GameObject* BuildHoop(World& w, bool blue, GameObject* parent, CourtLinks& links
     // The net: a volume the ball drops through (queries only).
     Solid(w, "Net", rim - Vec3(0, 0.25f, 0), Shape::Box(Vec3(kRimRadius * 0.8f, 0.25f, kRimRadius * 0.8f)),
           Layer::Default, hoop, {}, /*trigger=*/true);
-    // The aiming plane at the hoop's depth, across the court, for the crosshair ray.
-    GameObject* wall =
-        Solid(w, blue ? "BluePredictWall" : "RedPredictWall", Vec3(rim.x, 5.f, 0.f),
-              Shape::Box(Vec3(0.01f, 5.f, 5.f)), Layer::PredictWalls, hoop, {}, /*trigger=*/true);
+    // The aiming plane at the hoop's depth for the crosshair ray: the arena's whole cross-section,
+    // floor to roof, so wherever the player looks the shot goes there (above the hoop too).
+    GameObject* wall = Solid(w, blue ? "BluePredictWall" : "RedPredictWall", Vec3(rim.x, kRoofHeight * 0.5f, 0.f),
+                             Shape::Box(Vec3(kPredictWallHalfThickness, kRoofHeight * 0.5f, kArenaHalfWidth)), Layer::PredictWalls,
+                             hoop, {}, /*trigger=*/true);
     GameObject* goal = Solid(w, blue ? "inGoalBlue" : "inGoalRed", rim - Vec3(0, kGoalVolumeDrop, 0),
                              Shape::Box(kGoalVolumeHalf), Layer::Default, hoop, {}, /*trigger=*/true);
     goal->transform().SetLocalScale(kGoalVolumeHalf * 2.f);  // the goal test reads the box's scale

@@ -21,6 +21,11 @@ inline constexpr float kBoardBottom = 2.9f;
 inline constexpr float kWallX = 34.f;
 inline constexpr float kWallZ = 20.f;
 inline constexpr float kWallHeight = 8.f;
+inline constexpr float kRoofHeight = 24.f;      // the roof's underside, as drawn
+inline constexpr float kArenaHalfWidth = 30.f;  // z to the arena's back walls, behind the stands
+// The hoops' aiming walls are thin slabs: thinner, the physics' ray test starts missing their far
+// corners.
+inline constexpr float kPredictWallHalfThickness = 0.05f;
 inline constexpr Vec3 kLobby{0.f, 6.f, 24.f};
 inline constexpr Vec3 kLobbyHalfSize{6.f, 0.25f, 3.5f};  // balcony floor around the lobby spawn
 inline constexpr float kRailHeight = 1.2f;

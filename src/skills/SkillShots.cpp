@@ -29,11 +29,13 @@ Vec3 CameraRight(const Player& p) {
     return p.cam ? p.cam->transform().right() : p.transform().right();
 }
 
-// The error's spread: none looking straight at the hoop, `inaccuracy` per axis side-on.
+// The error's spread: none looking straight at the hoop, `inaccuracy` per axis side-on. The look
+// is judged from the camera, over the shoulder: a crosshair on the hoop is straight at it.
 Vec3 AimError(const Player& p, Vec3 dir, float inaccuracy, Random& random) {
     const Transform* hoop = p.GetTargetHoop();
     if (!hoop) return Vec3(0.0f);
-    const Vec3 toHoop = math::Normalized(hoop->position() - p.transform().position());
+    const Vec3 eye = p.cam ? p.cam->transform().position() : p.transform().position();
+    const Vec3 toHoop = math::Normalized(hoop->position() - eye);
     const float angle = math::Angle(Vec3(toHoop.x, 0.0f, toHoop.z), Vec3(dir.x, 0.0f, dir.z));
     const float spread = std::sin(glm::radians(angle)) * inaccuracy;
     const float x = random.Range(-spread, spread);
@@ -69,7 +71,10 @@ void SkillPlayer::ShotFloatDelay() {
     Player& p = *player;
     const Transform* hoop = p.GetTargetHoop();
     if (!hoop) return;
-    const Vec3 start = p.ballRefPos ? p.ballRefPos->transform().position() : p.transform().position();
+    // Aimed from where the ball leaves (the hand it sits in), so the arc really ends in the hoop.
+    const Ball* ball = p.gameManager ? p.gameManager->currentBall : nullptr;
+    const Vec3 start = ball ? ball->transform().position()
+                            : p.ballRefPos ? p.ballRefPos->transform().position() : p.transform().position();
     const float g = PhysicsSystem::Of(world()).physics().Gravity().y;
     const auto v = math::BallisticVelocity(start, hoop->position(), kFloatAngle, g);
     if (!v) return log().Warning("Float dropped: the hoop cannot be reached from here");
