@@ -65,6 +65,7 @@ constexpr float kCameraFov = 55.0f, kAwarenessFov = 65.0f, kEndScreenFov = 60.0f
 constexpr float kAimAssistRange = 25.0f;
 constexpr float kCameraRadius = 0.4f;      // the lens's room from scenery, clear of the near plane
 constexpr float kCameraReturn = 6.0f;      // metres per second back out once the scenery is passed
+constexpr float kShoulderHeight = 1.5f;    // the camera comes in towards this point of the character
 constexpr float kFadeReach = 0.7f;         // a body this close to the line of sight is in the way
 constexpr float kFadeNearCamera = 1.6f;    // or this close to the lens
 constexpr float kFadedAlpha = 0.25f;
@@ -238,29 +239,28 @@ void Player::FollowCameraHandle(float dt) {
 }
 
 // The handle keeps its place behind the shoulder. Where the arena's walls, stands or hoop posts
-// stand between it and the pivot, the camera comes forward along its own line of sight (its look
-// and framing kept) to just in front of them, at once, and eases back once they are passed. The
-// sweep runs from the pivot to the point of that line beside it, then back along the line.
+// stand between it and the character, the camera comes in along its line of sight onto the
+// character's shoulders (its look kept, so the player stays where the screen had them, only
+// nearer) to just in front of them, at once, and eases back out once they are passed. Both the
+// pivot's line and the shoulders' line to the handle are swept, so neither cuts through scenery.
 Vec3 Player::KeepCameraOutOfScenery(Vec3 wanted, float dt) {
-    if (!CameraPivot || !CameraHandle) return wanted;
+    if (!CameraPivot) return wanted;
     const Vec3 pivot = CameraPivot->transform().position();
-    const Vec3 forward = CameraHandle->transform().forward();
-    const float full = glm::dot(pivot - wanted, forward);  // how far the line runs back past the pivot
+    const Vec3 shoulders = transform().position() + Vec3(0.0f, kShoulderHeight, 0.0f);
+    const float full = glm::distance(shoulders, wanted);
     if (full < 1e-3f) return wanted;
-    const Vec3 beside = wanted + forward * full;
     QueryFilter scenery;
     scenery.mask = Layer::Ground | Layer::Walls;  // the static arena: never characters or the ball
     scenery.triggers = QueryTriggers::Ignore;
     const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
     const Shape lens = Shape::Sphere(kCameraRadius);
-    if (auto hit = physics.SweepShape(lens, math::Identity(), pivot, beside, scenery)) {
-        cameraReach = 0.0f;  // the pivot is against scenery itself: as near to it as is clear
-        return pivot + (beside - pivot) * hit->fraction;
-    }
-    float reach = full;
-    if (auto hit = physics.SweepShape(lens, math::Identity(), beside, wanted, scenery)) reach = hit->fraction * full;
+    float clear = 1.0f;  // of the way out from the shoulders
+    for (const Vec3 from : {pivot, shoulders})
+        if (auto hit = physics.SweepShape(lens, math::Identity(), from, wanted, scenery))
+            clear = std::min(clear, hit->fraction);
+    const float reach = clear * full;
     cameraReach = reach < cameraReach ? reach : std::min(reach, cameraReach + kCameraReturn * dt);
-    return beside - forward * cameraReach;
+    return shoulders + (wanted - shoulders) * (cameraReach / full);
 }
 
 // Another character between the camera and the player, or right at the lens, is drawn see-through
