@@ -69,6 +69,7 @@ public:
     // -----------------------------------------------------------------------------[tunables]
     float SprintSpeedBall = 7, SprintSpeed = 7, GroundAcceleration = 3, RotationSpeed = 8;
     float UpGravity = 25, DownGravity = 40, Stamina = 100, CelebrateSpeed = 30;
+    float DunkReach = 2.15f;  // how far ahead of the feet the drawn slam holds the ball
     float speedDribbleDrag = 5, drag_DribbleDrag = 1, dribbleCooldown = 0;
     float TackleSpeed = 12, TackleSlightControl = 4;
     float PredictionRadius = 5, PredictionMovementOffsetMultiplier = 1,
