@@ -81,7 +81,7 @@ void Player::ScoredNotif(int i, const Player* goaler) {
 }
 
 std::string Player::GetScorerNotif(const Player* goaler) const {
-    if (!goaler || (Runner() && Runner()->IsSinglePlayer())) return "";
+    if (!goaler || !goaler->IsSpawned() || (Runner() && Runner()->IsSinglePlayer())) return "";
     const Team side = goaler->TeamID;
     const char* colour = side == Team::Blue ? "#307AFF" : side == Team::Red ? "#FF3A30" : "#FFFFFF";
     const std::string name = fmt::format("<color={0}>{1}</color>", colour, goaler->Nickname.Get());
@@ -150,7 +150,7 @@ void Player::MusicIntensityUpdate() {
     const float x = ball->transform().position().x;
     const Team team = TeamID;
     const Player* had = ball->lastPossesedByClientSide.get();
-    const Team hadSide = had ? had->TeamID.Get() : Team::None;
+    const Team hadSide = had && had->IsSpawned() ? had->TeamID.Get() : Team::None;  // one who left has no side
     const bool own = team != Team::None && hadSide == team;
     const bool enemy = team != Team::None && hadSide != Team::None && hadSide != team;
     float target = 0.0f;

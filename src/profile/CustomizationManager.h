@@ -32,6 +32,12 @@ public:
     std::vector<std::string> celebrationNames;
     std::vector<int> selectedCelebrationsIndex;
 
+    // Career counters, counted for this run until the profile keeps its career in the store.
+    int intercepts = 0;
+    int gkSaves = 0;
+    void AddIntercerpts() { ++intercepts; }
+    void AddGKSave() { ++gkSaves; }
+
     AbilityFlags GetCombinedAbilities() const { return abilities; }
     // Reads the stored choice: indices of `celebrationNames` that parse and are in range; with
     // nothing stored, the first three are chosen and stored.
