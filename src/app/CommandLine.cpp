@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "hoopwire/Version.h"
+#include "platform/net/Protocol.h"
 
 namespace hw::app {
 
@@ -108,6 +109,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         std::fprintf(stderr,
                      "hoopwire: --difficulty: %s is not easy, medium, hard or ALLY:ENEMY (see --help)\n",
                      difficulty.c_str());
+        return {std::nullopt, 2};
+    }
+    // The relay could not read a longer name; say so now rather than fail the start later.
+    if (const std::string why = TextProblem("the session name", o.session, kMaxSessionName); !why.empty()) {
+        std::fprintf(stderr, "hoopwire: --session: %s (see --help)\n", why.c_str());
         return {std::nullopt, 2};
     }
     if (!o.relay.empty()) {

@@ -150,9 +150,10 @@ public:
     void Customize();
     // Carries out a pending teleport; the last step of the owner's tick.
     void NetworkUpdateRespawn();
-    // Hooks the defence and animation work completes: a tackle that took the ball, a fall, the
-    // replay of an animation on this client.
+    // Takes the ball after a steal, a catch or a dunk-in: asks for its authority (again 0.2 s and
+    // 0.4 s later when it comes from the other side) and announces this character as its holder.
     void StealSuccess();
+    // The fall after an ankle break; the replay of an animation on this client.
     void FallDown();
     void ReplayAnimation(const std::string& animname);
 
@@ -219,9 +220,24 @@ public:
     Ref<Player> BotTargetPass;
 
     // ------------------------------------------------------------------------------[defence]
+    // The tackle key: toggles the stance, or dashes sideways with a direction key held.
     void Tackle(const GameplayInput& input);
-    void TackleDash(Vec2 stick);
+    // A side dash steered by the stick (`dribbleButton`) or by the direction keys.
+    void TackleDash(const GameplayInput& input, bool dribbleButton);
     void DefenceStep();  // every physics step, after the pass credit
+    // The thief's side of a steal (from RPC_SuccessSteal): notice, lunge, and the ball's request.
+    void StealCredit();
+    // One request for the ball's authority ignoring its grace; granted, this character holds it.
+    void GKSAVEREQUEST();
+    // Swats the ball away in a random direction, mostly behind the blocker.
+    void BlockBallRandom();
+    // "BLOCK +100" when `CloseHit`, else "INTERCEPT +100".
+    void CheckTackleNotif(bool CloseHit);
+    // The keeper's save against an opponent's ball: "NEAR SAVE +100" when `near2` is non-zero,
+    // else "SAVED +300". Called by name by animations or the scene.
+    void GKSAVENOTIF(int near2);
+    // Every rendered frame: the stance box and the animator's "TackleStance".
+    void StanceBoxUpdate();
 
     float tackleStanceCD = 0, isBallHitboxHitTimer = 0, getTackledTimer = 0;
 
@@ -302,6 +318,8 @@ private:
     void CatchBall(Vec3 ballDir);  // the catch animation and shake of a fast ball
     void LaunchAfterWindUp();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
+    Vec3 CameraRight() const;  // of this character's camera (a bot's own), else of the body
+    Vec3 CameraForward() const;
     // The view's steps (PlayerView.cpp).
     PlayerRef OwnerRef() const;
     void ReportAnimation(std::string_view name, bool replay);

@@ -79,7 +79,7 @@ bool Player::OpponentHoldsBall() const {
 void Player::TryActions(const GameplayInput& input) {
     const SkillStyle style = skill ? skill->currentStyle : SkillStyle::None;
     const bool up = input.RightClickUp;
-    if (TackleStance.Get() && up && !Celebrating) TackleDash(input.MoveDirection);
+    if (TackleStance.Get() && up && !Celebrating) TackleDash(input, true);
     if (input.SpaceHold && up && Free()) {
         if (playerInput) playerInput->rclickUptimer = 0.0f;
         if (skill) style == SkillStyle::Phantom ? skill->Blink() : skill->Dash();

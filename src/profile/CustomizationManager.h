@@ -26,6 +26,12 @@ public:
     int curOVR = 0;
     AbilityFlags abilities = AbilityFlags::None;
 
+    // Career counters, counted for this run until the profile keeps its career in the store.
+    int intercepts = 0;
+    int gkSaves = 0;
+    void AddIntercerpts() { ++intercepts; }
+    void AddGKSave() { ++gkSaves; }
+
     AbilityFlags GetCombinedAbilities() const { return abilities; }
     // Draws `number` on a jersey-number renderer (its first material's "_Number").
     void ChangeJerseyNumberPreview(render::MeshRenderer* renderer, int number) const;

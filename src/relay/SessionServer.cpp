@@ -171,6 +171,7 @@ struct Client {
     bool kicked = false;
     TrafficStats traffic;
     std::vector<std::uint8_t> pendingReliable;
+    std::uint32_t pendingMessages = 0;  // in pendingReliable; a client reads no more in one packet
     bool inPendingList = false;
     // uploads from this client, keyed by object id
     DeltaReceiver uploads{256};
@@ -276,12 +277,22 @@ struct SessionServer::Impl {
         CountOut(c, c.pendingReliable.size());
         outbox.push_back(OutPacket{c.id, Channel::Reliable, std::move(c.pendingReliable)});
         c.pendingReliable = NewBuffer();
+        c.pendingMessages = 0;
+    }
+
+    // A message that does not encode is never sent; the client would drop the whole packet.
+    void NotSent(const Client& c, const Message& m) {
+        const std::string why = LimitProblem(m);
+        log.Error(fmt::format("{} to {} not sent: {}", MessageName(m), Describe(c),
+                              why.empty() ? "a field is beyond its limit" : why));
     }
 
     void Send(Client& c, Channel channel, const Message& m) {
         if (channel == Channel::Reliable) {
-            if (c.pendingReliable.size() > kMaxPendingReliable) FlushReliable(c);
-            AppendMessage(c.pendingReliable, m);
+            if (c.pendingReliable.size() > kMaxPendingReliable || c.pendingMessages >= kMaxMessagesPerPacket)
+                FlushReliable(c);
+            if (!AppendMessage(c.pendingReliable, m)) return NotSent(c, m);
+            ++c.pendingMessages;
             if (!c.inPendingList) {
                 c.inPendingList = true;
                 pendingClients.push_back(c.id);
@@ -289,7 +300,7 @@ struct SessionServer::Impl {
             return;
         }
         auto bytes = NewBuffer();
-        AppendMessage(bytes, m);
+        if (!AppendMessage(bytes, m)) return NotSent(c, m);
         CountOut(c, bytes.size());
         outbox.push_back(OutPacket{c.id, channel, std::move(bytes)});
     }

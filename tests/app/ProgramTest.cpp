@@ -43,6 +43,13 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
     }
 }
 
+TEST(GameProgram, ASessionNameOverItsLimitIsABadCommandLineNamingTheLimit) {
+    auto r = RunProgram(Game(), {"--headless", "--mode", "code", "--session", std::string(70, 's')});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "hoopwire: --session: the session name is 70 bytes, over its limit of 64 (see --help)\n");
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     auto r = RunProgram(
         Game(),
@@ -71,13 +78,15 @@ TEST(GameProgram, BotChoiceIsAcceptedForASinglePlayerRun) {
     EXPECT_NE(r.out.find("session_started"), std::string::npos) << r.out;
 }
 
+// A relay on another machine that never answers (a documentation address): nothing is hosted here.
 TEST(GameProgram, OnlineStartWithNoRelayGivesUpAfterTheWaitAndFails) {
     auto r = RunProgram(Game(),
-                        {"--headless", "--mode", "code", "--session", "4711", "--relay", "127.0.0.1:9",
+                        {"--headless", "--mode", "code", "--session", "4711", "--relay", "192.0.2.1:9",
                          "--events", "-", "--profile", ":memory:"},
                         60.0);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out.find("session_started"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("relay_hosted"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"ev\":\"left\",\"reason\":\"ConnectionTimeout\""), std::string::npos) << r.out;
 }
 

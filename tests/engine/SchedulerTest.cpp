@@ -92,7 +92,7 @@ TEST(Invoke, AThrowingCallIsLoggedAndTheOthersStillRun) {
     c->Invoke(&Caller::Throw, 0.1f);
     c->Invoke(&Caller::Ping, 0.1f);
     RunSeconds(world, 0.2);
-    EXPECT_TRUE(world.log().Contains("a delayed call on c failed: no ball"));
+    EXPECT_TRUE(world.log().Contains("a delayed call of c (Caller) threw: no ball; the frame goes on"));
     EXPECT_EQ(c->pings.size(), 1u);
 }
 

@@ -55,6 +55,7 @@ TEST_F(TeamTest, ASideTakesNoMoreThanThreeAndLeadsByTwoAtMost) {
         {4, true, Team::None, true},   // Blue is full
         {1, true, Team::Blue, true},   // a repeat request counts its own place and is refused too
         {4, false, Team::Red, false},  // 3 - 2
+        {4, true, Team::Red, true},    // 3 - 2: a lead of two allows Blue 4 - Red 1; only the limit of three refuses
     };
     for (const Step& s : steps) {
         for (auto* cl : c) HudOf(*GameManagerIn(*cl->world)).notifText->text.clear();

@@ -112,6 +112,20 @@ TEST(Protocol, EncodingRefusesValuesBeyondTheirLimits) {
     EXPECT_TRUE(AppendMessage(out, RpcMessage{NetworkId{1}, 0, 1, {}, std::vector<std::uint8_t>(512)}));
 }
 
+// A packet holds at most kMaxMessagesPerPacket messages: a reader never works through more.
+TEST(Protocol, APacketOfOneMessageMoreThanTheCapIsRefusedWhole) {
+    std::vector<std::uint8_t> packet;
+    for (std::uint32_t i = 0; i < kMaxMessagesPerPacket; ++i) ASSERT_TRUE(AppendMessage(packet, Ping{i}));
+    std::vector<Message> out;
+    ASSERT_TRUE(DecodePacket(packet, out));
+    ASSERT_EQ(out.size(), kMaxMessagesPerPacket);
+    EXPECT_EQ(std::get<Ping>(out.back()).token, kMaxMessagesPerPacket - 1);
+
+    ASSERT_TRUE(AppendMessage(packet, LeaveRequest{}));
+    EXPECT_FALSE(DecodePacket(packet, out));
+    EXPECT_TRUE(out.empty());
+}
+
 // Hand-built packets, each wrong in one way.
 TEST(Protocol, MalformedPacketsAreRefused) {
     const std::uint8_t kRpc = static_cast<std::uint8_t>(Message(RpcMessage{}).index());

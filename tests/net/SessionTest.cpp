@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include <fmt/format.h>
+
+#include "platform/net/Protocol.h"
 #include "support/Harness.h"
 #include "support/TestBehaviours.h"
 
@@ -76,6 +79,8 @@ TEST_F(SessionTest, TheAuthoritysWritesReachEveryoneAndOtherWritesAreOverwritten
 }
 
 TEST_F(SessionTest, AnUnspawnedObjectsPropertiesReportAnErrorAndReadAsDefaults) {
+    h.ExpectLoggedError("networked property read before the object is spawned");
+    h.ExpectLoggedError("networked property written before the object is spawned");
     auto& a = h.AddClient("a", BuildTestScene);
     TestMatch* m = MatchOf(*a.world);
     EXPECT_EQ(m->ScoreBlue.Get(), 0);
@@ -205,6 +210,7 @@ TEST_F(SessionTest, APayloadOver512BytesIsNotSentAndAStringJustUnderItIs) {
 
     const std::string fits(512 - 4, 'x');  // a 4-byte length and 508 bytes: exactly 512
     here->RPC_Comm(fits);
+    h.ExpectLoggedError("payload of 513 bytes exceeds 512");
     here->RPC_Comm(fits + "y");
     h.Step(20);
     ASSERT_EQ(there->calls.size(), 1u);
@@ -217,6 +223,39 @@ TEST_F(SessionTest, APayloadOver512BytesIsNotSentAndAStringJustUnderItIs) {
     h.Step(20);
     ASSERT_EQ(there->calls.size(), 2u);
     EXPECT_EQ(there->calls[1].args, twoByteChars);
+}
+
+// A relay that lets a client burst, so one frame can carry more than one packet may hold.
+class BusySessionTest : public SessionTest {
+protected:
+    static HarnessOptions Busy() {
+        HarnessOptions o;
+        o.relay.rpcBurst = 1000;
+        return o;
+    }
+    BusySessionTest() : SessionTest(Busy()) {}
+};
+
+// More messages or bytes than one packet may carry are split over several, both ways, in order.
+TEST_F(BusySessionTest, AFrameOfManyRpcsIsSplitIntoPacketsThatTheRelayAndClientsRead) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    NetworkObject* mine = SpawnCharacter(a);
+    ASSERT_TRUE(h.StepUntil([&] { return CharacterOf(*b.world, mine->Id()); }));
+    ClearCalls();
+
+    const int many = static_cast<int>(kMaxMessagesPerPacket) + 44;  // tiny RPCs, over the message cap
+    for (int i = 0; i < many; ++i) MatchOf(*a.world)->RPC_GoalScored(true, i);
+    const std::string big(500, 'z');  // over the client packet's bytes in a handful of RPCs
+    for (int i = 0; i < 12; ++i) CharacterOf(*a.world, mine->Id())->RPC_Comm(big);
+    h.Step(20);
+
+    const auto& goals = MatchOf(*b.world)->calls;
+    ASSERT_EQ(goals.size(), static_cast<std::size_t>(many));
+    for (int i = 0; i < many; ++i) EXPECT_EQ(goals[i].args, fmt::format("true {}", i));
+    EXPECT_EQ(CharacterOf(*b.world, mine->Id())->calls.size(), 12u);
+    EXPECT_EQ(h.Relay().Server().TamperKicks(), 0u);
+    EXPECT_TRUE(a.runner->IsRunning());
 }
 
 TEST_F(SessionTest, EachArgumentKindCrossesTheRelayAsTheHandlerDeclaresIt) {
@@ -302,6 +341,105 @@ TEST_F(SessionTest, ARequestAnsweredAfterLongLatencyIsGrantedWhenTheAnswerArrive
     EXPECT_FALSE(BallOf(*a.world)->Object()->HasStateAuthority());
 }
 
+// A link to the real relay that can hold back the unreliable packets it receives and hand them
+// over later, as a network may when bundles and reliable messages take different paths.
+class HoldingTransport : public ITransport {
+public:
+    explicit HoldingTransport(std::unique_ptr<ITransport> inner, bool& hold) : inner_(std::move(inner)), hold_(hold) {}
+    void Connect(std::string_view address) override { inner_->Connect(address); }
+    void Send(Channel ch, std::span<const std::uint8_t> bytes) override { inner_->Send(ch, bytes); }
+    void Service() override { inner_->Service(); }
+    bool Receive(ReceivedPacket& out) override {
+        if (!hold_ && !held_.empty()) {
+            out = std::move(held_.front());
+            held_.erase(held_.begin());
+            return true;
+        }
+        while (inner_->Receive(out)) {
+            if (!hold_ || out.channel == Channel::Reliable) return true;
+            held_.push_back(std::move(out));
+        }
+        return false;
+    }
+    TransportState State() const override { return inner_->State(); }
+    ShutdownReason DisconnectReason() const override { return inner_->DisconnectReason(); }
+    void Disconnect() override { inner_->Disconnect(); }
+    TransportStats Stats() const override { return inner_->Stats(); }
+
+private:
+    std::unique_ptr<ITransport> inner_;
+    bool& hold_;
+    std::vector<ReceivedPacket> held_;
+};
+
+// Bundles still carrying the old authority's state, delivered after the grant, must not overwrite
+// what the new authority wrote.
+TEST_F(SessionTest, ABundleArrivingAfterAGrantNeverOverwritesTheNewAuthoritysWords) {
+    auto& a = Join("a");
+    bool hold = false;
+    auto& b = h.AddClient("b", BuildTestScene);
+    b.runner->SetTransport([&] {
+        return std::make_unique<HoldingTransport>(h.Relay().CreateTransport(b.link, "", &b.linkId), hold);
+    });
+    ASSERT_TRUE(h.StartAndWait(b, Shared("room")));
+    TestBall* ballA = BallOf(*a.world);
+    TestBall* ballB = BallOf(*b.world);
+    ballA->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return ballA->HasStateAuthority(); }, 60));
+    ballA->Possessor = kMatchId;
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            ballA->IsPass = !ballA->IsPass;  // a record of the ball in every bundle
+            h.Step();
+        }
+    };
+    step(30);
+    ASSERT_EQ(ballB->Possessor.Get(), kMatchId);
+
+    hold = true;
+    step(10);  // bundles with a's ball wait on b's side
+    ballB->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return ballB->HasStateAuthority(); }, 60));
+    ballB->Possessor = kBallId;
+    hold = false;
+    step(30);
+    EXPECT_EQ(ballB->Possessor.Get(), kBallId);
+    ASSERT_TRUE(h.StepUntil([&] { return ballA->Possessor.Get() == kBallId; }, 60)) << "and b's word reaches a";
+}
+
+// An RPC for the state authority that reaches the old one after authority moved on is dropped
+// there: it never runs on a client that no longer holds the object.
+TEST_F(SessionTest, AnRpcForTheStateAuthorityArrivingAfterAuthorityMovedIsDropped) {
+    bool hold = false;
+    auto& a = h.AddClient("a", BuildTestScene);
+    a.runner->SetTransport([&] {
+        return std::make_unique<HoldingTransport>(h.Relay().CreateTransport(a.link, "", &a.linkId), hold);
+    });
+    ASSERT_TRUE(h.StartAndWait(a, Shared("room")));
+    auto& b = Join("b");
+    auto& c = Join("c");
+    TestBall* ballA = BallOf(*a.world);
+    ballA->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return BallOf(*c.world)->Object()->StateAuthority() == a.runner->LocalPlayer(); }));
+    BallOf(*c.world)->Rpc_Nudge(1);
+    h.Step(10);
+    ASSERT_EQ(ballA->calls.size(), 1u) << "it reaches the authority";
+
+    hold = true;
+    BallOf(*c.world)->Rpc_Nudge(2);  // on its way to a, held on a's side
+    h.Step(10);
+    BallOf(*b.world)->Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return !ballA->HasStateAuthority(); }, 60));
+    hold = false;
+    h.Step(10);
+    EXPECT_EQ(ballA->calls.size(), 1u) << "the old authority dropped the late call";
+    EXPECT_TRUE(BallOf(*b.world)->calls.empty()) << "the relay sent it to the authority of its time only";
+    BallOf(*c.world)->Rpc_Nudge(3);
+    h.Step(10);
+    ASSERT_EQ(BallOf(*b.world)->calls.size(), 1u);
+    EXPECT_EQ(BallOf(*b.world)->calls[0].args, "3");
+}
+
 // --------------------------------------------------------------------------------- leaving
 
 TEST_F(SessionTest, WhenTheMasterLeavesTheNextTakesTheMasterObjectsAndTheBallWaits) {
@@ -365,6 +503,7 @@ TEST_F(SessionTest, DespawningIsTheAuthoritysAndReachesEveryone) {
     ASSERT_NE(smoke, nullptr);
     const NetworkId id = smoke->Id();
     ASSERT_TRUE(h.StepUntil([&] { return a.runner->FindObject(id) != nullptr; }));
+    h.ExpectLoggedError("only its state authority may");
     a.runner->Despawn(a.runner->FindObject(id));  // not a's to despawn
     h.Step(10);
     EXPECT_NE(a.runner->FindObject(id), nullptr);
@@ -467,6 +606,39 @@ TEST_F(SessionTest, ObjectsSpawnedOrDespawnedDuringATickJoinOrLeaveThePassAtOnce
     EXPECT_EQ(first->ticks, 2);
 }
 
+// ------------------------------------------------------------------------ hooks that throw
+
+// A network hook or RPC handler that throws is logged naming it and its object; the session and
+// the frame go on.
+TEST(NetworkHookFailure, IsLoggedNamingHookAndObjectAndTheSessionGoesOn) {
+    for (std::string hook :
+         {"Spawned", "FixedUpdateNetwork", "Render", "RPC_KickOff", "StateAuthorityChanged", "Despawned"}) {
+        SCOPED_TRACE(hook);
+        Harness h(TestSchema());
+        const std::string line = hook + " of Match (test::TestMatch) threw: boom in " + hook + "; the frame goes on";
+        h.ExpectLoggedError(line);
+        auto& a = h.AddClient("a", BuildTestScene, LinkSettings::Symmetric(kLan));
+        ASSERT_TRUE(h.StartAndWait(a, Shared("room")));
+        auto& b = h.AddClient("b", BuildTestScene, LinkSettings::Symmetric(kLan));
+        TestMatch* mb = MatchOf(*b.world);
+        mb->throwIn = hook;
+        ASSERT_TRUE(h.StartAndWait(b, Shared("room")));
+        h.Step(10);
+        MatchOf(*a.world)->RPC_KickOff(2);
+        h.Step(10);
+        EXPECT_EQ(mb->calls.size(), 1u) << "the handler ran up to its throw";
+        a.runner->Shutdown();  // b takes the match object
+        ASSERT_TRUE(h.StepUntil([&] { return mb->HasStateAuthority(); }, 120));
+        const int ticks = mb->ticks;
+        h.Step(10);
+        EXPECT_EQ(mb->ticks, ticks + 10) << "the network ticks went on";
+        EXPECT_TRUE(b.runner->IsRunning());
+        b.runner->Shutdown();
+        EXPECT_EQ(mb->despawned, 1);
+        EXPECT_TRUE(b.world->log().Contains(line));
+    }
+}
+
 // ----------------------------------------------------------------------------- failed starts
 
 TEST_F(SessionTest, FailedStartsNameTheirReason) {
@@ -487,11 +659,57 @@ TEST_F(SessionTest, FailedStartsNameTheirReason) {
     h.Relay().SetOffline(false);
 
     auto again = full.runner->StartGame(Shared("duo"));
+    h.ExpectLoggedError("the runner is already running");
     auto twice = full.runner->StartGame(Shared("duo"));
     EXPECT_EQ(twice.value().reason, ShutdownReason::AlreadyRunning);
     full.runner->Shutdown();
     EXPECT_EQ(again.value().reason, ShutdownReason::Ok);
     EXPECT_FALSE(again.value().ok);
+}
+
+// A start whose fields the relay could not accept is refused here, naming the limit; the relay
+// never sees a malformed join, so no honest client is kicked for one.
+TEST_F(SessionTest, AStartBeyondAFieldLimitIsRefusedBeforeAnythingIsSent) {
+    auto named = [](std::string name) { return Shared(std::move(name)); };
+    auto with = [](auto edit) {
+        StartGameArgs a = Shared("room");
+        edit(a);
+        return a;
+    };
+    struct Case {
+        const char* what;
+        StartGameArgs args;
+        const char* says;
+    } cases[] = {
+        {"a 70-byte session name", named(std::string(70, 's')),
+         "the session name is 70 bytes, over its limit of 64"},
+        {"a control character", named("tab\there"), "the session name holds a control character"},
+        {"a 17-byte region", with([](StartGameArgs& a) { a.fixedRegion = std::string(17, 'r'); }),
+         "the region is 17 bytes, over its limit of 16"},
+        {"a 65-byte version", with([](StartGameArgs& a) { a.appVersion = std::string(65, 'v'); }),
+         "the app version is 65 bytes, over its limit of 64"},
+        {"a generated name of 70 bytes", with([](StartGameArgs& a) {
+             a.sessionName.clear();
+             a.matchmakingMode = MatchmakingMode::FillRoom;
+             a.sessionNameGenerator = [] { return std::string(70, 'g'); };
+         }),
+         "a generated session name is 70 bytes, over its limit of 64"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.ExpectLoggedError(c.says);
+        auto& client = h.AddClient(c.what, BuildTestScene, LinkSettings::Symmetric(kLan));
+        auto task = h.Start(client, c.args);
+        ASSERT_TRUE(h.StepUntil([&] { return task.done(); }, 60));
+        EXPECT_FALSE(task.value().ok);
+        EXPECT_EQ(task.value().reason, ShutdownReason::InvalidArguments);
+        EXPECT_FALSE(client.runner->IsRunning());
+        EXPECT_TRUE(client.world->log().Contains(c.says)) << "the refusal names the limit";
+    }
+    h.Step(30);
+    EXPECT_EQ(h.Relay().Server().TamperKicks(), 0u);
+    EXPECT_EQ(h.Relay().Server().SessionCount(), 0u);
+    Join("a", LinkSettings::Symmetric(kLan), Shared(std::string(64, 's')));  // exactly the limit plays
 }
 
 // ------------------------------------------------------------------------- motion and timing

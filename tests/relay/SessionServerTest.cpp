@@ -288,6 +288,30 @@ TEST_F(SessionServerTest, OnlyTheAuthoritysStateIsKeptAndALateJoinerReceivesTheL
 
 // ---------------------------------------------------------------------------------- round trip
 
+// A join into a busy session is answered with more messages than one packet may carry; the relay
+// splits them so the joiner can read every packet (the probe fails on one it cannot).
+class CrowdedSessionTest : public SessionServerTest {
+protected:
+    static SessionServerConfig Crowded() {
+        SessionServerConfig c;
+        c.maxObjectsPerPlayer = 400;
+        c.spawnBurst = 400;
+        return c;
+    }
+    CrowdedSessionTest() : SessionServerTest(Crowded()) {}
+};
+
+TEST_F(CrowdedSessionTest, ALateJoinerReadsEveryObjectInPacketsUnderTheMessageCap) {
+    const ClientId a = relay.Join("room");
+    const std::uint32_t count = kMaxMessagesPerPacket + 40;
+    for (std::uint32_t i = 1; i <= count; ++i) SpawnCharacter(a, {0, 0, 0}, i);
+    const ClientId late = relay.Join("room");
+    ASSERT_NE(late, 0u);
+    std::uint32_t spawned = 0;
+    for (const auto& m : relay.Take<ObjectSpawned>(late)) spawned += m.templateIndex == 0 ? 1 : 0;
+    EXPECT_EQ(spawned, count);
+}
+
 TEST_F(SessionServerTest, RoundTripsAreMeasuredFromPingsAndShared) {
     const ClientId a = relay.Join("room"), b = relay.Join("room");
     for (int i = 0; i < 10; ++i) {

@@ -89,13 +89,16 @@ SoloGame::SoloGame(GameOptions options, std::uint64_t seed) {
     wc.seed = seed;
     wc.echoLevel = EchoLevel();
     world = std::make_unique<World>(wc);
+    logs_.Watch(world->log(), "solo");
     InstallPlatform(*world);
     runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     InstallGame(*world, options);
     world->LoadScene();
 }
 
-SoloGame::~SoloGame() = default;
+SoloGame::~SoloGame() {
+    logs_.Check();
+}
 
 bool SoloGame::Start() {
     StartGameArgs a;

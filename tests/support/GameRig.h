@@ -9,6 +9,7 @@
 #include "platform/net/NetworkRunner.h"
 #include "scene/Game.h"
 #include "support/Harness.h"
+#include "support/LogWatch.h"
 
 namespace hw {
 class Ball;
@@ -57,9 +58,14 @@ public:
     Player* local() { return LocalPlayerIn(*world); }
     // A further character on this client (as the bot spawner makes them).
     Player* SpawnCharacter(Vec3 at, Team team);
+    // An error line this test provokes on purpose; any other fails the test at the end.
+    void ExpectLoggedError(std::string substring) { logs_.Expect(std::move(substring)); }
 
     std::unique_ptr<World> world;
     NetworkRunner* runner = nullptr;
+
+private:
+    LogWatch logs_;
 };
 
 // Options of a client that asks for no side by itself, so tests choose when it does.

@@ -10,10 +10,12 @@ Harness::Harness(std::shared_ptr<const NetSchema> schema, HarnessOptions options
     const char* echo = std::getenv("HOOPWIRE_TEST_LOG");
     relay_.Server().GetLog().SetEchoLevel(echo && std::strcmp(echo, "1") == 0 ? LogLevel::Debug
                                                                               : LogLevel::Off);
+    logs_.Watch(relay_.Server().GetLog(), "the relay");
     relay_.Update(0);
 }
 
 Harness::~Harness() {
+    logs_.Check();
     // Worlds go first: their runners still talk to the relay while they shut down.
     for (auto& c : clients_) c->world.reset();
 }
@@ -29,6 +31,7 @@ Harness::Client& Harness::AddClient(std::string name, std::function<void(World&)
     const char* echo = std::getenv("HOOPWIRE_TEST_LOG");
     wc.echoLevel = echo && std::strcmp(echo, "1") == 0 ? LogLevel::Debug : LogLevel::Off;
     c->world = std::make_unique<World>(wc);
+    logs_.Watch(c->world->log(), name);
     c->runner = &c->world->AddSystem(std::make_unique<NetworkRunner>(*c->world, schema_, options_.runner));
     Client* raw = c.get();
     c->runner->SetTransport([this, raw] { return relay_.CreateTransport(raw->link, "", &raw->linkId); });

@@ -10,6 +10,7 @@
 #include "platform/engine/World.h"
 #include "platform/net/NetworkRunner.h"
 #include "relay/InProcessHost.h"
+#include "support/LogWatch.h"
 
 namespace hw::test {
 
@@ -47,6 +48,9 @@ public:
     double Now() const { return now_; }
 
     void SetLink(Client& c, LinkSettings link);
+    // An error line of a client or the relay that this test provokes on purpose; any other error
+    // line fails the test when the harness goes.
+    void ExpectLoggedError(std::string substring) { logs_.Expect(std::move(substring)); }
     InProcessHost& Relay() { return relay_; }
     std::vector<std::unique_ptr<Client>>& Clients() { return clients_; }
 
@@ -54,6 +58,7 @@ private:
     std::shared_ptr<const NetSchema> schema_;
     HarnessOptions options_;
     InProcessHost relay_;
+    LogWatch logs_;
     std::vector<std::unique_ptr<Client>> clients_;
     double now_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/net/Protocol.h"
 #include "relay/SessionServer.h"
+#include "support/LogWatch.h"
 
 namespace hw::test {
 
@@ -23,7 +24,11 @@ public:
     explicit RelayProbe(std::shared_ptr<const NetSchema> schema, SessionServerConfig cfg = {})
         : server(std::move(schema), cfg) {
         server.GetLog().SetEchoLevel(LogLevel::Off);
+        logs_.Watch(server.GetLog(), "the relay");
     }
+    ~RelayProbe() { logs_.Check(); }
+    // An error line of the relay this test provokes on purpose; any other fails the test.
+    void ExpectLoggedError(std::string substring) { logs_.Expect(std::move(substring)); }
 
     ClientId Connect(std::string address = "") {
         const ClientId id = nextId_++;
@@ -122,6 +127,7 @@ public:
     std::map<ClientId, PlayerRef> player;
 
 private:
+    LogWatch logs_;
     ClientId nextId_ = 1;
     std::uint16_t uploadSeq_ = 1;
 };

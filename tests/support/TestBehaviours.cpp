@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "platform/engine/GameObject.h"
 
 namespace hw::test {
@@ -21,6 +23,7 @@ void TestMatch::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 void TestMatch::RPC_KickOff(float delay, RpcInfo info) {
     if (!Rpc<&TestMatch::RPC_KickOff>(info, delay)) return;
     calls.push_back(Call("KickOff", info, fmt::format("{}", delay)));
+    ThrowIf("RPC_KickOff");
 }
 void TestMatch::RPC_GoalScored(bool blueScored, int score, RpcInfo info) {
     if (!Rpc<&TestMatch::RPC_GoalScored>(info, blueScored, score)) return;
@@ -47,9 +50,29 @@ void TestMatch::Spawned() {
     ++spawned;
     scoreAtSpawn = ScoreBlue;
     bannerAtSpawn = Banner.Get();
+    ThrowIf("Spawned");
+}
+void TestMatch::Despawned(NetworkRunner&, bool) {
+    ++despawned;
+    ThrowIf("Despawned");
+}
+void TestMatch::FixedUpdateNetwork() {
+    ++ticks;
+    ThrowIf("FixedUpdateNetwork");
+}
+void TestMatch::StateAuthorityChanged() {
+    ++authorityChanges;
+    ThrowIf("StateAuthorityChanged");
+}
+void TestMatch::ThrowIf(std::string_view hook) const {
+    if (throwIn == hook) throw std::runtime_error("boom in " + std::string(hook));
 }
 
 // ------------------------------------------------------------------------------------- ball
+void TestBall::Rpc_Nudge(int n, RpcInfo info) {
+    if (!Rpc<&TestBall::Rpc_Nudge>(info, n)) return;
+    calls.push_back(Call("Nudge", info, std::to_string(n)));
+}
 
 void TestBall::Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info) {
     if (!Rpc<&TestBall::Rpc_ChangePossessor>(info, holder)) return;

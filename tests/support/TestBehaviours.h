@@ -48,14 +48,19 @@ public:
     };
 
     void Spawned() override;
-    void Despawned(NetworkRunner&, bool) override { ++despawned; }
-    void FixedUpdateNetwork() override { ++ticks; }
-    void StateAuthorityChanged() override { ++authorityChanges; }
+    void Despawned(NetworkRunner&, bool) override;
+    void FixedUpdateNetwork() override;
+    void Render() override { ThrowIf("Render"); }
+    void StateAuthorityChanged() override;
 
     std::vector<RpcCall> calls;
     int spawned = 0, despawned = 0, ticks = 0, authorityChanges = 0;
     int scoreAtSpawn = -1;
     std::string bannerAtSpawn;
+    std::string throwIn;  // the hook that throws (after doing its work), to try the exception policy
+
+private:
+    void ThrowIf(std::string_view hook) const;
 };
 
 class TestBall : public NetworkBehaviour {
@@ -65,8 +70,10 @@ public:
     Networked<bool> IsPass{this};
 
     void Rpc_ChangePossessor(NetworkObject* holder, RpcInfo info = {});
+    void Rpc_Nudge(int n, RpcInfo info = {});
     static constexpr RpcTable kRpcs{
         RpcBind<&TestBall::Rpc_ChangePossessor>("Rpc_ChangePossessor", RpcSources::All, RpcTargets::All),
+        RpcBind<&TestBall::Rpc_Nudge>("Rpc_Nudge", RpcSources::All, RpcTargets::StateAuthority, true, false),
     };
     void StateAuthorityChanged() override { ++authorityChanges; }
 

@@ -21,7 +21,10 @@ enum MatchRpc : std::uint8_t {
     kQuiet,           // any client -> all, not run at the sender
     kUnreliable,      // any client -> all, unreliable channel
 };
-enum BallRpc : std::uint8_t { kChangePossessor = 1 };
+enum BallRpc : std::uint8_t {
+    kChangePossessor = 1,
+    kNudge,  // any client -> the state authority, unreliable
+};
 enum CharacterRpc : std::uint8_t { kComm = 1, kSetTeam, kFromInput, kMixed };
 
 // clang-format off
@@ -36,6 +39,7 @@ inline constexpr RpcDecl kMatchRpcs[] = {
 };
 inline constexpr RpcDecl kBallRpcs[] = {
     {"Rpc_ChangePossessor", RpcSources::All, RpcTargets::All, true, true, {RpcArg::Object}},
+    {"Rpc_Nudge", RpcSources::All, RpcTargets::StateAuthority, true, false, {RpcArg::Int}},
 };
 inline constexpr RpcDecl kCharacterRpcs[] = {
     {"RPC_Comm", RpcSources::StateAuthority, RpcTargets::All, true, true, {RpcArg::String}},

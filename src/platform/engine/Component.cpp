@@ -1,5 +1,6 @@
 #include "platform/engine/Component.h"
 
+#include "platform/engine/Hook.h"
 #include "platform/engine/World.h"
 
 namespace hw {
@@ -58,11 +59,7 @@ bool Behaviour::CallMethod(std::string_view method) {
     auto it = methods_.find(method);
     if (it == methods_.end()) return false;
     auto fn = it->second;  // the call may register or replace methods
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        log().Error(std::string(method) + " on " + name() + " failed: " + e.what());
-    }
+    GuardHook(*this, "call by name " + std::string(method), fn);
     return true;
 }
 

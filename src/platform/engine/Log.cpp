@@ -26,6 +26,7 @@ void Log::Write(LogLevel level, std::string_view text) {
         ++dropped_;
     }
     entries_.push_back(LogEntry{level, time_, std::string(text)});
+    if (level == LogLevel::Error) ++errors_;
     if (level >= echoLevel_ && echoLevel_ != LogLevel::Off) {
         std::fprintf(stderr, "%s[%s] %.*s\n", prefix_.c_str(), ToString(level), static_cast<int>(text.size()),
                      text.data());
@@ -42,6 +43,7 @@ std::size_t Log::Count(std::string_view needle) const {
 void Log::Clear() {
     entries_.clear();
     dropped_ = 0;
+    errors_ = 0;
 }
 
 }  // namespace hw

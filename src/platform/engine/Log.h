@@ -30,6 +30,8 @@ public:
 
     const std::deque<LogEntry>& Entries() const { return entries_; }
     std::size_t Dropped() const { return dropped_; }
+    // Error lines written since the last Clear, including any since dropped.
+    std::size_t ErrorCount() const { return errors_; }
     // Number of lines whose text contains `needle`.
     std::size_t Count(std::string_view needle) const;
     bool Contains(std::string_view needle) const { return Count(needle) > 0; }
@@ -42,6 +44,7 @@ public:
 private:
     std::deque<LogEntry> entries_;
     std::size_t dropped_ = 0;
+    std::size_t errors_ = 0;
     LogLevel echoLevel_ = LogLevel::Warning;
     std::string prefix_;
     double time_ = 0.0;

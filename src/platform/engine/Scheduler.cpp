@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Hook.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
@@ -25,8 +26,11 @@ std::uint64_t Scheduler::frame() const {
     return time_.frameCount;
 }
 
-void Scheduler::ReportException(const char* what) {
-    log_.Error(fmt::format("routine failed: {}", what));
+void Scheduler::ReportException(const Behaviour* owner, std::string_view what) {
+    if (owner)
+        ReportHookFailure(*owner, "a routine", what);
+    else
+        log_.Error(fmt::format("a routine threw: {}; the frame goes on", what));
 }
 
 // --- delayed calls ---------------------------------------------------------------------------
@@ -182,11 +186,7 @@ void Scheduler::RunDue() {
             e.due += e.period;
         Behaviour* owner = e.owner;
         const auto call = e.call;  // the list may grow during the call
-        try {
-            call();
-        } catch (const std::exception& ex) {
-            log_.Error(fmt::format("a delayed call on {} failed: {}", owner->name(), ex.what()));
-        }
+        GuardHook(*owner, "a delayed call", call);
     }
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
                                   [](const InvokeEntry& e) { return e.cancelled || !*e.alive; }),
@@ -211,12 +211,14 @@ void Scheduler::DropDead() {
 // --- awaitables ---------------------------------------------------------------------------------
 
 void Routine::promise_type::unhandled_exception() {
+    // Routines start only from a behaviour (StartRoutine, or as the child of one of its routines).
+    const auto* by = ownerAlive && *ownerAlive ? static_cast<const Behaviour*>(owner) : nullptr;
     try {
         throw;
     } catch (const std::exception& e) {
-        if (scheduler) scheduler->ReportException(e.what());
+        if (scheduler) scheduler->ReportException(by, e.what());
     } catch (...) {
-        if (scheduler) scheduler->ReportException("unknown exception");
+        if (scheduler) scheduler->ReportException(by, "an exception that is not a std::exception");
     }
     *done = true;
 }

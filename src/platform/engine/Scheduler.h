@@ -68,7 +68,8 @@ public:
 
     double now() const;
     std::uint64_t frame() const;
-    void ReportException(const char* what);
+    // A routine of `owner` threw; reported as its hook failing.
+    void ReportException(const Behaviour* owner, std::string_view what);
 
     // Starts a routine under the owner of a parent (used when a routine awaits a child).
     RoutineId StartChild(Routine::Handle child, const Routine::promise_type& parent);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/engine/Hook.h"
+
 namespace hw {
 
 // --- application services ---------------------------------------------------------------------
@@ -94,13 +96,7 @@ void World::EndBuild() {
 }
 
 void World::CallHook(Behaviour* b, const char* hook, void (Behaviour::*fn)()) {
-    try {
-        (b->*fn)();
-    } catch (const std::exception& e) {
-        log_.Error(fmt::format("{} of {} failed: {}", hook, b->name(), e.what()));
-    } catch (...) {
-        log_.Error(fmt::format("{} of {} failed", hook, b->name()));
-    }
+    GuardHook(*b, hook, [&] { (b->*fn)(); });
 }
 
 void World::Destroy(GameObject* object) {

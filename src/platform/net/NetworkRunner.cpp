@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Hook.h"
 #include "platform/net/DeltaChannel.h"
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkObject.h"
@@ -40,6 +41,7 @@ struct NetworkRunner::Impl {
 
     RunnerState state = RunnerState::Idle;
     StartGameArgs args;
+    std::vector<std::string> nameCandidates;  // generated at the start, offered with the join
     std::optional<Task<StartGameResult>> startTask;
     ShutdownReason lastReason = ShutdownReason::Ok;
     ShutdownReason kickedReason = ShutdownReason::Ok;
@@ -117,8 +119,19 @@ struct NetworkRunner::Impl {
             task.Complete({false, ShutdownReason::AlreadyRunning});
             return task;
         }
+        std::vector<std::string> candidates;
+        if (a.gameMode == GameMode::Shared && a.sessionNameGenerator)
+            for (std::uint32_t i = 0; i < kMaxNameCandidates; ++i) candidates.push_back(a.sessionNameGenerator());
+        // Refused here, naming the limit: the relay would take a join it cannot read for tampering.
+        const std::string why = LimitProblem(JoinFor(a, candidates));
+        if (!why.empty()) {
+            log().Error(fmt::format("StartGame refused: {} ({})", why, ToString(ShutdownReason::InvalidArguments)));
+            task.Complete({false, ShutdownReason::InvalidArguments});
+            return task;
+        }
         Reset();
         args = std::move(a);
+        nameCandidates = std::move(candidates);
         startTask = task;
         state = RunnerState::Starting;
         stateSince = clock;
@@ -191,24 +204,41 @@ struct NetworkRunner::Impl {
         AnnounceJoin(local);
     }
 
-    void SendJoin() {
+    static JoinRequest JoinFor(const StartGameArgs& a, const std::vector<std::string>& candidates) {
         JoinRequest j;
-        j.mode = args.matchmakingMode;
-        j.sessionName = args.sessionName;
-        if (args.sessionNameGenerator)
-            for (std::uint32_t i = 0; i < kMaxNameCandidates; ++i)
-                j.nameCandidates.push_back(args.sessionNameGenerator());
-        j.visible = args.isVisible;
-        j.open = args.isOpen;
-        j.maxPlayers = static_cast<std::uint8_t>(std::clamp(args.playerCount, 1, int(kMaxPlayersLimit)));
-        j.region = args.fixedRegion;
-        j.appVersion = args.appVersion;
-        SendNow(Channel::Reliable, j);
+        j.mode = a.matchmakingMode;
+        j.sessionName = a.sessionName;
+        j.nameCandidates = candidates;
+        j.visible = a.isVisible;
+        j.open = a.isOpen;
+        j.maxPlayers = static_cast<std::uint8_t>(std::clamp(a.playerCount, 1, int(kMaxPlayersLimit)));
+        j.region = a.fixedRegion;
+        j.appVersion = a.appVersion;
+        return j;
+    }
+
+    void SendJoin() {
+        SendNow(Channel::Reliable, JoinFor(args, nameCandidates));
         state = RunnerState::Joining;
     }
 
+    // A message that does not encode is never sent: the relay would read it as tampering.
+    void NotSent(const Message& m, std::string_view why) {
+        log().Error(fmt::format("{} not sent: {}", MessageName(m), why));
+    }
+    std::string LimitText(const Message& m) {
+        const std::string why = LimitProblem(m);
+        return why.empty() ? std::string("a field is beyond its limit") : why;
+    }
+
     void SendNow(Channel ch, const Message& m) {
-        if (transport) transport->Send(ch, EncodeMessage(m));
+        if (!transport) return;
+        auto bytes = EncodeMessage(m);
+        if (bytes.empty()) return NotSent(m, LimitText(m));
+        if (bytes.size() > kMaxClientPacket)
+            return NotSent(m, fmt::format("it is {} bytes, over the packet limit of {}", bytes.size(),
+                                          kMaxClientPacket));
+        transport->Send(ch, bytes);
     }
 
     // Connection progress, timeouts and a lost link.
@@ -285,7 +315,7 @@ struct NetworkRunner::Impl {
         ObjectTable::Hold hold(objects);
         NetworkObject* o = e.object.get();
         if (e.spawned)
-            for (NetworkBehaviour* b : e.behaviours) b->Despawned(self, false);
+            for (NetworkBehaviour* b : e.behaviours) GuardHook(*b, "Despawned", [&] { b->Despawned(self, false); });
         objects.Remove(e);
         if (o && destroySpawned && !o->IsSceneObject()) world.Destroy(&o->gameObject());
     }
@@ -301,7 +331,7 @@ struct NetworkRunner::Impl {
         ObjectTable::Hold hold(objects);
         e.spawned = true;
         for (NetworkBehaviour* b : e.behaviours)
-            if (e.spawned) b->Spawned();
+            if (e.spawned) GuardHook(*b, "Spawned", [b] { b->Spawned(); });
     }
 
     // Applies a received state to an object this client does not simulate.
@@ -413,7 +443,8 @@ struct NetworkRunner::Impl {
         ObjectTable::Hold hold(objects);
         const NetworkId id = e.id;
         if (e.spawned)
-            for (NetworkBehaviour* b : e.behaviours) b->Despawned(self, hasState);
+            for (NetworkBehaviour* b : e.behaviours)
+                GuardHook(*b, "Despawned", [&] { b->Despawned(self, hasState); });
         e.spawned = false;
         Unbind(e, true);
         uploads.Forget(id.raw);
@@ -519,7 +550,7 @@ struct NetworkRunner::Impl {
             if (e->transformSync) e->transformSync->AuthorityChanged(KitKey{}, has, remoteTick);
         }
         for (NetworkBehaviour* b : e->behaviours)
-            if (e->spawned) b->StateAuthorityChanged();
+            if (e->spawned) GuardHook(*b, "StateAuthorityChanged", [b] { b->StateAuthorityChanged(); });
     }
 
     void Handle(hw::AuthorityRefused& m) {
@@ -588,7 +619,9 @@ struct NetworkRunner::Impl {
         // It was meant for the state authority when it left the sender; another holds it now.
         if (decl->targets == RpcTargets::StateAuthority && !HasState(*e)) return;
         if (decl->targets == RpcTargets::InputAuthority && !HasInput(*e)) return;
-        if (!b->InvokeRpc(KitKey{}, m.rpc, m.payload, m.source))
+        bool decoded = true;
+        GuardHook(*b, decl->name, [&] { decoded = b->InvokeRpc(KitKey{}, m.rpc, m.payload, m.source); });
+        if (!decoded)
             log().Warning(fmt::format("RPC {} from player {} dropped: its arguments do not decode",
                                       decl->name, m.source.raw));
     }
@@ -614,8 +647,8 @@ struct NetworkRunner::Impl {
         }
         if (resimulation) return false;  // never sent while re-simulating
         if (payload.size() > kMaxRpcPayload) {
-            log().Warning(fmt::format("RPC {} not sent: its payload of {} bytes exceeds {}", name,
-                                      payload.size(), kMaxRpcPayload));
+            log().Error(fmt::format("RPC {} not sent: its payload of {} bytes exceeds {}", name,
+                                    payload.size(), kMaxRpcPayload));
             return false;
         }
         const bool isState = HasState(*e);
@@ -673,6 +706,7 @@ struct NetworkRunner::Impl {
     void FlushReliable() {
         if (reliable.empty() || !transport) return;
         std::vector<std::uint8_t> packet;
+        std::size_t count = 0;
         for (auto& p : reliable) {
             if (auto* spawn = std::get_if<SpawnRequest>(&p.message)) {
                 NetworkObject* o = p.spawnOf.get();
@@ -681,11 +715,26 @@ struct NetworkRunner::Impl {
                 spawn->state = Capture(*e);  // the state after Spawned ran
                 e->announced = true;
             }
-            if (packet.size() > 8 * 1024) {
-                transport->Send(Channel::Reliable, packet);
-                packet.clear();
+            const std::size_t at = packet.size();
+            if (!AppendMessage(packet, p.message)) {
+                NotSent(p.message, LimitText(p.message));
+                continue;
             }
-            AppendMessage(packet, p.message);
+            if (packet.size() - at > kMaxClientPacket) {
+                NotSent(p.message, fmt::format("it is {} bytes, over the packet limit of {}", packet.size() - at,
+                                               kMaxClientPacket));
+                packet.resize(at);
+                continue;
+            }
+            // The relay reads no more than this in one packet: the message opens the next one.
+            if (packet.size() > kMaxClientPacket || count == kMaxMessagesPerPacket) {
+                std::vector<std::uint8_t> next(packet.begin() + static_cast<std::ptrdiff_t>(at), packet.end());
+                packet.resize(at);
+                transport->Send(Channel::Reliable, packet);
+                packet = std::move(next);
+                count = 0;
+            }
+            ++count;
         }
         reliable.clear();
         if (!packet.empty()) transport->Send(Channel::Reliable, packet);
@@ -746,11 +795,11 @@ struct NetworkRunner::Impl {
     // Every spawned object's hook, in id order; what a hook spawns joins the next pass, what it
     // despawns is skipped from then on.
     template <class Hook>
-    void RunHooks(Hook hook) {
+    void RunHooks(std::string_view name, Hook hook) {
         objects.ForEach([&](ObjectEntry& e) {
             if (!e.object || !e.spawned) return;
             for (NetworkBehaviour* b : e.behaviours)
-                if (e.spawned && b->isActiveAndEnabled()) hook(*b);
+                if (e.spawned && b->isActiveAndEnabled()) GuardHook(*b, name, [&] { hook(*b); });
         });
     }
 
@@ -762,7 +811,7 @@ struct NetworkRunner::Impl {
             accumulator -= step;
             ++tick;
             ticked = true;
-            RunHooks([](NetworkBehaviour& b) { b.FixedUpdateNetwork(); });
+            RunHooks("FixedUpdateNetwork", [](NetworkBehaviour& b) { b.FixedUpdateNetwork(); });
         }
         if (accumulator < 0) accumulator = 0;
     }
@@ -787,7 +836,7 @@ struct NetworkRunner::Impl {
             if (e.object && e.spawned && e.transformSync && !HasState(e))
                 e.transformSync->Interpolate(KitKey{}, remoteTick);
         });
-        RunHooks([](NetworkBehaviour& b) { b.Render(); });
+        RunHooks("Render", [](NetworkBehaviour& b) { b.Render(); });
     }
 };
 

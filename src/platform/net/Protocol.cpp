@@ -287,17 +287,59 @@ bool DecodePacket(std::span<const std::uint8_t> packet, std::vector<Message>& ou
     if (packet.empty()) return false;
     ReadStream s(packet);
     while (!s.AtEnd()) {
-        if (out.size() >= kMaxMessagesPerPacket) return false;
         std::uint32_t type = 0;
-        HW_SERIALIZE_CHECK(s.Bits(type, 8));
         Message m;
-        if (!ReadAlternative(type, s, m)) {
-            out.clear();
+        if (out.size() >= kMaxMessagesPerPacket || !s.Bits(type, 8) || !ReadAlternative(type, s, m)) {
+            out.clear();  // refused whole: nothing of it is handled
             return false;
         }
         out.push_back(std::move(m));
     }
     return true;
+}
+
+namespace {
+
+std::string OverLimit(std::string_view what, std::size_t size, std::size_t limit, std::string_view unit) {
+    return std::string(what) + " is " + std::to_string(size) + " " + std::string(unit) + ", over its limit of " +
+           std::to_string(limit);
+}
+
+std::string Problem(const JoinRequest& m) {
+    std::string why = TextProblem("the session name", m.sessionName, kMaxSessionName);
+    if (why.empty() && m.nameCandidates.size() > kMaxNameCandidates)
+        why = "the list of session names holds " + std::to_string(m.nameCandidates.size()) +
+              ", over its limit of " + std::to_string(kMaxNameCandidates);
+    for (const auto& name : m.nameCandidates)
+        if (why.empty()) why = TextProblem("a generated session name", name, kMaxSessionName);
+    if (why.empty()) why = TextProblem("the region", m.region, kMaxRegion);
+    if (why.empty()) why = TextProblem("the app version", m.appVersion, kMaxAppVersion);
+    return why;
+}
+
+std::string Problem(const RpcMessage& m) {
+    return m.payload.size() > kMaxRpcPayload
+               ? OverLimit("the RPC payload", m.payload.size(), kMaxRpcPayload, "bytes")
+               : std::string();
+}
+
+template <class M>
+    requires std::is_same_v<M, StateUpload> || std::is_same_v<M, StateBundle>
+std::string Problem(const M& m) {
+    return m.records.size() > kMaxStateBytes
+               ? OverLimit("the state", m.records.size(), kMaxStateBytes, "bytes")
+               : std::string();
+}
+
+template <class M>
+std::string Problem(const M&) {
+    return {};
+}
+
+}  // namespace
+
+std::string LimitProblem(const Message& message) {
+    return std::visit([](const auto& m) { return Problem(m); }, message);
 }
 
 const char* MessageName(const Message& message) {
@@ -362,6 +404,12 @@ bool IsCleanText(std::string_view text) {
         i += len;
     }
     return true;
+}
+
+std::string TextProblem(std::string_view what, std::string_view text, std::size_t limit) {
+    if (text.size() > limit) return OverLimit(what, text.size(), limit, "bytes");
+    if (!IsCleanText(text)) return std::string(what) + " holds a control character or is not UTF-8";
+    return {};
 }
 
 std::optional<StatePacketView> PeekStatePacket(std::span<const std::uint8_t> packet,

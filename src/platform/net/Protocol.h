@@ -217,9 +217,14 @@ using Message = std::variant<JoinRequest, LeaveRequest, SessionPropsRequest, Spa
                              AuthorityChanged, AuthorityRefused, PlayerObjectChanged, RttTable, Kicked,
                              StateBundle, RpcMessage, Ping, Pong>;
 
-// Appends one message; false (and nothing appended) when a field is beyond its limit.
+// Appends one message; false (and nothing appended) when a field is beyond its limit. Senders
+// check the result: a message that does not encode is never sent (LimitProblem says why).
 bool AppendMessage(std::vector<std::uint8_t>& packet, const Message& message);
+// The message alone; empty when a field is beyond its limit.
 std::vector<std::uint8_t> EncodeMessage(const Message& message);
+// In words, the first field of `message` beyond its limit ("the session name is 70 bytes, over its
+// limit of 64"); empty when every checked field fits.
+std::string LimitProblem(const Message& message);
 
 // All messages of a packet, or false when any part of it is malformed.
 bool DecodePacket(std::span<const std::uint8_t> packet, std::vector<Message>& out);
@@ -264,6 +269,9 @@ std::optional<std::uint16_t> PeekJoinProtocol(std::span<const std::uint8_t> pack
 // ---------------------------------------------------------------------------------[text checks]
 // Valid UTF-8 without control characters: what session names, regions and versions may hold.
 bool IsCleanText(std::string_view text);
+// Why `text`, the field called `what`, cannot go on the wire: over `limit` bytes or not clean
+// text; empty when it can.
+std::string TextProblem(std::string_view what, std::string_view text, std::size_t limit);
 
 // 16-bit sequence numbers that wrap: is a newer than b?
 constexpr bool SeqNewer(std::uint16_t a, std::uint16_t b) {
