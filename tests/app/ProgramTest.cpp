@@ -72,10 +72,12 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     int count = 0;
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
-        if (line.find("\"ev\":\"session_started\"") != std::string::npos) first = line;
+        if (count == 0) first = line;
         last = line;
         ++count;
     }
+    // The session's own line opens it, before its players, its sides and its start.
+    EXPECT_NE(first.find("\"ev\":\"session_started\""), std::string::npos) << r.out;
     EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
