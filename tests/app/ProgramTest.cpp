@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -160,7 +161,8 @@ TEST(GameProgram, HeadlessSessionLoadsNoWindowLibrary) {
 // A window run whose module is missing names what it looked for and how to play without it.
 TEST(GameProgram, WindowWithoutItsModuleSaysSoAndFails) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "hoopwire-no-window";
+    // Its own folder per run: other test runs on this machine copy the program too.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("hoopwire-no-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path lone = dir / "hoopwire";
