@@ -113,7 +113,7 @@ TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
 }
 
 TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
-    const std::string path = ::testing::TempDir() + "hoopwire-bad-input.txt";
+    const std::string path = OwnTempPath("hoopwire-bad-input.txt");
     {
         std::ofstream f(path);
         f << "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n";
@@ -128,7 +128,7 @@ TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
 
 TEST(GameProgram, WindowBuildWritesAScreenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (./test.sh runs the tests under Xvfb)";
-    const std::string png = ::testing::TempDir() + "hoopwire-window.png";
+    const std::string png = OwnTempPath("hoopwire-window.png");
     std::remove(png.c_str());
     auto r = RunProgram(Game(), {"--frames", "5", "--screenshot", png, "--profile", ":memory:"}, 120.0);
     ASSERT_EQ(r.status, 0) << r.err;
