@@ -340,7 +340,9 @@ void Player::FixedUpdateNetwork() {
 }
 
 void Player::Update() {
-    if (IsSpawned() && HasInputAuthority()) CountDownTimers(world().time().deltaTime);
+    if (!IsSpawned() || !HasInputAuthority()) return;
+    MusicIntensityUpdate();
+    CountDownTimers(world().time().deltaTime);
 }
 
 // The physics step of the simulating client: pass credit, defence, then the lag boxes.

@@ -10,7 +10,7 @@
 //   PlayerDefence.cpp   tackles, side dashes, blocks and steals
 //   PlayerLagComp.cpp   position history, ping-scaled boxes, the ball-nearby sphere
 //   PlayerView.cpp      animation calls and replay, camera, aim assist, ring, ping icon, HUD
-//   PlayerNotices.cpp   goal notices, celebrations, quick chat
+//   PlayerNotices.cpp   goal notices, celebrations, quick chat, music intensity
 //
 // Sections: [network declarations] [tunables] [links] [operations] [movement] [possession]
 // [shooting and passing] [defence] [lag compensation] [view] [notices] [kit and engine hooks]
@@ -40,6 +40,7 @@ namespace render {
 class MeshRenderer;
 }
 class PlayerInput;
+class RootMotionHandler;
 class SceneCamera;
 class SkillPlayer;
 class Transform;
@@ -70,6 +71,7 @@ public:
     // -----------------------------------------------------------------------------[tunables]
     float SprintSpeedBall = 7, SprintSpeed = 7, GroundAcceleration = 3, RotationSpeed = 8;
     float UpGravity = 25, DownGravity = 40, Stamina = 100, CelebrateSpeed = 30;
+    float DunkReach = 2.15f;  // how far ahead of the feet the drawn slam holds the ball
     float speedDribbleDrag = 5, drag_DribbleDrag = 1, dribbleCooldown = 0;
     float TackleSpeed = 12, TackleSlightControl = 4;
     float PredictionRadius = 5, PredictionMovementOffsetMultiplier = 1,
@@ -275,10 +277,24 @@ public:
     float cameraFade = 1.0f;
 
     // ------------------------------------------------------------------------------[notices]
+    // What an accepted goal means for this client's own character: scorer, assister, the
+    // player who put it in his own hoop, or a bystander.
     void ScoredGoalCheck(bool blueScored);
+    // The notice of kind `i` (0 scorer, 1 assist, 2 bystander, 3 own goal) naming `goaler`,
+    // with its points.
+    void ScoredNotif(int i, const Player* goaler);
+    // "SCORED BY:" with the goaler's name in the side's colour and rating; empty alone.
+    std::string GetScorerNotif(const Player* goaler) const;
+    // A scorer's celebration: root motion carries the character for 3.8 s.
+    void Celebrate();
+    // The tick's quick chat: 1, 2, 3 call PASS, NICE, SORRY, then 2 s of quiet.
     void QuickChat(const GameplayInput& input);
+    void AskBotsPass();
+    // Every frame of the input authority: how tense the match is from here, for the music.
+    void MusicIntensityUpdate();
 
     float commCD = 0;
+    RootMotionHandler* RM = nullptr;  // only while celebrating
 
     // ------------------------------------------------------------------[kit and engine hooks]
     Player();
@@ -312,6 +328,7 @@ public:
     void ShootNormalDunk();
     void ShootNormalCloseDelay();
     void ShootBall2();
+    void FinishCelebrate();
 
 private:
     void StopGKLOCKEDUI();
