@@ -140,6 +140,16 @@ bool MatchShown(ClientSession& session) {
 int RunWindow(const Options& options) {
     std::string why;
     Display display = OpenDisplay(&why);
+    // Without a display the window could only draw off-screen, unseen, until killed; a run of a
+    // set number of frames (a screenshot) is what the off-screen window is for.
+    const bool offscreen = display.window && display.window->VideoDriver() == "offscreen";
+    if (options.frames == 0 && (!display.window || offscreen)) {
+        std::fprintf(stderr,
+                     "hoopwire: no display to open a window on (%s); hoopwire --headless plays without one, "
+                     "--frames N --screenshot FILE draws off-screen\n",
+                     offscreen ? "only the off-screen video driver started" : why.c_str());
+        return 1;
+    }
     if (!display.window) {
         std::fprintf(stderr, "hoopwire: no window (%s); playing headless\n", why.c_str());
         Options headless = options;
