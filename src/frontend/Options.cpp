@@ -91,6 +91,7 @@ void Options::SetUpResolution() {
     if (shadowsToggle) shadowsToggle->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
     if (IsIOS || IsPC) {
         Show(resolutionDropdown, false);
+        Show(resolutionRow, false);
         return;
     }
     const Screen& s = world().screen();

@@ -129,8 +129,7 @@ TEST(GameProgram, WindowWithoutADisplaySaysSoAndFails) {
 TEST(GameProgram, ASessionNameOverItsLimitIsABadCommandLineNamingTheLimit) {
     auto r = RunProgram(Game(), {"--headless", "--mode", "code", "--session", std::string(70, 's')});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err,
-              "hoopwire: --session: the session name is 70 bytes, over its limit of 64 (see --help)\n");
+    EXPECT_EQ(r.err, "hoopwire: --session: the session name is 70 bytes, over its limit of 64 (see --help)\n");
     EXPECT_EQ(r.out, "");
 }
 
@@ -209,20 +208,19 @@ TEST(GameProgram, WindowBuildWritesAScreenshot) {
 // the maps are read while the session plays.
 TEST(GameProgram, HeadlessSessionLoadsNoWindowLibrary) {
     std::string maps;
-    auto r = RunProgram(
-        Game(),
-        {"--headless", "--mode", "single", "--seconds", "600", "--events", "-", "--profile", ":memory:"},
-        60.0, [&maps](pid_t pid, const std::string& out) {
-            if (out.find("\"ev\":\"player_state\"") == std::string::npos) return false;
-            std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
-            maps.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-            kill(pid, SIGTERM);
-            return true;
-        });
+    auto r = RunProgram(Game(),
+                        {"--headless", "--mode", "single", "--seconds", "600", "--events", "-", "--profile", ":memory:"},
+                        60.0, [&maps](pid_t pid, const std::string& out) {
+                            if (out.find("\"ev\":\"player_state\"") == std::string::npos) return false;
+                            std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+                            maps.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+                            kill(pid, SIGTERM);
+                            return true;
+                        });
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_NE(maps.find("libBullet"), std::string::npos) << "read while the session played:\n" << maps;
-    for (const char* lib :
-         {"libSDL2", "libGL", "libEGL", "libepoxy", "libimgui", "libopenal", "libcurl", "libhoopwire_window"})
+    for (const char* lib : {"libSDL2", "libGL", "libEGL", "libepoxy", "libimgui", "libopenal", "libcurl",
+                            "libhoopwire_window"})
         EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is mapped";
 }
 
@@ -237,8 +235,7 @@ TEST(GameProgram, WindowWithoutItsModuleSaysSoAndFails) {
     auto r = RunProgram(lone.string(), {"--frames", "1", "--profile", ":memory:"}, 60.0);
     fs::remove_all(dir);
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(
-        r.err.rfind("hoopwire: no window module (libhoopwire_window.so not found in " + dir.string(), 0), 0u)
+    EXPECT_EQ(r.err.rfind("hoopwire: no window module (libhoopwire_window.so not found in " + dir.string(), 0), 0u)
         << r.err;
     EXPECT_NE(r.err.find("--headless plays without a window"), std::string::npos) << r.err;
 }
