@@ -200,7 +200,6 @@ void BuildAimWidgets(UiModel& ui, Widget* root, MatchHud& hud) {
     hud.ballPredictionUI =
         &Group(ui, root, "ballPredictionUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {40, 40}), true);
     Picture(ui, hud.ballPredictionUI, "Marker", RectTransform::Stretch(), kBallMark, "ring");
-    hud.crosshairUI =
     hud.crosshairUI = &Group(ui, root, "crosshairUI", RectTransform::At({0.5f, 0.5f}, {0, 0}, {24, 24}), true);
     Picture(ui, hud.crosshairUI, "Ring", RectTransform::Stretch(), kAim, "ring");
     Picture(ui, hud.crosshairUI, "Dot", RectTransform::At({0.5f, 0.5f}, {0, 0}, {4, 4}), kAim, "circle");

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/Team.h"
+#include "common/TextLabel.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
+#include "platform/render/SceneCamera.h"
 #include "platform/ui/Ui.h"
 #include "player/Player.h"
 #include "scene/MatchHud.h"
@@ -181,6 +184,33 @@ TEST_F(MatchMoments, TheEndScreenShowsTheWinnerOnItsColourAndHidesTheCharactersW
         EXPECT_EQ(b->Label()->color, r.like->Label()->color) << r.name;
         EXPECT_EQ(b->Label()->fontSize, r.like->Label()->fontSize) << r.name;
     }
+}
+
+// A full match's characters line up in the end camera's view, each with its score mark above it
+// and clear of the edges.
+TEST_F(MatchMoments, TheEndRowStandsInTheMiddleOfTheEndCamerasView) {
+    std::vector<Player*> all{g.local()};
+    for (int i = 0; i < 5; ++i)
+        all.push_back(g.SpawnCharacter(Vec3(2.0f * i, 0, 5), i % 2 ? Team::Blue : Team::Red));
+    g.StepSeconds(4.5);
+    EndWith(15, 9);
+    g.StepSeconds(1.0);
+    const SceneCamera& lens = *g.local()->cam->GetComponent<SceneCamera>();
+    const glm::vec2 screen = lens.ScreenSize();
+    const Rect safe{screen * 0.06f, screen * 0.94f};
+    for (Player* p : all) {
+        ASSERT_NE(p, nullptr);
+        ASSERT_TRUE(p->MVPTEXT && p->MVPTEXT->gameObject().activeInHierarchy());
+        for (const Vec3 at : {p->transform().position(), p->MVPTEXT->transform().position()}) {
+            const Vec3 s = lens.WorldToScreen(at);
+            EXPECT_GT(s.z, 0.0f) << p->Nickname.Get();
+            EXPECT_TRUE(Inside(Rect{{s.x, s.y}, {s.x, s.y}}, safe))
+                << p->Nickname.Get() << " at " << s.x << ", " << s.y << " of " << screen.x << " x "
+                << screen.y;
+        }
+    }
+    const Vec3 first = lens.WorldToScreen(g.local()->transform().position());
+    EXPECT_NEAR(first.x, screen.x * 0.5f, screen.x * 0.05f) << "the first in the middle";
 }
 
 TEST_F(MatchMoments, RedsWinIsOnRedsColour) {
