@@ -267,16 +267,14 @@ void MatchHud::Follow(GameManager& gm) {
 void MatchHud::ShowKickOff(const std::string& text, bool ended) {
     ended_ = ended;
     SetText(kickOfftext, text);
-    if (kickOfftext) {
-        kickOfftext->fontSize = ended ? kWinnerSize : kKickOffSize;
-        kickOfftext->color = kWhite;
-    }
+    if (kickOfftext) kickOfftext->fontSize = ended ? kWinnerSize : kKickOffSize;
     if (WinnerBanner) {
         // Blue's score is looked at first, as the kick-off does.
         const GameManager* gm = gm_.get();
         const bool blueWon = !gm || gm->ScoreBlue >= gm->finalWinScore;
         const Team winner = blueWon ? Team::Blue : Team::Red;
-        if (Image* face = WinnerBanner->FindInChildren<Image>()) face->color = TeamColor(winner);
+        if (Widget* face = WinnerBanner->FindChild("Face"); face && face->As<Image>())
+            face->As<Image>()->color = TeamColor(winner);
         Show(WinnerBanner, ended);
     }
     PlayBoard("KickOff", 0, 0.01f);

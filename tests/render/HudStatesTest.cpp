@@ -43,6 +43,12 @@ float Luma(const Color& c) {
     return 0.299f * c.x + 0.587f * c.y + 0.114f * c.z;
 }
 
+// The banner's face: the side's colour, inside its rim.
+const Image* FaceOf(const MatchHud& hud) {
+    const Widget* face = hud.WinnerBanner ? hud.WinnerBanner->FindChild("Face") : nullptr;
+    return dynamic_cast<const Image*>(face);
+}
+
 UiModel& UiOf(World& w) {
     return Services::Of(w).ui();
 }
@@ -147,9 +153,15 @@ TEST_F(MatchMoments, TheEndScreenShowsTheWinnerOnItsColourAndHidesTheCharactersW
     EndWith(15, 3);
     EXPECT_EQ(hud->kickOfftext->text, "BLUE Wins");
     ASSERT_TRUE(ShownInTree(hud->WinnerBanner));
-    const Image* face = hud->WinnerBanner->FindInChildren<Image>();
+    const Image* face = FaceOf(*hud);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(face->color, TeamColor(Team::Blue));
+    const Image* rim = dynamic_cast<const Image*>(hud->WinnerBanner);
+    ASSERT_NE(rim, nullptr);
+    EXPECT_LT(Luma(rim->color), 0.2f) << "a dark rim sets the banner off the crowd";
+    for (const glm::vec2 screen : kScreens)
+        EXPECT_TRUE(
+            Inside(UiOf(*g.world).ScreenRect(*face, screen), UiOf(*g.world).ScreenRect(*rim, screen)));
     EXPECT_GE(hud->kickOfftext->fontSize, 64);
     EXPECT_GT(Luma(hud->kickOfftext->color) - Luma(face->color), 0.4f) << "light words on the side's colour";
     for (const glm::vec2 screen : kScreens) {
@@ -216,7 +228,8 @@ TEST_F(MatchMoments, TheEndRowStandsInTheMiddleOfTheEndCamerasView) {
 TEST_F(MatchMoments, RedsWinIsOnRedsColour) {
     EndWith(2, 15);
     EXPECT_EQ(hud->kickOfftext->text, "RED Wins");
-    EXPECT_EQ(hud->WinnerBanner->FindInChildren<Image>()->color, TeamColor(Team::Red));
+    ASSERT_NE(FaceOf(*hud), nullptr);
+    EXPECT_EQ(FaceOf(*hud)->color, TeamColor(Team::Red));
 }
 
 // ------------------------------------------------------------------------------ menus
