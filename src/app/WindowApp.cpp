@@ -16,6 +16,8 @@
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/Render.h"
+#include "platform/render/SceneCamera.h"
+#include "presentation/WorldLabels.h"
 
 // Sections: [display] [devices] [touch overlay] [the loop]
 
@@ -195,6 +197,7 @@ int RunWindow(const Options& options) {
 
     WorldView view;
     TouchOverlay overlay;
+    WorldLabels labels;
     render::RenderList list;
     bool captured = false;
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
@@ -221,6 +224,9 @@ int RunWindow(const Options& options) {
         display.renderer->Draw(list, size);
         UiModel& model = Services::Of(world).ui();
         overlay.Update(model, touch, touchUsed && MatchShown(session), glm::vec2(screen));
+        const GameObject* eye = view.followsCharacter(world) ? world.Find("MainCamera") : nullptr;
+        labels.Update(world, model, eye ? eye->GetComponent<SceneCamera>() : nullptr, MatchShown(session),
+                      glm::vec2(screen));
         ui.Draw(model, glm::vec2(screen), dt);
         ++frame;
         if (fixedFrames && frame >= options.frames) {

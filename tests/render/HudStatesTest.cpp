@@ -14,6 +14,7 @@
 #include "platform/render/SceneCamera.h"
 #include "platform/ui/Ui.h"
 #include "player/Player.h"
+#include "presentation/WorldLabels.h"
 #include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
@@ -223,6 +224,33 @@ TEST_F(MatchMoments, TheEndRowStandsInTheMiddleOfTheEndCamerasView) {
     }
     const Vec3 first = lens.WorldToScreen(g.local()->transform().position());
     EXPECT_NEAR(first.x, screen.x * 0.5f, screen.x * 0.05f) << "the first in the middle";
+}
+
+// The score marks over the end row reach the screen as labels on plates, whole and readable.
+TEST_F(MatchMoments, TheEndScreensScoreMarksAreDrawnOverTheSceneOnScreen) {
+    g.local()->score = 240;
+    g.StepSeconds(4.5);
+    EndWith(15, 1);
+    g.StepSeconds(1.0);
+    UiModel& ui = UiOf(*g.world);
+    const SceneCamera* lens = g.local()->cam->GetComponent<SceneCamera>();
+    const glm::vec2 screen = lens->ScreenSize();
+    WorldLabels labels;
+    labels.Update(*g.world, ui, lens, true, screen);
+    const Text* mark = nullptr;
+    for (int i = 0; i < 8 && !mark; ++i) {
+        const Text* t = ui.Find<Text>("WorldLabelText" + std::to_string(i));
+        if (t && ShownInTree(t) && t->text == "MVP\nSCORE:\n240") mark = t;
+    }
+    ASSERT_NE(mark, nullptr) << "the MVP mark is drawn";
+    const Rect plate = ui.ScreenRect(*mark->parent(), screen);
+    EXPECT_TRUE(Inside(plate, Rect{{0.0f, 0.0f}, screen})) << plate.min.x << ", " << plate.max.x;
+    EXPECT_GE(plate.size().x, 6 * mark->fontSize * 0.55f) << "the longest line fits";
+    const Vec3 head = lens->WorldToScreen(g.local()->transform().position() + Vec3(0, 1.8f, 0));
+    EXPECT_GT(plate.min.y, head.y) << "above the character's head";
+
+    labels.Update(*g.world, ui, lens, false, screen);  // the menu over the match
+    EXPECT_FALSE(ShownInTree(mark->parent()));
 }
 
 TEST_F(MatchMoments, RedsWinIsOnRedsColour) {
