@@ -10,6 +10,7 @@
 
 #include "hoopwire/Version.h"
 #include "platform/net/Protocol.h"
+#include "skills/SkillStyle.h"
 
 namespace hw::app {
 
@@ -140,6 +141,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         cli.add_option("--team", o.team, "the side chosen at the team selection online: blue, red or none")
             ->type_name("SIDE")
             ->check(OneOf({"blue", "red", "none"}));
+    cli.add_option("--style", o.style, "skill style of the local character in place of the stored one")
+        ->type_name("STYLE");
     std::string bots, difficulty;
     cli.add_option("--bots", bots, "single-player bots: 0-2 allies and 0-3 enemies, e.g. 2:3")
         ->type_name("ALLIES:ENEMIES");
@@ -189,6 +192,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         std::fprintf(stderr,
                      "hoopwire: --difficulty: %s is not easy, medium, hard or ALLY:ENEMY (see --help)\n",
                      difficulty.c_str());
+        return {std::nullopt, 2};
+    }
+    if (!o.style.empty() && !ParseSkillStyle(o.style)) {
+        std::fprintf(stderr, "hoopwire: --style: %s is not a style; one of %s (see --help)\n", o.style.c_str(),
+                     SkillStyleNames().c_str());
         return {std::nullopt, 2};
     }
     // The relay could not read a longer name; say so now rather than fail the start later.

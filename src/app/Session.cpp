@@ -48,6 +48,7 @@ std::string RegionCode(const std::string& region) {
 GameOptions GameOptionsFor(const Options& options, const Config& config, bool window) {
     GameOptions g;
     g.desktopBuild = config.isPC;
+    if (!options.style.empty()) g.style = ParseSkillStyle(options.style);
     if (options.team == "none" || (window && !options.teamGiven))
         g.teamChoiceBlue.reset();
     else

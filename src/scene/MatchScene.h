@@ -6,6 +6,7 @@
 
 #include "netdecl/GameDecl.h"
 #include "scene/Court.h"
+#include "skills/SkillStyle.h"
 
 namespace hw {
 
@@ -20,6 +21,8 @@ struct GameOptions {
     // team-selection screen decides).
     std::optional<bool> teamChoiceBlue = true;
     bool desktopBuild = true;  // Options.IsPC
+    // The style the local characters play in place of the stored one (a bot keeps its own).
+    std::optional<SkillStyle> style;
 };
 
 struct MatchScene {

@@ -133,6 +133,18 @@ TEST(GameProgram, ASessionNameOverItsLimitIsABadCommandLineNamingTheLimit) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(GameProgram, AStyleIsOneOfTheTableOrABadCommandLineNamingThem) {
+    auto bad = RunProgram(Game(), {"--headless", "--style", "Wizard"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "hoopwire: --style: Wizard is not a style; one of None, Breakthrough, Clutch, Wall, Sleight, "
+              "Marksman, Playmaker, Trickster, Dunker, Phantom, AngkleBreaker, Fakeout, Anchor, DoubleTime, "
+              "Zone (see --help)\n");
+    auto good = RunProgram(Game(), {"--headless", "--seconds", "0.5", "--style", "Trickster", "--profile", ":memory:"},
+                           60.0);
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     auto r = RunProgram(
         Game(),
