@@ -39,6 +39,9 @@ WorldLabels::Plate& WorldLabels::PlateAt(UiModel& ui, std::size_t index) {
         const std::string n = std::to_string(plates_.size());
         Panel& panel = ui.Create<Panel>("WorldLabel" + n, root_);
         panel.color = kPlateColour;
+        // The plate stands on its point: a label of several lines grows upwards, clear of the
+        // labels below it on the same object.
+        panel.rect.pivot = {0.5f, 0.0f};
         panel.raycastTarget = false;
         Text& text = ui.Create<Text>("WorldLabelText" + n, &panel);
         text.rect = RectTransform::Stretch();

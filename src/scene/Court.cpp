@@ -142,7 +142,7 @@ void BuildPoints(World& w, GameObject* root, CourtLinks& links) {
     }
     links.GameEndCamPos = Point(w, "GameEndCamPos", kEndCam, root);
     links.GameEndCamPos->transform().SetRotation(
-        math::LookRotation(Vec3(0, 0, kEndRowZ) - kEndCam + Vec3(0, 1, 0)));
+        math::LookRotation(Vec3(0, kEndLookHeight, kEndRowZ) - kEndCam));
 }
 
 }  // namespace

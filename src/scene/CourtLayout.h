@@ -52,8 +52,11 @@ inline constexpr Vec3 kKeeperBoxSize{3.f, 0.02f, 4.f};     // a flat patch on th
 // The end screen's row: the first spot in the middle, the next ones alternately either side, so
 // the few characters of a match stand in the middle of the end camera's view with room for
 // their score marks.
-inline constexpr Vec3 kEndCam{0.f, 2.5f, -4.5f};
+// The camera looks at the row above head height, so the row and its score marks sit
+// between the winner's banner and the end screen's buttons.
+inline constexpr Vec3 kEndCam{0.f, 2.5f, -3.f};
 inline constexpr float kEndRowZ = -15.f;
+inline constexpr float kEndLookHeight = 3.5f;
 inline constexpr float kEndSpacing = 1.5f;
 inline constexpr int kEndSpawnCount = 16;
 

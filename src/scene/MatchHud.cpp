@@ -150,7 +150,7 @@ void BuildTeamSelection(UiModel& ui, Widget* root, MatchHud& hud, GameManager& g
 }
 
 void BuildPanels(UiModel& ui, Widget* root, MatchHud& hud) {
-    Panel& rematch = Group(ui, root, "RematchUI", RectTransform::At({0.5f, 0}, {0, 120}, {420, 120}), false);
+    Panel& rematch = Group(ui, root, "RematchUI", RectTransform::At({0.5f, 0}, {0, 70}, {420, 80}), false);
     Button& again = ui.CreateButton("RematchButton", &rematch, "REMATCH");
     again.rect = RectTransform::At({0.5f, 0.5f}, {-105, 0}, {190, 56});
     ApplyButtonLook(again, ButtonLook::Main);

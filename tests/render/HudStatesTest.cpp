@@ -248,6 +248,20 @@ TEST_F(MatchMoments, TheEndScreensScoreMarksAreDrawnOverTheSceneOnScreen) {
     EXPECT_GE(plate.size().x, 6 * mark->fontSize * 0.55f) << "the longest line fits";
     const Vec3 head = lens->WorldToScreen(g.local()->transform().position() + Vec3(0, 1.8f, 0));
     EXPECT_GT(plate.min.y, head.y) << "above the character's head";
+    // Between the winner's banner with the last notice under it and the buttons, the row clear
+    // of both.
+    for (const Widget* w : {hud->WinnerBanner, static_cast<Widget*>(hud->notifText), hud->RematchUI})
+        EXPECT_FALSE(Overlap(plate, ui.ScreenRect(*w, screen)))
+            << w->name() << " " << plate.min.y << ".." << plate.max.y << " vs "
+            << ui.ScreenRect(*w, screen).min.y;
+    for (const char* tag : {"WorldLabelText0", "WorldLabelText1"}) {
+        const Text* other = ui.Find<Text>(tag);
+        if (other && other != mark && ShownInTree(other)) {
+            EXPECT_FALSE(Overlap(plate, ui.ScreenRect(*other->parent(), screen))) << other->text;
+        }
+    }
+    const Vec3 feet = lens->WorldToScreen(g.local()->transform().position());
+    EXPECT_GT(feet.y, ui.ScreenRect(*hud->RematchUI, screen).max.y) << "the feet above the buttons";
 
     labels.Update(*g.world, ui, lens, false, screen);  // the menu over the match
     EXPECT_FALSE(ShownInTree(mark->parent()));
