@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
 #include "platform/http/Http.h"
@@ -7,6 +8,7 @@
 #include "platform/net/ITransport.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/sdk/Sdk.h"
+#include "relay/LocalRelay.h"
 #include "scene/Game.h"
 
 // Sections: [modes] [the world] [session events] [frames]
@@ -93,10 +95,8 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     RelayAddress override;
     const bool hasOverride = Config::ParseHostPort(options.relay, override);
     runner_->SetTransport([] { return CreateEnetTransport(); },
-                          [config, hasOverride, override](std::string_view region) {
-                              const RelayAddress a =
-                                  hasOverride ? override : config.RelayFor(std::string(region));
-                              return a.host + ":" + std::to_string(a.port);
+                          [this, config, hasOverride, override](std::string_view region) {
+                              return RelayToReach(hasOverride ? override : config.RelayFor(std::string(region)));
                           });
     world_ = std::move(world);
     WatchRunner();
@@ -104,7 +104,35 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     world_->LoadScene();
 }
 
-ClientSession::~ClientSession() = default;
+ClientSession::~ClientSession() {
+    world_.reset();  // our clients leave before the relay they may be on stops
+}
+
+// A relay address on this machine where no relay listens is served by this process: a new player
+// gets a session at once instead of a connection that times out, and others join it by code.
+std::string ClientSession::RelayToReach(const RelayAddress& a) {
+    const std::string configured = a.host + ":" + std::to_string(a.port);
+    if (localRelay_ && localRelay_->Port() == a.port) return localRelay_->ClientAddress();
+    if (!IsThisMachine(a.host)) return configured;
+    const bool localNetwork = Services::Of(*world_).store().GetInt(keys::RelayOnNetwork, 0) == 1;
+    std::string why;
+    auto relay = LocalRelay::Start(GameSchema(), static_cast<std::uint16_t>(a.port), localNetwork, &why);
+    if (!relay) {
+        // Held: a relay (or something else) is there, and the connection finds out which.
+        world_->log().Debug("relay " + configured + " is taken (" + why + "); connecting to it");
+        return configured;
+    }
+    localRelay_ = std::move(relay);
+    world_->log().Info("no relay at " + configured + "; hosting one in this game on " +
+                       (localNetwork ? "every interface" : "the loopback") + ", port " + std::to_string(a.port));
+    Services::Of(*world_)
+        .events()
+        .Make(world_->time().time, "relay_hosted")
+        .Add("port", static_cast<std::int64_t>(a.port))
+        .Add("localNetwork", localNetwork)
+        .Emit();
+    return localRelay_->ClientAddress();
+}
 
 UIGameMenu* ClientSession::menu() const {
     return world_->FindObjectOfType<UIGameMenu>(true);

@@ -8,9 +8,11 @@
 #include "app/CommandLine.h"
 #include "platform/engine/World.h"
 #include "platform/http/HttpBackend.h"
+#include "platform/config/Config.h"
 #include "platform/net/NetworkRunner.h"
 
 namespace hw {
+class LocalRelay;
 class ScriptedInput;
 class UIGameMenu;
 }  // namespace hw
@@ -49,9 +51,12 @@ private:
     void WatchRunner();
     void WatchMenu();
     void ReportLeft(ShutdownReason reason);
+    // The address to connect to for the configured relay `a` (after hosting one here if needed).
+    std::string RelayToReach(const RelayAddress& a);
 
     Options options_;
     bool window_ = false;
+    std::unique_ptr<LocalRelay> localRelay_;  // lives as long as this client: others may be on it
     std::unique_ptr<World> world_;
     NetworkRunner* runner_ = nullptr;
     ScriptedInput* script_ = nullptr;  // --input, timed from the session start

@@ -32,6 +32,7 @@ inline constexpr const char* ResolutionIndex = "ResolutionIndex";  // int, 2
 inline constexpr const char* CrowdsEnabled = "CrowdsEnabled";      // int, 1 when the crowd is off
 inline constexpr const char* ShadowsEnabled = "ShadowsEnabled";    // int, 1 when shadows are off
 inline constexpr const char* Review = "Review";                    // int, interstitial count
+inline constexpr const char* RelayOnNetwork = "RelayOnNetwork";    // int, 1: a relay this game hosts serves the local network
 
 // Touch HUD layout editor.
 inline constexpr const char* HUDLayout2 = "HUDLayout2";  // string, "xIyIsI" per element

@@ -161,7 +161,9 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     options.shadowsToggle->rect = RectTransform::At({0.5f, 0.5f}, {-100, 0}, {160, 36});
     options.CrowdToggle = &ui.CreateToggle("CrowdToggle", &screen, "Crowd");
     options.CrowdToggle->rect = RectTransform::At({0.5f, 0.5f}, {100, 0}, {160, 36});
-    for (Toggle* t : {options.shadowsToggle, options.CrowdToggle})
+    options.relayNetworkToggle = &ui.CreateToggle("RelayNetworkToggle", &screen, "Hosted match open to the local network");
+    options.relayNetworkToggle->rect = RectTransform::At({0.5f, 0.5f}, {0, -28}, {420, 30});
+    for (Toggle* t : {options.shadowsToggle, options.CrowdToggle, options.relayNetworkToggle})
         if (Text* l = t->Label()) l->color = kWhite;
     Label(ui, &screen, "DesktopHint", {0, -60}, {500, 30},
           "Mouse to aim, WASD to move, Esc shows this menu in a match", 15, TextAnchor::MiddleCenter);

@@ -89,6 +89,8 @@ void Options::SetUpResolution() {
     if (CrowdToggle) CrowdToggle->onValueChanged.AddListener([this](bool on) { SetCrowd(on); });
     log().Info("A");
     if (shadowsToggle) shadowsToggle->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
+    if (relayNetworkToggle)
+        relayNetworkToggle->onValueChanged.AddListener([this](bool on) { SetRelayOnNetwork(on); });
     if (IsIOS || IsPC) {
         Show(resolutionDropdown, false);
         return;
@@ -113,6 +115,9 @@ void Options::LoadSettings() {
     const bool shadows = store().GetInt(keys::ShadowsEnabled, 0) == 0;
     if (shadowsToggle) shadowsToggle->SetIsOnWithoutNotify(shadows);
     SetShadows(shadows);
+    const bool network = store().GetInt(keys::RelayOnNetwork, 0) == 1;
+    if (relayNetworkToggle) relayNetworkToggle->SetIsOnWithoutNotify(network);
+    relayOnNetwork = network;
 }
 
 // ----------------------------------------------------------------------------[operations]
@@ -152,6 +157,11 @@ void Options::SetShadows(bool enabled) {
 void Options::SetCrowd(bool enabled) {
     crowdOn = enabled;
     store().SetInt(keys::CrowdsEnabled, enabled ? 0 : 1);
+}
+
+void Options::SetRelayOnNetwork(bool allowed) {
+    relayOnNetwork = allowed;
+    store().SetInt(keys::RelayOnNetwork, allowed ? 1 : 0);
 }
 
 void Options::ReviewGame() {

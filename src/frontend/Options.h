@@ -45,10 +45,14 @@ public:
     std::vector<Resolution> resolutionOptions18by9{{640, 320}, {960, 480}, {1280, 640}};
     std::vector<Resolution> resolutionOptions;
     Toggle* CrowdToggle = nullptr;
+    Toggle* relayNetworkToggle = nullptr;
 
     // What the window draws, as last set (the store holds the same).
     bool shadowsOn = true;
     bool crowdOn = true;
+    // A relay this game hosts for itself (no relay at a configured address on this machine)
+    // listens on the local network too, not only on the loopback.
+    bool relayOnNetwork = false;
 
     // ----------------------------------------------------------------------------[operations]
     // "Low (640x360)"-style labels of a list, in dropdown order.
@@ -67,6 +71,7 @@ public:
     void SetResolution(int index);
     void SetShadows(bool enabled);
     void SetCrowd(bool enabled);
+    void SetRelayOnNetwork(bool allowed);
     void ReviewGame();
 
     // --------------------------------------------------------------------------[engine hooks]

@@ -3,7 +3,10 @@
 // then the same shot on a real relay, where the second client sees the same score and replays the
 // shooter's animation.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
@@ -282,6 +285,69 @@ TEST(MatchRun, LosingTheRelayEndsTheRunWithAFailureStatus) {
     ASSERT_EQ(left.size(), 1u) << client.out;
     EXPECT_EQ(left.front().value("reason", ""), "ConnectionLost");
     EXPECT_EQ(client.status, 1) << client.err;
+}
+
+// A UDP port of the loopback that nothing holds: bound once, then released.
+int FreeUdpPort() {
+    const int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (s >= 0) close(s);
+    return port;
+}
+
+// The configured relay is this machine and nothing listens there: the first client hosts the relay
+// itself, and a second one, started by code, joins its session through it.
+TEST(MatchRun, AClientThatFindsNoRelayOnThisMachineHostsOneThatASecondJoinsByCode) {
+    const int port = FreeUdpPort();
+    ASSERT_NE(port, 0);
+    Handoff hostIn;
+    std::atomic<bool> joinerDone{false};
+    ProgramRun host, joiner;
+    std::thread hostThread([&] {
+        std::vector<std::string> args = OnlineArgs(std::to_string(port), "blue");
+        args[10] = "30";  // --seconds: it outlasts the joiner, which ends it below
+        host = RunProgram(ProgramPath("hoopwire"), args, 40.0, [&](pid_t pid, const std::string& out) {
+            if (out.find("\"ev\":\"session_started\"") != std::string::npos) hostIn.Give("in");
+            if (!joinerDone) return false;
+            kill(pid, SIGTERM);
+            return true;
+        });
+        hostIn.Give({});
+    });
+    const bool hostStarted = !hostIn.Take(15.0).empty();
+    if (hostStarted) {
+        std::vector<std::string> args = OnlineArgs(std::to_string(port), "red");
+        args[10] = "3";
+        joiner = RunProgram(ProgramPath("hoopwire"), args, 30.0);
+    }
+    joinerDone = true;
+    hostThread.join();
+    ASSERT_TRUE(hostStarted) << host.out << host.err;
+    EXPECT_EQ(host.status, 0) << host.err;
+    ASSERT_EQ(joiner.status, 0) << joiner.err;
+
+    const std::vector<json> a = Events(host.out), b = Events(joiner.out);
+    const auto hosted = Named(a, "relay_hosted");
+    ASSERT_EQ(hosted.size(), 1u) << host.out;
+    EXPECT_EQ(hosted.front().value("port", 0), port);
+    EXPECT_FALSE(hosted.front().value("localNetwork", true)) << "the loopback only, unless the options allow more";
+    EXPECT_TRUE(Named(b, "relay_hosted").empty()) << "the joiner found the host's relay there: " << joiner.out;
+    const auto started = Named(b, "session_started");
+    ASSERT_EQ(started.size(), 1u) << joiner.out;
+    EXPECT_EQ(started.front().value("session", ""), "4711");
+    EXPECT_EQ(started.front().value("master", std::int64_t{-1}), LocalPlayer(a)) << "the host's session";
+    EXPECT_NE(LocalPlayer(b), LocalPlayer(a));
+    bool hostSawJoiner = false;
+    for (const json& j : Named(a, "player_joined"))
+        hostSawJoiner = hostSawJoiner || j.value("player", std::int64_t{-1}) == LocalPlayer(b);
+    EXPECT_TRUE(hostSawJoiner) << host.out;
 }
 
 }  // namespace

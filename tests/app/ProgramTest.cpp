@@ -78,13 +78,15 @@ TEST(GameProgram, BotChoiceIsAcceptedForASinglePlayerRun) {
     EXPECT_NE(r.out.find("session_started"), std::string::npos) << r.out;
 }
 
+// A relay on another machine that never answers (a documentation address): nothing is hosted here.
 TEST(GameProgram, OnlineStartWithNoRelayGivesUpAfterTheWaitAndFails) {
     auto r = RunProgram(Game(),
-                        {"--headless", "--mode", "code", "--session", "4711", "--relay", "127.0.0.1:9",
+                        {"--headless", "--mode", "code", "--session", "4711", "--relay", "192.0.2.1:9",
                          "--events", "-", "--profile", ":memory:"},
                         60.0);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out.find("session_started"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("relay_hosted"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"ev\":\"left\",\"reason\":\"ConnectionTimeout\""), std::string::npos) << r.out;
 }
 

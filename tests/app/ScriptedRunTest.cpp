@@ -76,5 +76,36 @@ TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
     EXPECT_NEAR(six.x, four.x, 0.5);
 }
 
+// The scripted character picks the ball up at the centre, carries it to the Red hoop and dunks:
+// the log has the scorer's notice with the shot's value, after the goal is accepted.
+TEST(ScriptedRun, AScriptedDunkLogsTheScorersNotice) {
+    const std::string path = ::testing::TempDir() + "hoopwire-goal-input.txt";
+    {
+        std::ofstream f(path);
+        f << "0.0 look 0 -90\n"
+             "4.2 axis Vertical 1\n"
+             "8.8 axis Vertical 0\n"
+             "9.0 button Fire1 down\n"
+             "9.1 button Fire1 up\n";
+    }
+    auto r = RunProgram(ProgramPath("hoopwire"),
+                        {"--headless", "--mode", "single", "--seconds", "11", "--events", "-", "--profile",
+                         ":memory:", "--input", path},
+                        60.0);
+    std::remove(path.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line, notice;
+    bool goal = false;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded()) continue;
+        if (j.value("ev", "") == "goal") goal = j.value("blueScored", false);
+        if (j.value("ev", "") == "notice" && notice.empty()) notice = j.value("text", "");
+    }
+    EXPECT_TRUE(goal) << r.out;
+    EXPECT_EQ(notice, "2 POINTER +400\n\n") << "alone, the scorer line is empty";
+}
+
 }  // namespace
 }  // namespace hw::test
