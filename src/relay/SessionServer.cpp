@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -143,13 +144,20 @@ struct Session {
     double nextRttAt = 0;
     double masterChangedAt = kNever;
     std::string creatorAddress;
-    std::deque<std::pair<NetworkId, double>> gone;  // recently removed objects, oldest first
+    // Objects this session held and removed, the last few hundred: whoever names one may simply
+    // have a late view of it (ids are never reused in a session).
+    std::deque<NetworkId> gone;
+    std::unordered_set<std::uint32_t> goneIds;
     TrafficStats traffic;
 
-    bool RecentlyGone(NetworkId id, double now, double window) const {
-        for (auto it = gone.rbegin(); it != gone.rend() && now - it->second <= window; ++it)
-            if (it->first == id) return true;
-        return false;
+    bool WasHeld(NetworkId id) const { return goneIds.contains(id.raw); }
+    void Forget(NetworkId id, std::size_t keep) {
+        gone.push_back(id);
+        goneIds.insert(id.raw);
+        while (gone.size() > keep) {
+            goneIds.erase(gone.front().raw);
+            gone.pop_front();
+        }
     }
 
     Object* Find(NetworkId id) {
@@ -608,8 +616,7 @@ struct SessionServer::Impl {
                 ++it;
             }
         }
-        s.gone.emplace_back(id, now);
-        while (s.gone.size() > cfg.goneRemembered) s.gone.pop_front();
+        s.Forget(id, cfg.goneRemembered);
         s.Remove(slot);
     }
 
@@ -712,7 +719,7 @@ struct SessionServer::Impl {
     // A message about an object that went away in flight is a race; one about an object that
     // never was costs a strike.
     void Unknown(Client& c, Session& s, NetworkId id, double weight, std::string_view why) {
-        if (!s.RecentlyGone(id, now, cfg.goneWindow)) Strike(c, weight, why);
+        if (!s.WasHeld(id)) Strike(c, weight, why);
     }
 
     void OnPlayerObject(Client& c, const PlayerObjectRequest& m) {

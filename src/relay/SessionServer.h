@@ -62,8 +62,7 @@ struct SessionServerConfig {
     double missesPerSecond = 1.0 / 1800;
     double sharedMissBurst = 200.0;
     double sharedMissesPerSecond = 0.2;
-    // An object that went away this recently is a race, not a rule break, for messages about it.
-    double goneWindow = 10.0;
+    // Removed objects a session remembers: a message about one is a late view, not a rule break.
     std::size_t goneRemembered = 512;
     // Per client.
     double packetBurst = 600.0;

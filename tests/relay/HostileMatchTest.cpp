@@ -70,13 +70,14 @@ TEST_F(HostileMatch, ForgedMatchEventsReachNobodyWhileTheRightfulSendersAreHeard
     ExpectHonestStayed();
 }
 
-TEST_F(HostileMatch, DISABLED_NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
-    // A dozen teleports at a victim in four seconds: refused, the victim keeps running.
+TEST_F(HostileMatch, NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
+    // A dozen teleports at a victim in four seconds: none reaches it, and the forger is the one kicked.
     for (int i = 0; i < 12; ++i) {
         relay.Send(attacker, Rpc(Character(honest), kTeleport, std::vector<std::uint8_t>(24, 0)));
         relay.Advance(1.0 / 3);
     }
     EXPECT_EQ(RpcsTo(honest), 0u);
+    EXPECT_TRUE(relay.peers[attacker].disconnected);
     // The master's own restarts teleport the victim now and then; its owner reports each.
     for (int i = 0; i < 6; ++i) {
         relay.Send(master, Rpc(Character(honest), kTeleport, std::vector<std::uint8_t>(24, 0)));
@@ -86,14 +87,26 @@ TEST_F(HostileMatch, DISABLED_NothingAnotherClientDoesGetsAnHonestPlayerStruck) 
         relay.UploadAt(honest, Character(honest), moved, static_cast<std::uint32_t>(relay.now * 60));
         EXPECT_NEAR(relay.Object("room", Character(honest)).latest.Position().x, moved.Position().x, 0.01) << i;
     }
-    // Team requests, then the attacker's character goes: the master's answers arrive after it.
-    for (int i = 0; i < 45; ++i) relay.Send(attacker, Rpc(kGameManagerId, kSelectTeam, {1, 0, 0, 0}));
-    relay.Send(attacker, DespawnRequest{Character(attacker)});
-    for (int i = 0; i < 45; ++i)
-        relay.Send(master, Rpc(Character(attacker), i % 2 ? kSetTeam : kTooMany,
+    // A second attacker asks for a team 45 times, then removes its character: the master's answers
+    // all arrive after it went, and a late view sends a few more half a minute later.
+    const ClientId second = JoinWithCharacter({0, 0, -5});
+    const NetworkId gone = Character(second);
+    for (int i = 0; i < 45; ++i) relay.Send(second, Rpc(kGameManagerId, kSelectTeam, {1, 0, 0, 0}));
+    relay.Send(second, DespawnRequest{gone});
+    auto answer = [&](int i) {
+        relay.Send(master, Rpc(gone, i % 2 ? kSetTeam : kTooMany,
                                i % 2 ? std::vector<std::uint8_t>(4, 0) : std::vector<std::uint8_t>{}));
+    };
+    for (int i = 0; i < 45; ++i) answer(i);
+    for (int i = 0; i < 60; ++i) {
+        relay.Advance(0.5);
+        for (ClientId id : {master, honest})  // both still playing
+            relay.UploadAt(id, Character(id), MoverState({id == master ? 6.0f : 20.0f, 0, 0}, kPlayerWords),
+                           static_cast<std::uint32_t>(relay.now * 60));
+    }
+    for (int i = 0; i < 45; ++i) answer(i);
     ExpectHonestStayed();
-    EXPECT_EQ(relay.server.TamperKicks(), 0u);
+    EXPECT_EQ(relay.server.TamperKicks(), 1u) << "only the first attacker";
 }
 
 TEST_F(HostileMatch, AnOutageIsNotSpeedButAFasterRunOrAForgedClockIs) {
