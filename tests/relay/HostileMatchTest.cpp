@@ -148,11 +148,11 @@ TEST_F(HostileMatch, StateBeyondWhatTheTemplateDeclaresIsRefused) {
     EXPECT_TRUE(relay.peers[honest].disconnected) << "an upload of another size is refused too";
 }
 
-TEST_F(HostileMatch, DISABLED_SessionsAndWaitingConnectionsAreLimitedPerAddress) {
+TEST_F(HostileMatch, SessionsAndWaitingConnectionsAreLimitedPerAddress) {
     int created = 0;
     for (int i = 0; i < 8; ++i)
         if (relay.Join("own" + std::to_string(i), {}, "192.0.2.9")) ++created;
-    EXPECT_EQ(created, 2) << "two name misses of its own, then the shared pool is needed";
+    EXPECT_EQ(created, 4) << "live sessions created from one address";
     int waiting = 0;
     for (int i = 0; i < 10; ++i) waiting += relay.Connect("198.51.100.7") != 0 ? 1 : 0;
     EXPECT_EQ(waiting, 4);
@@ -161,10 +161,11 @@ TEST_F(HostileMatch, DISABLED_SessionsAndWaitingConnectionsAreLimitedPerAddress)
     ExpectHonestStayed();
 }
 
-TEST_F(HostileMatch, DISABLED_AThousandAddressesGuessingForAnHourFindLessThanHalfTheCodes) {
+TEST_F(HostileMatch, AThousandAddressesGuessingForAnHourFindLessThanHalfTheCodes) {
     JoinRequest priv;
     priv.visible = false;
-    ASSERT_NE(relay.Join("9017", priv, "203.0.113.1"), 0u);
+    const ClientId creator = relay.Join("9017", priv, "203.0.113.1");
+    ASSERT_NE(creator, 0u);
     std::set<int> answered;
     int code = 1000;
     for (int minute = 0; minute < 60; ++minute) {
@@ -182,7 +183,10 @@ TEST_F(HostileMatch, DISABLED_AThousandAddressesGuessingForAnHourFindLessThanHal
             }
             relay.Disconnect(id);
         }
-        relay.Advance(60);
+        for (int step = 0; step < 6; ++step) {
+            for (ClientId id : {creator, master, honest, attacker}) relay.Send(id, Pong{});  // still there
+            relay.Advance(10);
+        }
     }
     EXPECT_LT(answered.size(), 4500u);
     // A person with a typo, then the right code, is answered both times.

@@ -23,7 +23,7 @@ public:
 
     explicit RelayProbe(std::shared_ptr<const NetSchema> schema, SessionServerConfig cfg = {})
         : server(std::move(schema), cfg) {
-        server.GetLog().SetEchoLevel(getenv("RELAY_ECHO") ? LogLevel::Info : LogLevel::Off);
+        server.GetLog().SetEchoLevel(LogLevel::Off);
         logs_.Watch(server.GetLog(), "the relay");
     }
     ~RelayProbe() { logs_.Check(); }
