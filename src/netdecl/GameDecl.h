@@ -22,8 +22,9 @@ inline constexpr float kCharacterMaxSpeed = 30.0f;
 // The hardest charged shot leaves at about 54 m/s; curves and bounces add a little.
 inline constexpr float kBallMaxSpeed = 70.0f;
 // How far from the ball, as the relay last saw both, a character may be and still take it: a
-// pick-up, steal, block or catch radius plus what both may have moved during a round trip.
-inline constexpr float kBallReach = 12.0f;
+// pick-up, steal, block or catch radius with room for the views' delays; the relay adds what the
+// ball and the character may have moved during the requester's and the ball holder's round trips.
+inline constexpr float kBallReach = 6.0f;
 
 namespace decl {
 
@@ -68,6 +69,8 @@ inline constexpr RpcDecl kPlayerRpcs[] = {
 inline constexpr RpcSender kMaster{RpcSender::Kind::Master, {}, false};
 inline constexpr RpcSender kMasterTeleport{RpcSender::Kind::Master, {}, true};
 inline constexpr RpcSender kBallHolder{RpcSender::Kind::AuthorityOf, kBallId, false};
+// A held ball is wherever its holder's hand is: the relay judges it by its holder, not its speed.
+inline constexpr RpcSender kBallPossession{RpcSender::Kind::AuthorityOf, kBallId, false, true};
 
 struct SenderRow {
     std::string_view behaviour;
@@ -77,7 +80,7 @@ struct SenderRow {
 // clang-format off
 inline constexpr SenderRow kSenders[] = {
     {"GameManager", "RPC_GoalScoredAuthority", kBallHolder},
-    {"Ball",        "Rpc_ChangePossesorToAll", kBallHolder},
+    {"Ball",        "Rpc_ChangePossesorToAll", kBallPossession},
     {"Player",      "RPC_switchBlue",          kMaster},
     {"Player",      "RPC_switchRed",           kMaster},
     {"Player",      "RPC_SuccessSteal",        kBallHolder},
@@ -126,7 +129,7 @@ struct SceneObjectRow {
 };
 inline constexpr SceneObjectRow kSceneObjects[] = {
     {kGameManagerId, "GameManager", kGameManagerBehaviours, true, 0, 0},
-    {kBallId, "Ball", kBallBehaviours, false, 0, 0},
+    {kBallId, "Ball", kBallBehaviours, false, kBallMaxSpeed, 0},
 };
 
 }  // namespace decl

@@ -112,6 +112,8 @@ struct Object {
     std::uint32_t acceptedTick = 0;  // the sender's tick of the accepted position
     TokenBucket teleports;
     int owedTeleports = 0;    // declared teleports its owner was asked for and has not made yet
+    NetworkId holder;         // the object holding it, as the last possession RPC named
+    double speed = 0;         // metres per second between its last two accepted positions
     TokenBucket teleportRpcs;  // teleporting RPCs forwarded to it
     std::optional<std::uint32_t> words;  // what its behaviours declare
     float reach = 0;
@@ -693,27 +695,32 @@ struct SessionServer::Impl {
             Send(c, Channel::Reliable, AuthorityChanged{o->id, c.player, o->epoch});  // resync a stale client
             return;
         }
-        if ((o->masterObject && c.player != s.master) || m.epoch != o->epoch || !InReach(s, c.player, *o)) {
+        if ((o->masterObject && c.player != s.master) || m.epoch != o->epoch || !InReach(s, c, *o)) {
             Send(c, Channel::Reliable, AuthorityRefused{o->id, o->stateAuthority, o->epoch});
             return;
         }
         SetAuthority(s, *o, c.player);
     }
 
-    // The master may always take an object; anyone else only when its character is near it.
-    bool InReach(Session& s, PlayerRef p, const Object& o) {
-        if (o.reach <= 0 || p == s.master) return true;
+    // The master may always take an object; anyone else only when its character could be touching
+    // it. The relay's view of the object is as old as its holder's round trip, the requester's view
+    // of it older by the requester's; in that time both may have moved at their last speeds (a
+    // pass's receiver is far from the flying ball when it asks, close when it catches).
+    bool InReach(Session& s, Client& c, const Object& o) {
+        if (o.reach <= 0 || c.player == s.master) return true;
         if (!o.hasState || !o.latest.layout.position) return true;  // nothing to judge by yet
-        auto po = s.playerObjects.find(p);
+        auto po = s.playerObjects.find(c.player);
         const Object* ch = po == s.playerObjects.end() ? nullptr : s.Find(po->second);
         if (!ch || !ch->hasState || !ch->latest.layout.position) return false;
-        double d2 = 0;
-        for (int i = 0; i < 3; ++i) {
-            const double d =
-                static_cast<double>(std::int64_t{ch->latest.pos[i]} - o.latest.pos[i]) / Quantise::kPositionScale;
-            d2 += d * d;
-        }
-        return d2 <= static_cast<double>(o.reach) * o.reach;
+        auto holder = s.players.find(o.stateAuthority);
+        const double holderRtt = holder == s.players.end() ? 0.0 : holder->second->rtt;
+        const double delay = c.rtt + holderRtt + cfg.reachDelaySlack;
+        const double reach = o.reach + (std::min<double>(o.speed, o.maxSpeed) + ch->maxSpeed) * delay;
+        const double dist = Distance(ch->latest.pos, o.latest.pos);
+        if (dist <= reach) return true;
+        log.Info(fmt::format("{} refused object {}: its character is {:.1f} m away, {:.1f} m in reach",
+                             Describe(c), o.id.raw, dist, reach));
+        return false;
     }
 
     // A message about an object that went away in flight is a race; one about an object that
@@ -772,6 +779,11 @@ struct SessionServer::Impl {
                 return;
             }
         }
+        if (rule.namesHolder && m.payload.size() >= 4) {
+            std::uint32_t raw = 0;
+            for (int i = 0; i < 4; ++i) raw |= static_cast<std::uint32_t>(m.payload[i]) << (8 * i);
+            o->holder = NetworkId{raw};
+        }
         if (rule.teleportsTarget) {
             if (!o->teleportRpcs.Take(now)) {
                 log.Info(fmt::format("{} from {} dropped: too many teleports for object {}", decl->name,
@@ -807,7 +819,7 @@ struct SessionServer::Impl {
     // --------------------------------------------------------------------------[replication]
     // An object may not move faster than it declares, judged on the sender's own ticks, except by
     // a teleport it was asked for or a rare one of its own.
-    bool AcceptMovement(Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
+    bool AcceptMovement(Session& s, Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
         if (o.maxSpeed <= 0 || !snap.layout.position) return true;
         const double windowCap = o.maxSpeed * cfg.movementWindow + cfg.movementSlack;
         if (!o.hasAcceptedPos) {
@@ -826,7 +838,10 @@ struct SessionServer::Impl {
                 d2 += d * d;
             }
             const double dist = std::sqrt(d2);
-            if (snap.teleport != o.acceptedTeleport) {
+            o.speed = elapsed > 0 ? dist / elapsed : o.speed;
+            if (NearHolder(s, o, snap)) {
+                o.moveBudget = windowCap;  // in its holder's hand, however it got there
+            } else if (snap.teleport != o.acceptedTeleport) {
                 if (o.owedTeleports > 0) {
                     --o.owedTeleports;
                 } else if (!o.teleports.Take(now)) {
@@ -843,6 +858,24 @@ struct SessionServer::Impl {
         o.acceptedTeleport = snap.teleport;
         o.acceptedTick = tick;
         return true;
+    }
+
+    static double Distance(const std::int32_t a[3], const std::int32_t b[3]) {
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = static_cast<double>(std::int64_t{a[i]} - b[i]) / Quantise::kPositionScale;
+            d2 += d * d;
+        }
+        return std::sqrt(d2);
+    }
+
+    // A held object is judged by its holder: within reach of where the holder was last seen, it
+    // is in the hand (a catch glues the ball there at once; a teleported holder takes it along).
+    bool NearHolder(Session& s, const Object& o, const ObjectSnapshot& snap) const {
+        if (!o.holder.IsValid()) return false;
+        const Object* h = s.Find(o.holder);
+        if (!h || !h->hasState || !h->latest.layout.position) return false;
+        return Distance(snap.pos, h->latest.pos) <= cfg.heldReach;
     }
 
     // The sender's tick, held to the relay's clock: ticks may lag (an outage, a stall) but not
@@ -891,7 +924,7 @@ struct SessionServer::Impl {
             return Tamper(c, fmt::format("state of {} words for an object of {}", snap.words.size(), *o.words));
         if (o.hasState && (snap.layout != o.latest.layout || snap.words.size() != o.latest.words.size()))
             return Tamper(c, "state with another layout");
-        if (!AcceptMovement(o, snap, tick)) return Strike(c, 5, "implausible movement");
+        if (!AcceptMovement(*c.session, o, snap, tick)) return Strike(c, 5, "implausible movement");
         if (o.hasState && !SnapshotDiffers(snap, o.latest)) return;
         o.latest = snap;
         o.hasState = true;

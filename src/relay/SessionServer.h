@@ -84,6 +84,11 @@ struct SessionServerConfig {
     // Movement watchdog for objects with a maximum speed.
     double movementSlack = 1.5;   // metres of allowance on top of maxSpeed x time
     double movementWindow = 0.5;  // seconds of unused movement that may be saved up
+    // A held object (the ball in a hand) this near its holder's last position is where it should be.
+    double heldReach = 4.0;
+    // An authority request is judged against where the object and the requester's character may
+    // have got to in the time the two views of them are old: both round trips and this much more.
+    double reachDelaySlack = 0.25;
     double teleportBurst = 3.0;
     double teleportsPerSecond = 0.5;
     // Teleporting RPCs forwarded to one object; more are dropped (the sender may be passing on

@@ -109,6 +109,28 @@ TEST_F(HostileMatch, NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
     EXPECT_EQ(relay.server.TamperKicks(), 1u) << "only the first attacker";
 }
 
+TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
+    constexpr std::uint32_t kBallWords = 4;  // Ball and AuthorityHandler
+    std::uint32_t tick = 100;
+    auto ballAt = [&](glm::vec3 p) {
+        relay.Advance(1.0 / 60);
+        relay.UploadAt(master, kBallId, MoverState(p, kBallWords), ++tick);
+        return relay.Object("room", kBallId).latest.Position();
+    };
+    // A shot at 50 m/s goes; the same ball put in the far hoop 40 m away in one tick does not.
+    glm::vec3 p{0, 1, 0};
+    for (int i = 0; i < 20; ++i) p.x += 50.0f / 60, ballAt(p);
+    EXPECT_NEAR(relay.Object("room", kBallId).latest.Position().x, p.x, 0.01);
+    EXPECT_NEAR(ballAt({p.x + 40, 3, 0}).x, p.x, 0.01) << "faster than any shot";
+    // Caught by the far character: the possession names it and the ball is in its hand at once.
+    relay.Send(master, Rpc(kBallId, kChangePossessor, {static_cast<std::uint8_t>(Character(honest).raw),
+                                                        static_cast<std::uint8_t>(Character(honest).raw >> 8),
+                                                        static_cast<std::uint8_t>(Character(honest).raw >> 16),
+                                                        static_cast<std::uint8_t>(Character(honest).raw >> 24)}));
+    EXPECT_NEAR(ballAt({-6, 1.5f, 0.5f}).x, -6.0f, 0.01) << "glued to the holder's hand";
+    ExpectHonestStayed();
+}
+
 TEST_F(HostileMatch, AnOutageIsNotSpeedButAFasterRunOrAForgedClockIs) {
     const NetworkId ch = Character(honest);
     float x = -6;

@@ -67,6 +67,7 @@ struct RpcSender {
     Kind kind = Kind::Declared;
     NetworkId object;            // AuthorityOf: whose authority
     bool teleportsTarget = false;  // the receiver moves the target object at once (a declared teleport)
+    bool namesHolder = false;      // its first argument, an object, now holds the target (a ball in a hand)
 };
 
 struct BehaviourTypeDecl {
