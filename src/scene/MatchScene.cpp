@@ -26,6 +26,7 @@
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
+#include "scene/MatchLog.h"
 #include "scene/models/CharacterModel.h"
 
 // Sections: [sounds] [helpers] [ball] [match object] [the scene]
@@ -166,6 +167,7 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     audio->Follow(gm.events);
     h.menu = Helper<UIGameMenu>(w, "Menu");
     Helper<CrazyAds>(w, "CrazyAds")->Follow(gm.events);
+    Helper<MatchLog>(w, "MatchLog")->Follow(gm.events);
     Helper<YodoAds>(w, "YodoAds");
     // The camera the characters find: behind the court centre, on a holder that shakes.
     GameObject* holder = w.CreateObject("CamHolder");

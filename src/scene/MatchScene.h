@@ -1,11 +1,13 @@
 #pragma once
 // The match scene on top of the court: the GameManager and the Ball (scene network objects with
 // fixed ids), the hoop attractors, the camera, the HUD widget models, and the scene-wide helpers
-// (options, sound table, crowd, menu, ad wrappers), all linked as the match reads them.
+// (options, sound table, crowd, menu, ad wrappers, the event log's match lines), all linked as the
+// match reads them.
 #include <optional>
 
 #include "netdecl/GameDecl.h"
 #include "scene/Court.h"
+#include "skills/SkillStyle.h"
 
 namespace hw {
 
@@ -20,6 +22,8 @@ struct GameOptions {
     // team-selection screen decides).
     std::optional<bool> teamChoiceBlue = true;
     bool desktopBuild = true;  // Options.IsPC
+    // The style the local characters play in place of the stored one (a bot keeps its own).
+    std::optional<SkillStyle> style;
 };
 
 struct MatchScene {
