@@ -891,6 +891,7 @@ struct SessionServer::Impl {
                 c.nextPingAt = now + cfg.pingInterval;
             }
         }
+        for (auto& [key, s] : sessions) HandOnFromSilentMaster(*s);
         for (auto& [key, s] : sessions) {
             if (now < s->nextRttAt) continue;
             s->nextRttAt = now + cfg.rttBroadcastInterval;
@@ -902,6 +903,29 @@ struct SessionServer::Impl {
                 const bool idle = it->second.connections == 0 && it->second.joins.Full(now);
                 it = idle ? addresses.erase(it) : std::next(it);
             }
+        }
+    }
+
+    // The lowest player still heard from takes over from a silent master: the master objects
+    // follow, and a scene object the old master held (the ball) waits for a request. The old
+    // master stays in the session as an ordinary player if it comes back.
+    void HandOnFromSilentMaster(Session& s) {
+        auto m = s.players.find(s.master);
+        if (m == s.players.end() || now - m->second->lastHeard <= cfg.masterSilence) return;
+        for (auto& [p, cl] : s.players) {
+            if (p == s.master || cl->kicked || now - cl->lastHeard > cfg.masterSilence) continue;
+            const PlayerRef silent = s.master;
+            s.master = p;
+            log.Info(fmt::format("session {}: master {} silent for {:.1f} s, player {} takes over", s.name,
+                                 silent.raw, now - m->second->lastHeard, p.raw));
+            Broadcast(s, MasterChanged{p});
+            for (auto& [slot, o] : s.objects) {
+                if (o.masterObject)
+                    SetAuthority(s, o, p);
+                else if (o.IsScene() && o.stateAuthority == silent)
+                    SetAuthority(s, o, PlayerRef::None());
+            }
+            return;
         }
     }
 

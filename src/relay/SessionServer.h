@@ -43,6 +43,9 @@ struct SessionServerConfig {
     double rttBroadcastInterval = 1.0;
     double joinTimeout = 10.0;     // a connection that has not joined by then is dropped
     double silenceTimeout = 15.0;  // a player not heard from for this long is dropped
+    // A master not heard from for this long hands its duties to a player that is (a crashed
+    // master's connection takes far longer to time out, and the match would wait on it).
+    double masterSilence = 2.0;
     // Join attempts per address, so private session names cannot be enumerated.
     double joinBurst = 10.0;
     double joinsPerSecond = 0.5;
