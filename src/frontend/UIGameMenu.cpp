@@ -68,10 +68,12 @@ bool UIGameMenu::RunnerActive() const {
 
 // ------------------------------------------------------------------------------[engine hooks]
 UIGameMenu::UIGameMenu() = default;
+UIGameMenu::UIGameMenu(std::uint64_t codeSeed) : codeSeed_(codeSeed) {}
 
 // The menu draws its codes and names from its own generator, split off the world's without
 // drawing from it, so opening the menu never shifts the match's random draws.
 void UIGameMenu::Awake() {
+    if (codeSeed_ != 0) return codes_->SetSeed(codeSeed_);
     Random split = world().random();
     const std::uint64_t seed = (std::uint64_t(split.NextU32()) << 32) | split.NextU32();
     codes_->SetSeed(seed ^ 0x6d656e7563u);
@@ -158,7 +160,7 @@ std::pair<std::string, bool> UIGameMenu::SessionFor(int startCondition) {
         case kJoinByCode:
             return {RoomTextPublic ? RoomTextPublic->text() : "", true};
         case kPrivateRoom:
-            return {privateText.empty() ? RoomCode(*codes_) : privateText, false};
+            return {privateText, false};  // no code typed: the relay names a new room (MakeArgs)
         default:
             return {privateText, true};
     }
@@ -170,7 +172,9 @@ StartGameArgs UIGameMenu::MakeArgs(int startCondition, const std::string& name, 
     a.sessionName = name;
     a.sessionNameGenerator = [rng = codes_] { return RoomCode(*rng); };
     a.playerCount = MaxPlayerCount;
-    a.matchmakingMode = MatchmakingMode::FillRoom;
+    // A private room of our own is always a new one, under a code no session holds.
+    const bool newRoom = startCondition == kPrivateRoom && name.empty();
+    a.matchmakingMode = newRoom ? MatchmakingMode::CreateNew : MatchmakingMode::FillRoom;
     a.isVisible = visible;
     a.fixedRegion = appSettingsNew.fixedRegion;
     a.appVersion = appSettingsNew.appVersion;
@@ -195,8 +199,10 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     const auto [name, visible] = SessionFor(startCondition);
     SetStatus("Connecting...");
     Show(CancelButton, true);
-    Task<StartGameResult> task = _runnerInstance->StartGame(MakeArgs(startCondition, name, visible));
     timeout_ = 10.0f + 5.0f * static_cast<float>(store().GetInt(keys::Retry, 0));
+    StartGameArgs args = MakeArgs(startCondition, name, visible);
+    args.connectTimeout = timeout_ + 1.0;  // the wait here decides, not the kit's
+    Task<StartGameResult> task = _runnerInstance->StartGame(std::move(args));
     while (!task.done() && timeout_ > 0.0f) {
         timeout_ -= time().deltaTime;
         co_await NextFrame{};

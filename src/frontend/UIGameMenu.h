@@ -5,6 +5,7 @@
 // survive that reload through stored keys, the portal's entry paths and the outside pages.
 //
 // Sections: [connection settings] [scene links] [operations] [host requests] [engine hooks]
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -122,6 +123,8 @@ public:
 
     // --------------------------------------------------------------------------[engine hooks]
     UIGameMenu();
+    // `codeSeed` seeds the room codes and default nicknames; 0 splits them off the world's draws.
+    explicit UIGameMenu(std::uint64_t codeSeed);
     void Awake() override;
     void OnEnable() override;
     void Start() override;
@@ -140,6 +143,7 @@ private:
     Store& store() const;
 
     std::shared_ptr<Random> codes_ = std::make_shared<Random>();
+    std::uint64_t codeSeed_ = 0;
     std::optional<HostStart> pendingHost_;
     std::optional<StartGameResult> lastResult_;
     bool timedOut_ = false;

@@ -422,12 +422,14 @@ struct SessionServer::Impl {
         if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
         const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
         const bool byName = !m.sessionName.empty();
-        if (!byName && m.mode != MatchmakingMode::FillRoom) return Reply(c, ShutdownReason::InvalidArguments);
-        Session* s = nullptr;
+        const bool create = m.mode == MatchmakingMode::CreateNew;
+        if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
+            return Reply(c, ShutdownReason::InvalidArguments);
+        Session* s = nullptr;  // a new session when none is found
         if (byName) {
             auto it = sessions.find(SessionKey(region, m.appVersion, m.sessionName));
             if (it != sessions.end()) s = it->second.get();
-        } else {
+        } else if (!create) {
             s = FindFillRoom(region, m.appVersion);
         }
         if (s) {

@@ -20,6 +20,9 @@ struct GameOptions {
     // team-selection screen decides).
     std::optional<bool> teamChoiceBlue = true;
     bool desktopBuild = true;  // Options.IsPC
+    // Seeds the menu's room codes and default nicknames; 0: taken from the world's seed, so they
+    // repeat with it.
+    std::uint64_t codeSeed = 0;
 };
 
 struct MatchScene {

@@ -31,6 +31,8 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
                                          {"--seconds", "abc"},
                                          {"--mode", "arcade"},
                                          {"--relay", "nohost"},
+                                         {"--relay", "localhost:70000", "--headless", "--seconds", "0.1"},
+                                         {"--relay", "localhost:0", "--headless", "--seconds", "0.1"},
                                          {"--region", "moon"},
                                          {"--bots", "3:1"},
                                          {"--bots", "two"},

@@ -121,6 +121,24 @@ TEST_F(SessionServerTest, FillRoomPicksTheFullestOpenVisibleSessionOfItsRegionAn
     EXPECT_EQ(result[0].sessionName, "5678");  // 1234 is full now, and its name taken
 }
 
+TEST_F(SessionServerTest, ACreatingJoinNeverEntersAnExistingSession) {
+    const ClientId a = relay.Join("4711");
+    JoinRequest create;
+    create.mode = MatchmakingMode::CreateNew;
+    create.visible = false;
+    create.nameCandidates = {"4711", "5000"};
+    const ClientId b = relay.Join("", create);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(relay.server.FindSession("eu", "", "4711")->players.size(), 1u);
+    EXPECT_EQ(relay.server.FindSession("eu", "", "5000")->players.size(), 1u) << "the first free candidate";
+    EXPECT_EQ(relay.server.FindSession("eu", "", "4711")->players[0].client, a);
+    // A creating join names no session itself.
+    create.sessionName = "6000";
+    const ClientId c = relay.Connect();
+    relay.Send(c, create);
+    ASSERT_EQ(relay.Take<JoinResult>(c).at(0).result, ShutdownReason::InvalidArguments);
+}
+
 TEST_F(SessionServerTest, AnInvisibleSessionIsFoundOnlyByItsExactName) {
     relay.Join("secret", JoinRequest{.visible = false});
     const ClientId seeker = relay.Join("", JoinRequest{.mode = MatchmakingMode::FillRoom});

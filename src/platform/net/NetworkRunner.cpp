@@ -235,9 +235,19 @@ struct NetworkRunner::Impl {
         transport->Send(ch, bytes);
     }
 
+    double ConnectTimeout() const { return args.connectTimeout > 0 ? args.connectTimeout : cfg.connectTimeout; }
+
     // Connection progress, timeouts and a lost link.
     void Watch() {
         const TransportState ts = transport->State();
+        // The link's own connect attempt gave up before our wait did: try again.
+        if (ts == TransportState::Disconnected && state == RunnerState::Connecting &&
+            transport->DisconnectReason() == ShutdownReason::ConnectionTimeout &&
+            clock - stateSince < ConnectTimeout()) {
+            transport = makeTransport();
+            transport->Connect(resolve(args.fixedRegion));
+            return;
+        }
         if (ts == TransportState::Disconnected) {
             const ShutdownReason why =
                 kickedReason != ShutdownReason::Ok ? kickedReason : transport->DisconnectReason();
@@ -248,7 +258,7 @@ struct NetworkRunner::Impl {
             SendJoin();
         }
         if ((state == RunnerState::Connecting || state == RunnerState::Joining) &&
-            clock - stateSince > cfg.connectTimeout)
+            clock - stateSince > ConnectTimeout())
             return Stop(ShutdownReason::ConnectionTimeout, true);
         if (Running() && clock - lastHeard > cfg.silenceTimeout) Stop(ShutdownReason::ConnectionLost, true);
     }

@@ -37,6 +37,7 @@ struct StartGameArgs {
     MatchmakingMode matchmakingMode = MatchmakingMode::FillRoom;
     std::string fixedRegion;  // "asia", "us", "eu", "sa", or "" for the best region
     std::string appVersion;   // sessions of other versions never meet
+    double connectTimeout = 0;  // seconds to connect and join; 0: the runner's own
 };
 
 struct StartGameResult {
