@@ -6,6 +6,7 @@
 #include "hoopwire/Version.h"
 #include "platform/config/Config.h"
 #include "platform/net/Protocol.h"
+#include "skills/SkillStyle.h"
 
 namespace hw::app {
 
@@ -80,6 +81,7 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--input", o.input, "scripted input for the local character");
     auto* team = cli.add_option("--team", o.team, "the side chosen at the team selection (online)");
     team->check(CLI::IsMember({"blue", "red", "none"}));
+    cli.add_option("--style", o.style, "skill style of the local character in place of the stored one");
     std::string bots, difficulty;
     cli.add_option("--bots", bots, "single-player bots ALLIES:ENEMIES, e.g. 2:3");
     cli.add_option("--difficulty", difficulty, "bot difficulty easy|medium|hard, or ALLY:ENEMY");
@@ -110,6 +112,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         std::fprintf(stderr,
                      "hoopwire: --difficulty: %s is not easy, medium, hard or ALLY:ENEMY (see --help)\n",
                      difficulty.c_str());
+        return {std::nullopt, 2};
+    }
+    if (!o.style.empty() && !ParseSkillStyle(o.style)) {
+        std::fprintf(stderr, "hoopwire: --style: %s is not a style; one of %s (see --help)\n", o.style.c_str(),
+                     SkillStyleNames().c_str());
         return {std::nullopt, 2};
     }
     // The relay could not read a longer name; say so now rather than fail the start later.

@@ -11,6 +11,9 @@ class AIBot : public Behaviour {
 public:
     // The human character played `name` (single-player): the bot brain reacts to pass moves.
     void PlayerAnimation(std::string_view) {}
+    // The human asked for the ball (quick chat "PASS"); the bot brain answers it and clears it.
+    void PlayerRequestPass() { passRequested = true; }
+    bool passRequested = false;
 };
 
 }  // namespace hw

@@ -75,8 +75,9 @@ Player* Ball::curPossesor() const {
     return o ? o->GetComponent<Player>() : nullptr;
 }
 
+// A holder that has left (its character is gone) holds nothing: the ball is freed.
 bool Ball::Held() const {
-    return SpawnedBool && CurPossessorNO.Get().IsValid();
+    return curPossesor() != nullptr;
 }
 
 void Ball::GlueToHolder() {

@@ -105,7 +105,7 @@ void Player::Customize() {
             jersey->SetColor("_Color", TeamColor(TeamID));
         profile->ChangeJerseyNumberPreview(jerseyNumberRenderer, jerseyNumber);
     }
-    if (HasStateAuthority()) ApplyAttractors();
+    if (HasStateAuthority() && !isBot) ApplyAttractors();  // the hoops are the local human's
 }
 
 // The owner's own hoop pushes the ball away and the other pulls a little; alone, both pull.
@@ -204,10 +204,12 @@ void Player::RPC_NotifyTooManyOnTeam(RpcInfo info) {
 }
 
 // A `team` line whenever this client sees the character's side change.
+// The looks follow it: the jersey colour and the owner's hoop attractors depend on the side.
 void Player::ReportTeamChange() {
     const Team team = TeamID;
     if (team == reportedTeam_) return;
     reportedTeam_ = team;
+    Customize();
     const PlayerRef owner =
         Object()->InputAuthority().IsValid() ? Object()->InputAuthority() : Object()->StateAuthority();
     Services::Of(world())
@@ -282,7 +284,7 @@ void Player::RPC_Comm(const std::string& comms, RpcInfo info) {
 
 void Player::RPC_SuccessSteal(RpcInfo info) {
     if (!Rpc<&Player::RPC_SuccessSteal>(info)) return;
-    StealSuccess();
+    StealCredit();
 }
 
 void Player::RPC_AngkleBroken(RpcInfo info) {
@@ -338,7 +340,9 @@ void Player::FixedUpdateNetwork() {
 }
 
 void Player::Update() {
-    if (IsSpawned() && HasInputAuthority()) CountDownTimers(world().time().deltaTime);
+    if (!IsSpawned() || !HasInputAuthority()) return;
+    MusicIntensityUpdate();
+    CountDownTimers(world().time().deltaTime);
 }
 
 // The physics step of the simulating client: pass credit, defence, then the lag boxes.
@@ -358,6 +362,7 @@ void Player::Render() {
     ApplySkin();
     ReportTeamChange();
     UpdateAnimatorParameters();
+    StanceBoxUpdate();
 }
 
 }  // namespace hw

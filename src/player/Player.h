@@ -10,7 +10,7 @@
 //   PlayerDefence.cpp   tackles, side dashes, blocks and steals
 //   PlayerLagComp.cpp   position history, ping-scaled boxes, the ball-nearby sphere
 //   PlayerView.cpp      animation calls and replay, camera, aim assist, ring, ping icon, HUD
-//   PlayerNotices.cpp   goal notices, celebrations, quick chat
+//   PlayerNotices.cpp   goal notices, celebrations, quick chat, music intensity
 //
 // Sections: [network declarations] [tunables] [links] [operations] [movement] [possession]
 // [shooting and passing] [defence] [lag compensation] [view] [notices] [kit and engine hooks]
@@ -39,6 +39,7 @@ namespace render {
 class MeshRenderer;
 }
 class PlayerInput;
+class RootMotionHandler;
 class SceneCamera;
 class SkillPlayer;
 class Transform;
@@ -69,6 +70,7 @@ public:
     // -----------------------------------------------------------------------------[tunables]
     float SprintSpeedBall = 7, SprintSpeed = 7, GroundAcceleration = 3, RotationSpeed = 8;
     float UpGravity = 25, DownGravity = 40, Stamina = 100, CelebrateSpeed = 30;
+    float DunkReach = 2.15f;  // how far ahead of the feet the drawn slam holds the ball
     float speedDribbleDrag = 5, drag_DribbleDrag = 1, dribbleCooldown = 0;
     float TackleSpeed = 12, TackleSlightControl = 4;
     float PredictionRadius = 5, PredictionMovementOffsetMultiplier = 1,
@@ -150,9 +152,10 @@ public:
     void Customize();
     // Carries out a pending teleport; the last step of the owner's tick.
     void NetworkUpdateRespawn();
-    // Hooks the defence and animation work completes: a tackle that took the ball, a fall, the
-    // replay of an animation on this client.
+    // Takes the ball after a steal, a catch or a dunk-in: asks for its authority (again 0.2 s and
+    // 0.4 s later when it comes from the other side) and announces this character as its holder.
     void StealSuccess();
+    // The fall after an ankle break; the replay of an animation on this client.
     void FallDown();
     void ReplayAnimation(const std::string& animname);
 
@@ -219,9 +222,24 @@ public:
     Ref<Player> BotTargetPass;
 
     // ------------------------------------------------------------------------------[defence]
+    // The tackle key: toggles the stance, or dashes sideways with a direction key held.
     void Tackle(const GameplayInput& input);
-    void TackleDash(Vec2 stick);
+    // A side dash steered by the stick (`dribbleButton`) or by the direction keys.
+    void TackleDash(const GameplayInput& input, bool dribbleButton);
     void DefenceStep();  // every physics step, after the pass credit
+    // The thief's side of a steal (from RPC_SuccessSteal): notice, lunge, and the ball's request.
+    void StealCredit();
+    // One request for the ball's authority ignoring its grace; granted, this character holds it.
+    void GKSAVEREQUEST();
+    // Swats the ball away in a random direction, mostly behind the blocker.
+    void BlockBallRandom();
+    // "BLOCK +100" when `CloseHit`, else "INTERCEPT +100".
+    void CheckTackleNotif(bool CloseHit);
+    // The keeper's save against an opponent's ball: "NEAR SAVE +100" when `near2` is non-zero,
+    // else "SAVED +300". Called by name by animations or the scene.
+    void GKSAVENOTIF(int near2);
+    // Every rendered frame: the stance box and the animator's "TackleStance".
+    void StanceBoxUpdate();
 
     float tackleStanceCD = 0, isBallHitboxHitTimer = 0, getTackledTimer = 0;
 
@@ -253,10 +271,24 @@ public:
     float spinAngle = 0;
 
     // ------------------------------------------------------------------------------[notices]
+    // What an accepted goal means for this client's own character: scorer, assister, the
+    // player who put it in his own hoop, or a bystander.
     void ScoredGoalCheck(bool blueScored);
+    // The notice of kind `i` (0 scorer, 1 assist, 2 bystander, 3 own goal) naming `goaler`,
+    // with its points.
+    void ScoredNotif(int i, const Player* goaler);
+    // "SCORED BY:" with the goaler's name in the side's colour and rating; empty alone.
+    std::string GetScorerNotif(const Player* goaler) const;
+    // A scorer's celebration: root motion carries the character for 3.8 s.
+    void Celebrate();
+    // The tick's quick chat: 1, 2, 3 call PASS, NICE, SORRY, then 2 s of quiet.
     void QuickChat(const GameplayInput& input);
+    void AskBotsPass();
+    // Every frame of the input authority: how tense the match is from here, for the music.
+    void MusicIntensityUpdate();
 
     float commCD = 0;
+    RootMotionHandler* RM = nullptr;  // only while celebrating
 
     // ------------------------------------------------------------------[kit and engine hooks]
     Player();
@@ -290,6 +322,7 @@ public:
     void ShootNormalDunk();
     void ShootNormalCloseDelay();
     void ShootBall2();
+    void FinishCelebrate();
 
 private:
     void StopGKLOCKEDUI();
@@ -302,6 +335,8 @@ private:
     void CatchBall(Vec3 ballDir);  // the catch animation and shake of a fast ball
     void LaunchAfterWindUp();
     static bool IsZero(Vec3 v) { return glm::dot(v, v) < 1e-10f; }
+    Vec3 CameraRight() const;  // of this character's camera (a bot's own), else of the body
+    Vec3 CameraForward() const;
     // The view's steps (PlayerView.cpp).
     PlayerRef OwnerRef() const;
     void ReportAnimation(std::string_view name, bool replay);

@@ -13,6 +13,7 @@
 #include "platform/kcc/KCC.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "player/RootMotionHandler.h"
 #include "skills/SkillPlayer.h"
 
 namespace hw {
@@ -79,7 +80,7 @@ bool Player::OpponentHoldsBall() const {
 void Player::TryActions(const GameplayInput& input) {
     const SkillStyle style = skill ? skill->currentStyle : SkillStyle::None;
     const bool up = input.RightClickUp;
-    if (TackleStance.Get() && up && !Celebrating) TackleDash(input.MoveDirection);
+    if (TackleStance.Get() && up && !Celebrating) TackleDash(input, true);
     if (input.SpaceHold && up && Free()) {
         if (playerInput) playerInput->rclickUptimer = 0.0f;
         if (skill) style == SkillStyle::Phantom ? skill->Blink() : skill->Dash();
@@ -124,7 +125,7 @@ void Player::Run(const GameplayInput& input, RunPace pace, float dt) {
     if (DragDribbleTimer > 0.0f) _moveVelocity = math::Lerp(_moveVelocity, Vec3(0.0f), drag_DribbleDrag * dt);
     if (const auto ground = cc.ProjectOnGround(_moveVelocity); ground.projected)
         _moveVelocity = ground.velocity;
-    if (Celebrating) _moveVelocity = CelebrateSpeed * (anim ? anim->deltaPosition() : Vec3(0.0f));
+    if (Celebrating) _moveVelocity = CelebrateSpeed * (RM ? RM->posdelta : Vec3(0.0f));
     if (isSlideDragTimer > 0.0f) _moveVelocity = math::Lerp(_moveVelocity, Vec3(0.0f), 5.0f * dt);
     if (isPassDragTimer > 0.0f) _moveVelocity = math::Lerp(_moveVelocity, Vec3(0.0f), 4.0f * dt);
     if (SlightControlTimer > 0.0f) SlightControl(input, pace, dt);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "common/CharacterHud.h"
@@ -35,9 +36,24 @@ constexpr float kJumpShotAngle = 45.0f;
 constexpr float kJumpShotMaxSpeed = 19.5f;
 constexpr float kJumpShotRelease = 0.36f;
 constexpr float kDunkRelease = 0.42307696f;
+constexpr float kDunkMinFlight = 0.15f;  // seconds from the hands to the rim, at least
+constexpr float kDunkCarry = 8.0f;       // units a second the slam carries the ball across
 constexpr float kHumanPassReach = 18.0f;  // an aimed pass looks this far along the camera
 constexpr float kLobPitch = -15.0f;       // looking further up than this lobs
 constexpr float kBouncePitch = 20.0f;     // looking further down than this bounces
+
+// The slam's flight from the hands to the rim's centre: quick when the hands are over the rim,
+// longer the farther they are, and never so short that a ball below the rim would rise into it
+// from underneath. None without a downward gravity.
+std::optional<Vec3> DunkFlight(Vec3 from, Vec3 rim, float gravityY) {
+    if (!(gravityY < 0.0f)) return std::nullopt;
+    const Vec3 d = rim - from;
+    const float across = glm::length(Vec2(d.x, d.z));
+    const float climb = std::max(d.y, 0.0f);
+    const float t = std::max(kDunkMinFlight + across / kDunkCarry,
+                             std::sqrt(2.0f * climb / -gravityY) + kDunkMinFlight);
+    return d / t - Vec3(0.0f, 0.5f * gravityY * t, 0.0f);
+}
 
 Ball* BallOf(const GameManager* gm) {
     return gm ? gm->currentBall : nullptr;
@@ -239,6 +255,16 @@ void Player::ShootDunk() {
     lookDirSet = math::Normalized(Flat(camForward));
     forceNormalTemp = camForward * 3.0f + Vec3(0.0f, 2.0f, 0.0f);
     _moveVelocity = Vec3(0.0f);
+    // The drawn leap carries the hands a fixed DunkReach ahead: the body drifts over the wind-up
+    // (back when under the rim, on when short of it) so the hands come up at the rim.
+    if (const Transform* hoop = GetTargetHoop()) {
+        const Vec3 toRim = Flat(hoop->position() - transform().position());
+        const float d = glm::length(toRim);
+        if (d > 1e-3f) {
+            lookDirSet = toRim / d;
+            _moveVelocity = lookDirSet * ((d - DunkReach) / kDunkRelease);
+        }
+    }
     DragDribbleTimer = 0.5f;
     PlayAnimation("Shot_Dunk", 0.1f);
     Invoke(&Player::ShootNormalDunk, kDunkRelease);
@@ -296,8 +322,17 @@ void Player::ShootNormalDelay() {
     ShootBallCurve(kickPos, launch, Vec3(0.0f), 0, {}, 0.0f, false);
 }
 
+// The drawn leap is the same wherever the holder takes off, so at the slam the hands are short
+// of the rim, over it or past it (from under the rim or beside it). The slam throws from where
+// the hands hold the ball down through the rim's centre, always falling as it gets there.
 void Player::ShootNormalDunk() {
     if (!HoldsBall()) return;
+    Ball* ball = BallOf(gameManager);
+    const Transform* hoop = GetTargetHoop();
+    if (ball && hoop) {
+        const float g = PhysicsSystem::Of(world()).physics().Gravity().y;
+        if (auto v = DunkFlight(ball->transform().position(), hoop->position(), g)) forceNormalTemp = *v;
+    }
     ShootBallCurve(nullptr, forceNormalTemp, Vec3(0.0f), 0, {}, 0.0f, false);
 }
 

@@ -2,6 +2,7 @@
 // The profile: the user's looks, career counters and abilities, edited between matches and handed
 // to the user's character when it spawns. For now it holds what a spawning character reads and
 // draws a jersey number; the profile screens, the store and the statistics grow here.
+#include <string>
 #include <vector>
 
 #include "common/AbilityFlags.h"
@@ -26,7 +27,23 @@ public:
     int curOVR = 0;
     AbilityFlags abilities = AbilityFlags::None;
 
+    // The celebrations (animator state names, scene) and the chosen ones by index, in the
+    // order chosen; at most three.
+    std::vector<std::string> celebrationNames;
+    std::vector<int> selectedCelebrationsIndex;
+
+    // Career counters, counted for this run until the profile keeps its career in the store.
+    int intercepts = 0;
+    int gkSaves = 0;
+    void AddIntercerpts() { ++intercepts; }
+    void AddGKSave() { ++gkSaves; }
+
     AbilityFlags GetCombinedAbilities() const { return abilities; }
+    // Reads the stored choice: indices of `celebrationNames` that parse and are in range; with
+    // nothing stored, the first three are chosen and stored.
+    void LoadCelebrations();
+    // One of the chosen celebrations at random; 0 with a warning when none is chosen.
+    int GetRandomSelectedCelebration();
     // Draws `number` on a jersey-number renderer (its first material's "_Number").
     void ChangeJerseyNumberPreview(render::MeshRenderer* renderer, int number) const;
 

@@ -1,6 +1,7 @@
 #include "scene/Court.h"
 
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "common/Team.h"
@@ -22,41 +23,32 @@ GameObject* Point(World& w, const std::string& name, Vec3 pos, GameObject* paren
     return o;
 }
 
-GameObject* Solid(World& w, const std::string& name, Vec3 pos, Shape shape, Layer layer, GameObject* parent,
-                  Material material = {}, bool trigger = false, Quat rot = Quat(1, 0, 0, 0)) {
-    GameObject* o = Point(w, name, pos, parent);
-    o->transform().SetRotation(rot);
-    o->SetLayer(static_cast<int>(layer));
-    ColliderDesc d;
-    d.shape = std::move(shape);
-    d.layer = layer;
-    d.isTrigger = trigger;
-    d.material = material;
-    o->AddComponent<Collider>(d);
-    return o;
-}
-
-GameObject* Box(World& w, const std::string& name, Vec3 centre, Vec3 half, Layer layer, GameObject* parent,
-                Material material = {}) {
-    return Solid(w, name, centre, Shape::Box(half), layer, parent, material);
-}
-
 // The rim: a ring of short capsules the ball really bounces off.
-Shape RimShape() {
+Shape RimShape(const SolidPart& part) {
     constexpr int kSegments = 16;
+    const float radius = part.size.x * 0.5f, tube = part.size.y * 0.5f;
     std::vector<ChildShape> parts;
-    const float segmentLength = 2.f * kRimRadius * std::sin(3.14159265f / kSegments);
+    const float segmentLength = 2.f * radius * std::sin(3.14159265f / kSegments);
     for (int i = 0; i < kSegments; ++i) {
         const float a = (i + 0.5f) * 360.f / kSegments;
         const float rad = glm::radians(a);
         ChildShape c;
-        c.shape = Shape::Capsule(kRimTube, segmentLength + 2.f * kRimTube);
-        c.position = Vec3(std::sin(rad), 0.f, std::cos(rad)) * kRimRadius * std::cos(3.14159265f / kSegments);
+        c.shape = Shape::Capsule(tube, segmentLength + 2.f * tube);
+        c.position = Vec3(std::sin(rad), 0.f, std::cos(rad)) * radius * std::cos(3.14159265f / kSegments);
         // Capsules run along local y: lay each one along the ring's tangent.
         c.rotation = math::FromEuler(Vec3(0.f, a, 0.f)) * math::FromEuler(Vec3(0.f, 0.f, 90.f));
         parts.push_back(c);
     }
     return Shape::Compound(std::move(parts));
+}
+
+Shape ShapeOf(const SolidPart& part) {
+    switch (part.shape) {
+        case PartShape::Ring: return RimShape(part);
+        case PartShape::Plane: return Shape::Plane(Vec3(0, 1, 0), part.centre.y);
+        case PartShape::Box: break;
+    }
+    return Shape::Box(part.Half());
 }
 
 // The keeper box's look in its own unit square (the object's scale sizes it): a light fill inside
@@ -92,32 +84,13 @@ void KeeperMarker(World& w, bool blue, GameObject* hoop) {
     gk->refPos = marker;
 }
 
-GameObject* BuildHoop(World& w, bool blue, GameObject* parent, CourtLinks& links) {
-    const Vec3 rim = RimCentre(blue);
-    const float away = blue ? 1.f : -1.f;  // from the court centre towards the baseline
-    GameObject* hoop = Point(w, blue ? "BlueHoop" : "RedHoop", rim, parent);
-    const Material rimMat{0.4f, 0.6f};
-    Solid(w, "Rim", rim, RimShape(), Layer::Default, hoop, rimMat);
-    const float boardX = rim.x + away * (kRimRadius + kBoardGap + kBoardSize.x);
-    Box(w, "Backboard", Vec3(boardX, kBoardBottom + kBoardSize.y * 0.5f, 0.f), kBoardSize * 0.5f,
-        Layer::Walls, hoop, Material{0.5f, 0.5f});
-    const float postX = boardX + away * 1.2f;
-    Box(w, "Post", Vec3(postX, (kBoardBottom + 0.5f) * 0.5f, 0.f),
-        Vec3(0.12f, (kBoardBottom + 0.5f) * 0.5f, 0.12f), Layer::Walls, hoop);
-    Box(w, "PostArm", Vec3((postX + boardX) * 0.5f, kBoardBottom + 0.4f, 0.f),
-        Vec3(std::fabs(postX - boardX) * 0.5f, 0.08f, 0.08f), Layer::Walls, hoop);
-    // The net: a volume the ball drops through (queries only).
-    Solid(w, "Net", rim - Vec3(0, 0.25f, 0), Shape::Box(Vec3(kRimRadius * 0.8f, 0.25f, kRimRadius * 0.8f)),
-          Layer::Default, hoop, {}, /*trigger=*/true);
-    // The aiming plane at the hoop's depth, across the court, for the crosshair ray.
-    GameObject* wall =
-        Solid(w, blue ? "BluePredictWall" : "RedPredictWall", Vec3(rim.x, 5.f, 0.f),
-              Shape::Box(Vec3(0.01f, 5.f, 5.f)), Layer::PredictWalls, hoop, {}, /*trigger=*/true);
-    GameObject* goal = Solid(w, blue ? "inGoalBlue" : "inGoalRed", rim - Vec3(0, kGoalVolumeDrop, 0),
-                             Shape::Box(kGoalVolumeHalf), Layer::Default, hoop, {}, /*trigger=*/true);
-    goal->transform().SetLocalScale(kGoalVolumeHalf * 2.f);  // the goal test reads the box's scale
+// The hoop's own pieces beyond its solid parts: the keeper box and the aiming point, and the links.
+void LinkHoop(World& w, bool blue, GameObject* hoop, CourtLinks& links) {
     KeeperMarker(w, blue, hoop);
-    GameObject* helper = Point(w, blue ? "inGoalBlueHelper" : "inGoalRedHelper", rim, hoop);
+    GameObject* helper = Point(w, blue ? "inGoalBlueHelper" : "inGoalRedHelper", RimCentre(blue), hoop);
+    GameObject* goal = w.Find(blue ? "inGoalBlue" : "inGoalRed");
+    goal->transform().SetLocalScale(kGoalVolumeHalf * 2.f);  // the goal test reads the box's scale
+    GameObject* wall = w.Find(blue ? "BluePredictWall" : "RedPredictWall");
     if (blue) {
         links.blueHoop = hoop;
         links.bluePredictWall = wall;
@@ -129,43 +102,22 @@ GameObject* BuildHoop(World& w, bool blue, GameObject* parent, CourtLinks& links
         links.inGoalRed = goal;
         links.inGoalRedHelper = helper;
     }
-    return hoop;
 }
 
-void BuildArena(World& w, GameObject* root) {
-    const Material floorMat{0.7f, 0.8f};
-    Solid(w, "Floor", Vec3(0), Shape::Plane(Vec3(0, 1, 0), 0.f), Layer::Ground, root, floorMat);
-    const float h = kWallHeight * 0.5f;
-    const Material wallMat{0.5f, 0.5f};
-    Box(w, "WallEast", Vec3(kWallX + 0.5f, h, 0), Vec3(0.5f, h, kWallZ + 1.f), Layer::Walls, root, wallMat);
-    Box(w, "WallWest", Vec3(-kWallX - 0.5f, h, 0), Vec3(0.5f, h, kWallZ + 1.f), Layer::Walls, root, wallMat);
-    Box(w, "WallNorth", Vec3(0, h, kWallZ + 0.5f), Vec3(kWallX + 1.f, h, 0.5f), Layer::Walls, root, wallMat);
-    Box(w, "WallSouth", Vec3(0, h, -kWallZ - 0.5f), Vec3(kWallX + 1.f, h, 0.5f), Layer::Walls, root, wallMat);
-    // Stands: rising tiers behind the walls (the crowd sits here), kept outside the ball's bounds.
-    for (int tier = 0; tier < 4; ++tier) {
-        const float y = 1.f + tier * 1.2f;
-        const float off = 2.f + tier * 1.5f;
-        const std::string n = std::to_string(tier);
-        Box(w, "StandNorth" + n, Vec3(0, y * 0.5f + tier * 0.3f, kWallZ + off), Vec3(kWallX, y * 0.5f, 0.75f),
-            Layer::Walls, root);
-        Box(w, "StandSouth" + n, Vec3(0, y * 0.5f + tier * 0.3f, -kWallZ - off),
-            Vec3(kWallX, y * 0.5f, 0.75f), Layer::Walls, root);
+void BuildSolids(World& w, const std::map<std::string, GameObject*>& parents) {
+    for (const SolidPart& part : Layout()) {
+        GameObject* o = Point(w, part.name, part.centre, parents.at(part.parent));
+        o->transform().SetRotation(part.rotation);
+        o->SetLayer(static_cast<int>(part.layer));
+        ColliderDesc d;
+        d.shape = ShapeOf(part);
+        d.layer = part.layer;
+        d.isTrigger = part.trigger;
+        d.material = part.surface;
+        // A plane carries its height in its shape: its object stays at the origin.
+        if (part.shape == PartShape::Plane) o->transform().SetPosition(Vec3(0.f));
+        o->AddComponent<Collider>(d);
     }
-}
-
-void BuildLobby(World& w, GameObject* root, CourtLinks& links) {
-    GameObject* lobby = Point(w, "Lobby", kLobby, root);
-    const Vec3 half = kLobbyHalfSize;
-    Box(w, "BalconyFloor", kLobby - Vec3(0, half.y, 0), half, Layer::Ground, lobby);
-    // Rails on all four sides: the character cannot leave the balcony.
-    const float railY = kLobby.y + kRailHeight * 0.5f;
-    const Vec3 railX(0.1f, kRailHeight * 0.5f, half.z);
-    const Vec3 railZ(half.x, kRailHeight * 0.5f, 0.1f);
-    Box(w, "RailWest", Vec3(kLobby.x - half.x, railY, kLobby.z), railX, Layer::Walls, lobby);
-    Box(w, "RailEast", Vec3(kLobby.x + half.x, railY, kLobby.z), railX, Layer::Walls, lobby);
-    Box(w, "RailFront", Vec3(kLobby.x, railY, kLobby.z - half.z), railZ, Layer::Walls, lobby);
-    Box(w, "RailBack", Vec3(kLobby.x, railY, kLobby.z + half.z), railZ, Layer::Walls, lobby);
-    links.startingSpawn = Point(w, "startingSpawn", kLobby, lobby);
 }
 
 void BuildPoints(World& w, GameObject* root, CourtLinks& links) {
@@ -198,10 +150,13 @@ CourtLinks BuildCourt(World& world) {
     CourtLinks links;
     world.BeginBuild();
     links.root = world.CreateObject("Court");
-    BuildArena(world, links.root);
-    BuildHoop(world, false, links.root, links);
-    BuildHoop(world, true, links.root, links);
-    BuildLobby(world, links.root, links);
+    GameObject* red = Point(world, "RedHoop", RimCentre(false), links.root);
+    GameObject* blue = Point(world, "BlueHoop", RimCentre(true), links.root);
+    GameObject* lobby = Point(world, "Lobby", kLobby, links.root);
+    BuildSolids(world, {{"Court", links.root}, {"RedHoop", red}, {"BlueHoop", blue}, {"Lobby", lobby}});
+    LinkHoop(world, false, red, links);
+    LinkHoop(world, true, blue, links);
+    links.startingSpawn = Point(world, "startingSpawn", kLobby, lobby);
     BuildPoints(world, links.root, links);
     world.EndBuild();
     return links;

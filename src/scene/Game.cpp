@@ -5,13 +5,22 @@
 
 namespace hw {
 
+namespace {
+
+void RegisterPlayerTemplate(World& world, const GameOptions& options) {
+    const std::optional<SkillStyle> style = options.style;
+    world.RegisterTemplate("PlayerTemplate", [style](World& w) { return BuildPlayerTemplate(w, style); });
+}
+
+}  // namespace
+
 void BuildGameScene(World& world, const GameOptions& options) {
-    if (!world.HasTemplate("PlayerTemplate")) world.RegisterTemplate("PlayerTemplate", BuildPlayerTemplate);
+    if (!world.HasTemplate("PlayerTemplate")) RegisterPlayerTemplate(world, options);
     BuildMatchScene(world, options);
 }
 
 void InstallGame(World& world, const GameOptions& options) {
-    world.RegisterTemplate("PlayerTemplate", BuildPlayerTemplate);
+    RegisterPlayerTemplate(world, options);
     world.SetSceneBuilder([options](World& w) { BuildGameScene(w, options); });
 }
 

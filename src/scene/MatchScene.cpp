@@ -19,11 +19,14 @@
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/SceneCamera.h"
 #include "player/CameraShake.h"
+#include "presentation/AdaptiveMusicManager.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "profile/CustomizationManager.h"
+#include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
+#include "scene/MatchLog.h"
 #include "scene/models/CharacterModel.h"
 
 // Sections: [sounds] [helpers] [ball] [match object] [the scene]
@@ -152,7 +155,11 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     gm.isDesktop = [opts = Ref<Options>(h.options)] { return opts && opts->IsPC; };
     auto* audio = Helper<AudioManager>(w, "AudioManager");
     // The profile the user's character takes its looks from, in the drawn model's skin tones.
-    Helper<CustomizationManager>(w, "CustomizationManager")->curSkinColors = render::CharacterModel::SkinColors();
+    auto* profile = Helper<CustomizationManager>(w, "CustomizationManager");
+    profile->curSkinColors = render::CharacterModel::SkinColors();
+    profile->celebrationNames = CelebrationNames();
+    profile->LoadCelebrations();
+    Helper<AdaptiveMusicManager>(w, "AdaptiveMusic");
     gm.spectators = w.CreateObject("Spectators");
     auto* sentiment = Helper<CrowdSentiment>(w, "CrowdController");
     sentiment->spectators = gm.spectators;
@@ -160,6 +167,7 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     audio->Follow(gm.events);
     h.menu = w.CreateObject("Menu")->AddComponent<UIGameMenu>(options.codeSeed);
     Helper<CrazyAds>(w, "CrazyAds")->Follow(gm.events);
+    Helper<MatchLog>(w, "MatchLog")->Follow(gm.events);
     Helper<YodoAds>(w, "YodoAds");
     // The camera the characters find: behind the court centre, on a holder that shakes.
     GameObject* holder = w.CreateObject("CamHolder");

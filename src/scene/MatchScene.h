@@ -1,11 +1,13 @@
 #pragma once
 // The match scene on top of the court: the GameManager and the Ball (scene network objects with
 // fixed ids), the hoop attractors, the camera, the HUD widget models, and the scene-wide helpers
-// (options, sound table, crowd, menu, ad wrappers), all linked as the match reads them.
+// (options, sound table, crowd, menu, ad wrappers, the event log's match lines), all linked as the
+// match reads them.
 #include <optional>
 
 #include "netdecl/GameDecl.h"
 #include "scene/Court.h"
+#include "skills/SkillStyle.h"
 
 namespace hw {
 
@@ -23,6 +25,8 @@ struct GameOptions {
     // Seeds the menu's room codes and default nicknames; 0: taken from the world's seed, so they
     // repeat with it.
     std::uint64_t codeSeed = 0;
+    // The style the local characters play in place of the stored one (a bot keeps its own).
+    std::optional<SkillStyle> style;
 };
 
 struct MatchScene {

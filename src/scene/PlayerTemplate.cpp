@@ -102,6 +102,14 @@ void BuildHitVolumes(World& w, GameObject* root, Player& p) {
     // The block boxes are on exactly while their animation windows are.
     p.anim->BindWindow(character_anim::kBlockMiddleHitbox, p.BlockMiddleHitbox);
     p.anim->BindWindow(character_anim::kBlockUpHitbox, p.BlockUpHitbox);
+    // What the skills' searches for characters find: the body on the player-check layer.
+    GameObject* check = Child(w, root, "PlayerCheck", Vec3(0.0f, 0.95f, 0.0f));
+    ColliderDesc body;
+    body.shape = Shape::Box(Vec3(0.4f, 0.95f, 0.4f));
+    body.layer = Layer::PlayerCheck;
+    body.isTrigger = true;
+    check->SetLayer(static_cast<int>(Layer::PlayerCheck));
+    check->AddComponent<Collider>(body);
     p.ClientPrediction = Child(w, root, "ClientPrediction", Vec3(0.0f), false);
     p.SphereClientPrediction = Child(w, root, "SphereClientPrediction", Vec3(0.0f), false);
 }
@@ -137,7 +145,7 @@ void BuildLabels(World& w, GameObject* root, Player& p) {
 }  // namespace
 
 // ------------------------------------------------------------------------------[template]
-GameObject* BuildPlayerTemplate(World& world) {
+GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     GameObject* root = world.CreateObject("Player");
     root->AddComponent<NetworkObject>();
     root->AddComponent<NetworkTransform>()->rotation = RotationSync::Yaw;
@@ -149,6 +157,9 @@ GameObject* BuildPlayerTemplate(World& world) {
     p->playerInput = input;
     p->skill = root->AddComponent<SkillPlayer>();
     p->skill->player = p;
+    p->skill->sessionStyle = style;
+    // The team-mates a pass may home on: a wide box reaching 18 ahead of the body.
+    p->skill->detectPlayerBox = Volume(world, root, "detectPlayerBox", Vec3(0.0f, 1.0f, 9.5f), Vec3(9.0f, 4.0f, 19.0f));
     BuildModel(world, root, *p);
     BuildBallPoints(world, root, *p);
     BuildHitVolumes(world, root, *p);

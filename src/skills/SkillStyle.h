@@ -2,6 +2,7 @@
 // A character's skill style: which dash, trick shots and special moves it has. Stored by name.
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace hw {
@@ -26,5 +27,7 @@ enum class SkillStyle : std::int32_t {
 
 std::string_view SkillStyleName(SkillStyle style);
 std::optional<SkillStyle> ParseSkillStyle(std::string_view name);
+// Every name, in order, comma-separated (for messages that list the choices).
+std::string SkillStyleNames();
 
 }  // namespace hw

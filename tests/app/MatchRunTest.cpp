@@ -55,7 +55,7 @@ std::vector<json> Named(const std::vector<json>& events, std::string_view ev) {
 }
 
 std::string ScriptFile(const std::string& name, const char* text) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = test::OwnTempPath(name);
     std::ofstream(path) << text;
     return path;
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -52,6 +53,18 @@ TEST(GameProgram, ASessionNameOverItsLimitIsABadCommandLineNamingTheLimit) {
     EXPECT_EQ(r.out, "");
 }
 
+TEST(GameProgram, AStyleIsOneOfTheTableOrABadCommandLineNamingThem) {
+    auto bad = RunProgram(Game(), {"--headless", "--style", "Wizard"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err,
+              "hoopwire: --style: Wizard is not a style; one of None, Breakthrough, Clutch, Wall, Sleight, "
+              "Marksman, Playmaker, Trickster, Dunker, Phantom, AngkleBreaker, Fakeout, Anchor, DoubleTime, "
+              "Zone (see --help)\n");
+    auto good = RunProgram(Game(), {"--headless", "--seconds", "0.5", "--style", "Trickster", "--profile", ":memory:"},
+                           60.0);
+    EXPECT_EQ(good.status, 0) << good.err;
+}
+
 TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     auto r = RunProgram(
         Game(),
@@ -62,10 +75,12 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     int count = 0;
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
-        if (line.find("\"ev\":\"session_started\"") != std::string::npos) first = line;
+        if (count == 0) first = line;
         last = line;
         ++count;
     }
+    // The session's own line opens it, before its players, its sides and its start.
+    EXPECT_NE(first.find("\"ev\":\"session_started\""), std::string::npos) << r.out;
     EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
@@ -100,7 +115,7 @@ TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
 }
 
 TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
-    const std::string path = ::testing::TempDir() + "hoopwire-bad-input.txt";
+    const std::string path = OwnTempPath("hoopwire-bad-input.txt");
     {
         std::ofstream f(path);
         f << "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n";
@@ -115,7 +130,7 @@ TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
 
 TEST(GameProgram, WindowBuildWritesAScreenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (./test.sh runs the tests under Xvfb)";
-    const std::string png = ::testing::TempDir() + "hoopwire-window.png";
+    const std::string png = OwnTempPath("hoopwire-window.png");
     std::remove(png.c_str());
     auto r = RunProgram(Game(), {"--frames", "5", "--screenshot", png, "--profile", ":memory:"}, 120.0);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -148,7 +163,8 @@ TEST(GameProgram, HeadlessSessionLoadsNoWindowLibrary) {
 // A window run whose module is missing names what it looked for and how to play without it.
 TEST(GameProgram, WindowWithoutItsModuleSaysSoAndFails) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "hoopwire-no-window";
+    // Its own folder per run: other test runs on this machine copy the program too.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("hoopwire-no-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path lone = dir / "hoopwire";

@@ -45,7 +45,7 @@ const State& At(const std::vector<State>& states, double t) {
 }
 
 TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
-    const std::string path = ::testing::TempDir() + "hoopwire-run-input.txt";
+    const std::string path = OwnTempPath("hoopwire-run-input.txt");
     {
         std::ofstream f(path);
         f << "# towards the Blue hoop, then across the court\n"
@@ -74,6 +74,65 @@ TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
     EXPECT_NEAR(three.z, one.z, 0.3);
     EXPECT_GT(six.z - four.z, 4.0) << "then along +z";
     EXPECT_NEAR(six.x, four.x, 0.5);
+}
+
+// `--style`: the scripted character takes the ball and shoots; its own shot animation is logged
+// and the ball leaves its hands.
+TEST(ScriptedRun, AStyleGivenOnTheCommandLineShootsItsOwnCloseAndLongShots) {
+    const std::string inputs = std::string(HOOPWIRE_SOURCE_DIR) + "/tests/app/input/";
+    for (auto [script, anim] : {std::pair{"shot-close.txt", "AS_Shot_Roll"}, {"shot-long.txt", "AS_Shot_FadeAway"}}) {
+        SCOPED_TRACE(script);
+        auto r = RunProgram(ProgramPath("hoopwire"),
+                            {"--headless", "--mode", "single", "--bots", "0:0", "--seconds", "10", "--events", "-",
+                             "--profile", ":memory:", "--input", inputs + script, "--style", "Marksman"},
+                            60.0);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(r.out);
+        std::string line;
+        double shotAt = -1;
+        while (std::getline(lines, line)) {
+            const auto j = nlohmann::json::parse(line, nullptr, false);
+            if (!j.is_discarded() && j.value("ev", "") == "anim" && j.value("name", "") == anim &&
+                !j.value("replay", true))
+                shotAt = j.value("t", 0.0);
+        }
+        ASSERT_GT(shotAt, 0.0) << "no " << anim;
+        const auto states = LocalStates(r.out);
+        ASSERT_FALSE(states.empty());
+        EXPECT_TRUE(At(states, shotAt + 0.15).holding) << "held until the release";
+        EXPECT_FALSE(At(states, shotAt + 1.2).holding) << "thrown";
+    }
+}
+
+// The scripted character picks the ball up at the centre, carries it to the Red hoop and dunks:
+// the log has the scorer's notice with the shot's value, after the goal is accepted.
+TEST(ScriptedRun, AScriptedDunkLogsTheScorersNotice) {
+    const std::string path = OwnTempPath("hoopwire-goal-input.txt");
+    {
+        std::ofstream f(path);
+        f << "0.0 look 0 -90\n"
+             "4.2 axis Vertical 1\n"
+             "8.8 axis Vertical 0\n"
+             "9.0 button Fire1 down\n"
+             "9.1 button Fire1 up\n";
+    }
+    auto r = RunProgram(ProgramPath("hoopwire"),
+                        {"--headless", "--mode", "single", "--seconds", "11", "--events", "-", "--profile",
+                         ":memory:", "--input", path},
+                        60.0);
+    std::remove(path.c_str());
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::string line, notice;
+    bool goal = false;
+    while (std::getline(lines, line)) {
+        const auto j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded()) continue;
+        if (j.value("ev", "") == "goal") goal = j.value("blueScored", false);
+        if (j.value("ev", "") == "notice" && notice.empty()) notice = j.value("text", "");
+    }
+    EXPECT_TRUE(goal) << r.out;
+    EXPECT_EQ(notice, "2 POINTER +400\n\n") << "alone, the scorer line is empty";
 }
 
 }  // namespace

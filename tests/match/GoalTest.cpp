@@ -150,8 +150,9 @@ TEST_F(GoalSolo, AGoalAnnouncesItsStepsInOrderAndAGoneListenerHearsNothing) {
     g.world->Destroy(&HudOf(gm).gameObject());
     g.Step();
     EXPECT_EQ(e.notice.listenerCount(), hudListeners - 1);
+    const std::size_t notices = EventsIn(*g.world, "notice").size();  // the goal's own among them
     gm.Notification("PASS +100", 1.0f);
-    EXPECT_EQ(EventsIn(*g.world, "notice").size(), 1u);
+    EXPECT_EQ(EventsIn(*g.world, "notice").size(), notices + 1);
 }
 
 TEST_F(GoalSolo, ABallDroppedThroughTheRimScoresAndNobodyOnTheConcedingSideLeavesItAtRest) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "match/Ball.h"
@@ -62,16 +63,30 @@ struct Court {
     }
 };
 
-TEST(Dunk, FromCloseInFrontTheSlamDropsTheBallThroughTheRimForTwoPoints) {
+// Feet `out` units from under the rim, `degrees` off the court axis (90: beside the rim).
+Vec3 FeetOut(float out, float degrees) {
+    const float a = glm::radians(degrees);
+    return kRim + Vec3(out * std::cos(a), -3.05f, out * std::sin(a));
+}
+
+// Wherever the holder stands within the dunk band, the slam reaches the rim: the drawn body's
+// fixed leap would carry the ball past it from under the rim or from the side.
+TEST(Dunk, FromAnywhereInTheBandTheSlamDropsTheBallThroughTheRimForTwoPoints) {
     struct Row {
         const char* what;
         Vec3 feet;
         Vec3 look;  // where the camera looks
     } rows[] = {
-        {"two units out", kRim + Vec3(2.0f, -3.05f, 0.0f), kRim},
-        {"three units out, looking above the rim", kRim + Vec3(3.0f, -3.05f, 0.0f), kRim + Vec3(0, 1, 0)},
-        {"3.9 out, the edge of the dunk band", kRim + Vec3(3.9f, -3.05f, 0.0f), kRim},
-        {"three units out, 15 degrees off the court axis", kRim + Vec3(2.9f, -3.05f, 0.78f), kRim},
+        {"0.3 out, under the rim", FeetOut(0.3f, 0), kRim},
+        {"0.8 out", FeetOut(0.8f, 0), kRim},
+        {"1.5 out", FeetOut(1.5f, 0), kRim},
+        {"two units out", FeetOut(2.0f, 0), kRim},
+        {"three units out, looking above the rim", FeetOut(3.0f, 0), kRim + Vec3(0, 1, 0)},
+        {"3.9 out, the edge of the dunk band", FeetOut(3.9f, 0), kRim},
+        {"three units out, 15 degrees off the court axis", FeetOut(3.0f, 15), kRim},
+        {"one unit out beside the rim (90 degrees)", FeetOut(1.0f, 90), kRim},
+        {"two units out at 80 degrees", FeetOut(2.0f, 80), kRim},
+        {"two units out at -80 degrees", FeetOut(2.0f, -80), kRim},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -98,6 +113,8 @@ TEST(Dunk, FromCloseInFrontTheSlamDropsTheBallThroughTheRimForTwoPoints) {
         ASSERT_GT(releasedAt, 0.0f) << "the dunk never let go";
         EXPECT_NEAR(releasedAt, 0.423f, 0.04f) << "after the dunk's wind-up";
         EXPECT_GT(release.y, kRim.y + 0.1f) << "the slam holds the ball above the rim";
+        EXPECT_LT(glm::length(Vec2(release.x - kRim.x, release.z - kRim.z)), 0.46f)
+            << "the hands come up over the ring, not past it or short of it";
         EXPECT_GT(highestHeld, kRim.y) << "the ball rose in the hands";
         EXPECT_TRUE(entered) << "the ball passed through the goal volume";
         EXPECT_TRUE(c.g.world->log().Contains("goal volume of Red's hoop: report in"));

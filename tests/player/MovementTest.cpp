@@ -10,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/kcc/KCC.h"
 #include "player/Player.h"
+#include "profile/CustomizationManager.h"
 #include "player/PlayerInput.h"
 #include "skills/SkillPlayer.h"
 #include "support/GameRig.h"
@@ -314,14 +315,25 @@ TEST_F(Movement, ACelebrationIsCarriedByItsRootMotionNotTheStick) {
     Settle(me, 90.0f);
     in->_input.LookRotation = Vec2(0.0f, 0.0f);
     const Vec3 at = me->transform().position();
-    me->Celebrating = true;
-    me->anim->animator().Play("Knee Slide");
+    CustomizationManager& profile = *CustomizationManager::Instance(*g.world);
+    profile.selectedCelebrationsIndex = {2};
+    ASSERT_EQ(profile.celebrationNames.at(2), "Knee Slide");
+    me->Celebrate();
+    ASSERT_TRUE(me->Celebrating);
+    ASSERT_NE(me->RM, nullptr);
     Hold({Key::S});  // backwards, towards -z
     g.StepSeconds(0.9);
     const Vec3 moved = me->transform().position() - at;
+    EXPECT_EQ(me->anim->animator().CurrentStateInfo(0).name, "Knee Slide");
     EXPECT_GT(moved.x, 0.8f) << "slid the way the body faces";
     EXPECT_NEAR(moved.z, 0.0f, 0.05f);
-    me->Celebrating = false;
+    EXPECT_LT(glm::length(me->anim->transform().localPosition()), 0.05f)
+        << "the body model stays on the character; the character itself travels";
+    g.StepSeconds(3.0);  // 3.8 s in all
+    EXPECT_FALSE(me->Celebrating);
+    EXPECT_EQ(me->RM, nullptr);
+    EXPECT_FALSE(me->anim->hasRootMotionHandler()) << "the root motion goes back to the animator";
+    EXPECT_EQ(me->anim->animator().CurrentStateInfo(0).name, "NormalMovement");
 }
 
 // ----------------------------------------------------------------------------------- facing

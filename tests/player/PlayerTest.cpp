@@ -183,7 +183,7 @@ TEST_F(PlayerTest, TheKeeperLockNoticeShowsForASecondOnHumansOnly) {
     EXPECT_FALSE(locked->activeSelf());
 }
 
-TEST(PlayerProfile, TheProfilesLooksArePublishedAndTheJerseyKeepsTheSpawnSide) {
+TEST(PlayerProfile, TheProfilesLooksArePublishedAndTheJerseyWearsTheSide) {
     SoloGame g;
     World& w = *g.world;
     w.BeginBuild();

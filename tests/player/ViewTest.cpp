@@ -169,6 +169,7 @@ TEST_F(ViewNetTest, ARemoteCharactersIconShowsItsPing) {
 }
 
 TEST_F(ViewNetTest, ARemoteCharactersAnimatorFollowsItsDrawnMotion) {
+    Side(*b, true);  // on the court, with room to run ahead
     Player* runner = Own(*b);
     Vec3 at = runner->transform().position();
     const Vec3 step = runner->transform().forward() * (3.0f * kFrame);  // 3 m/s straight ahead

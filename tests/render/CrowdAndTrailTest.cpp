@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "scene/models/BallTrail.h"
+#include "scene/CourtLayout.h"
 #include "scene/models/CrowdModel.h"
 #include "scene/models/Models.h"
 
@@ -54,8 +55,8 @@ TEST(CrowdModel, SpectatorsSitOnSeatsAndFreeSeatsAreTheRest) {
                 1e-9);
     // Nobody sits where the lobby balcony would cut through them.
     for (const SeatPlace& s : StandSeats()) {
-        if (std::abs(s.position.x) < arena::kLobbyHalfX && s.position.z > arena::kLobbyMinZ) {
-            EXPECT_LT(s.position.y + 1.0f, arena::kLobbyCenter.y - 0.3f);
+        if (std::abs(s.position.x) < court::kLobbyHalfX && s.position.z > court::kLobbyMinZ) {
+            EXPECT_LT(s.position.y + 1.0f, court::kLobby.y - 0.3f);
         }
     }
 }

@@ -510,6 +510,14 @@ Pose PhysicsWorld::ColliderPose(ColliderId id) const {
     return Pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
 }
 
+std::pair<Vec3, Vec3> PhysicsWorld::ColliderBounds(ColliderId id) const {
+    const PhysicsEntry* e = impl_->Find(id);
+    if (!e) return {};
+    btVector3 lo, hi;
+    e->object->getCollisionShape()->getAabb(e->object->getWorldTransform(), lo, hi);
+    return {FromBt(lo), FromBt(hi)};
+}
+
 void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
     PhysicsEntry* e = impl_->Find(id);
     if (!e || e->enabled == enabled) return;

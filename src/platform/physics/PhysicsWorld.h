@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hw {
@@ -168,6 +169,8 @@ public:
     // For a body's collider: a kinematic body moves there (MoveKinematic), a dynamic one jumps.
     void SetColliderPose(ColliderId id, Vec3 position, Quat rotation);
     Pose ColliderPose(ColliderId id) const;
+    // The world-space box Bullet keeps around the collider (a plane's reaches to the far limit).
+    std::pair<Vec3, Vec3> ColliderBounds(ColliderId id) const;
     void SetColliderEnabled(ColliderId id, bool enabled);  // disabled: out of the world entirely
     bool IsColliderEnabled(ColliderId id) const;
     void SetLayer(ColliderId id, Layer layer);

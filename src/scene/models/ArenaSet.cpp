@@ -33,4 +33,12 @@ void ArenaSet::Emit(RenderList& list, bool withCrowd) const {
     if (withCrowd) crowd_.Emit(list);
 }
 
+Bounds ArenaSet::SolidBounds(std::string_view part) const {
+    Bounds b;
+    for (const Model* m : {&court_, &arena_, &lobby_, &redHoop_, &blueHoop_})
+        for (const ModelPart& p : m->parts)
+            if (p.solid == part) b.Add(p.mesh->ComputeBounds().Transformed(p.local));
+    return b;
+}
+
 }  // namespace hw::render

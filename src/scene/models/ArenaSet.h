@@ -2,6 +2,7 @@
 // The arena as both the window's world view and the showcase draw it: court, stands and roof,
 // lobby balcony, both hoops and the crowd in the seats, with the scoreboard's screen.
 #include <cstdint>
+#include <string_view>
 
 #include "scene/models/CrowdModel.h"
 #include "scene/models/Models.h"
@@ -18,6 +19,8 @@ public:
     void SetScore(int scoreRed, int scoreBlue);
     // Without the crowd every seat is drawn empty.
     void Emit(RenderList& list, bool withCrowd = true) const;
+    // Where the drawn meshes of a court layout part are, in the world (empty for an unseen part).
+    Bounds SolidBounds(std::string_view part) const;
 
 private:
     Model court_, arena_, lobby_, redHoop_, blueHoop_;

@@ -8,10 +8,12 @@
 // [SECTION] Hoop, ball, lobby, blob shadow
 // [SECTION] Lighting
 #include "scene/models/Models.h"
+#include "scene/CourtLayout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 
 #include "platform/render/Geometry.h"
@@ -20,7 +22,7 @@
 
 namespace hw::render {
 
-using namespace arena;
+using namespace court;
 
 namespace {
 
@@ -101,13 +103,6 @@ StandSide Side(int i) {
         default:
             return {{-kWallX, 0, 0}, {-1, 0, 0}, {0, 0, 1}, 2 * kWallZ, 90.0f};  // west, Red's end
     }
-}
-
-float RowTop(int row) {
-    return kFirstRowHeight + float(row) * kRowRise;
-}
-float StandDepth() {
-    return kStandGap + float(kStandRows) * kRowDepth;
 }
 
 // [SECTION] Textures ---------------------------------------------------------------------------
@@ -251,7 +246,7 @@ std::shared_ptr<Texture> ScoreboardTexture(int scoreRed, int scoreBlue) {
 
 void Model::Add(std::string name, std::shared_ptr<Mesh> mesh, std::shared_ptr<Material> material,
                 bool castShadow, const glm::mat4& local) {
-    parts.push_back({std::move(name), std::move(mesh), std::move(material), local, castShadow, 0.0f});
+    parts.push_back({std::move(name), {}, std::move(mesh), std::move(material), local, castShadow, 0.0f});
 }
 
 ModelPart* Model::Find(std::string_view name) {
@@ -288,7 +283,7 @@ void KeyLines(MeshBuilder& b, float side) {  // side -1: Red's end, +1: Blue's
         b.Ring(kFreeThrowRadius - kLine / 2, kFreeThrowRadius + kLine / 2, 3, out + 180.0f + i * 22.5f + 4.0f,
                12.0f, At(ft, kLineY, 0));
     // Three-point arc around the rim, meeting the sidelines; restricted-area arc under the rim.
-    const float rimX = side * kRimX;
+    const float rimX = side * kHoopX;
     b.Ring(kThreePointRadius - kLine / 2, kThreePointRadius + kLine / 2, 96, out, 180.0f,
            At(rimX, kLineY, 0));
     b.Ring(2.5f - kLine / 2, 2.5f + kLine / 2, 24, out, 180.0f, At(rimX, kLineY, 0));
@@ -353,14 +348,17 @@ Model BuildCourt() {
     fb.Plane({2 * kCourtHalfLength, 2 * kCourtHalfWidth}, {6, 4},
              {2 * kCourtHalfLength / 4, 2 * kCourtHalfWidth / 4});
     m.Add("Floor", fb.BuildShared(), floor, false);
+    m.parts.back().solid = "Floor";
 
     // Painted areas keep the boards' grain under the paint.
     auto grain = std::make_shared<Texture>(WoodGrainImage(512));
     auto sideApron = LitTextured(wood, glm::vec4(0.62f, 0.5f, 0.42f, 1.0f));
     sideApron->SetFloat("_Glossiness", 0.5f);
     m.Add("ApronSides", Apron(false), sideApron, false);
+    m.parts.back().solid = "Floor";
     auto endApron = LitTextured(grain, glm::vec4(0.16f, 0.17f, 0.24f, 1.0f));
     m.Add("ApronEnds", Apron(true), endApron, false);
+    m.parts.back().solid = "Floor";
 
     auto redPaint = LitTextured(grain, glm::vec4(glm::vec3(TeamColor(Team::Red)) * 0.95f, 1.0f));
     auto bluePaint = LitTextured(grain, glm::vec4(glm::vec3(TeamColor(Team::Blue)) * 0.95f, 1.0f));
@@ -412,7 +410,7 @@ std::vector<SeatPlace> StandSeats() {
                 const glm::vec3 p = side.wall + side.out * out + side.along * a + glm::vec3(0, y, 0);
                 // The balcony floor is at 5.7 m: its rows stay empty.
                 const bool underLobby =
-                    s == 0 && std::abs(p.x) < kLobbyHalfX + 0.5f && y + 1.0f > kLobbyCenter.y - 0.3f;
+                    s == 0 && std::abs(p.x) < kLobbyHalfX + 0.5f && y + 1.0f > kLobby.y - 0.3f;
                 if (underLobby) continue;
                 const bool red = (s == 3) || (s < 2 && p.x < 0.0f);
                 seats.push_back({p, side.yawDeg, row, red});
@@ -421,40 +419,6 @@ std::vector<SeatPlace> StandSeats() {
     }
     return seats;
 }
-
-namespace {
-
-std::shared_ptr<Mesh> StandSteps() {
-    MeshBuilder b;
-    for (int s = 0; s < kSides; ++s) {
-        const StandSide side = Side(s);
-        const bool alongX = side.along.x != 0.0f;
-        for (int row = 0; row < kStandRows; ++row) {
-            const float h = RowTop(row);
-            const glm::vec3 c =
-                side.wall + side.out * (kStandGap + (float(row) + 0.5f) * kRowDepth) + glm::vec3(0, h / 2, 0);
-            const glm::vec3 size =
-                alongX ? glm::vec3(side.length, h, kRowDepth) : glm::vec3(kRowDepth, h, side.length);
-            b.Color(glm::vec3(row % 2 ? 0.3f : 0.34f, row % 2 ? 0.31f : 0.35f, row % 2 ? 0.35f : 0.39f));
-            b.Box(size, At(c.x, c.y, c.z), kBoxAll & ~kBoxBottom);
-        }
-        // The gap between the wall and the first row.
-        const glm::vec3 g = side.wall + side.out * (kStandGap / 2) + glm::vec3(0, 0.02f, 0);
-        b.Color(glm::vec3(0.2f, 0.21f, 0.24f));
-        b.Box(alongX ? glm::vec3(side.length, 0.04f, kStandGap) : glm::vec3(kStandGap, 0.04f, side.length),
-              At(g.x, g.y, g.z));
-    }
-    // Corner blocks between the sides.
-    const float d = StandDepth();
-    b.Color(glm::vec3(0.16f, 0.17f, 0.2f));
-    for (float sx : {-1.0f, 1.0f})
-        for (float sz : {-1.0f, 1.0f})
-            b.Box({d, RowTop(kStandRows - 1), d},
-                  At(sx * (kWallX + d / 2), RowTop(kStandRows - 1) / 2, sz * (kWallZ + d / 2)));
-    return b.BuildShared();
-}
-
-}  // namespace
 
 std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats) {
     MeshBuilder b;
@@ -470,17 +434,6 @@ std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats) {
 
 namespace {
 
-std::shared_ptr<Mesh> Walls() {
-    MeshBuilder b;
-    b.Color(glm::vec3(0.08f, 0.09f, 0.12f));
-    const float t = 0.3f, h = kWallHeight;
-    for (float s : {-1.0f, 1.0f}) {
-        b.Box({t, h, 2 * kWallZ + 2 * t}, At(s * (kWallX + t / 2), h / 2, 0));
-        b.Box({2 * kWallX, h, t}, At(0, h / 2, s * (kWallZ + t / 2)));
-    }
-    return b.BuildShared();
-}
-
 std::shared_ptr<Mesh> LedFaces(bool longSides) {
     MeshBuilder b;
     const float h = 0.8f, y = kWallHeight * 0.5f, inset = 0.01f;
@@ -489,29 +442,6 @@ std::shared_ptr<Mesh> LedFaces(bool longSides) {
             FacingQuad(b, {0, y, s * (kWallZ - inset)}, {0, 0, -s}, 2 * kWallX - 0.6f, h);
         else
             FacingQuad(b, {s * (kWallX - inset), y, 0}, {-s, 0, 0}, 2 * kWallZ - 0.6f, h);
-    }
-    return b.BuildShared();
-}
-
-std::shared_ptr<Mesh> Shell() {
-    MeshBuilder b;
-    const float d = StandDepth(), top = 24.0f;
-    const float ox = kWallX + d, oz = kWallZ + d;
-    b.Color(glm::vec3(0.07f, 0.08f, 0.11f));
-    for (float s : {-1.0f, 1.0f}) {  // back walls up to the roof
-        b.Box({1.0f, top, 2 * oz + 2}, At(s * (ox + 0.5f), top / 2, 0));
-        b.Box({2 * ox + 2, top, 1.0f}, At(0, top / 2, s * (oz + 0.5f)));
-    }
-    b.Color(glm::vec3(0.035f, 0.04f, 0.055f));
-    b.Box({2 * ox + 2, 0.5f, 2 * oz + 2}, At(0, top + 0.25f, 0));  // roof
-    // Roof beams, so the dark above the rig has some structure.
-    b.Color(glm::vec3(0.09f, 0.1f, 0.13f));
-    for (int i = -4; i <= 4; ++i) b.Box({0.5f, 1.2f, 2 * oz}, At(float(i) * 10.0f, top - 0.6f, 0));
-    // A dark band of suites and a bright rail above the top rows.
-    b.Color(glm::vec3(0.12f, 0.13f, 0.17f));
-    for (float s : {-1.0f, 1.0f}) {
-        b.Box({0.6f, 2.2f, 2 * oz}, At(s * (ox - 0.3f), 8.6f, 0));
-        b.Box({2 * ox, 2.2f, 0.6f}, At(0, 8.6f, s * (oz - 0.3f)));
     }
     return b.BuildShared();
 }
@@ -594,7 +524,7 @@ Image BannerArt(const glm::vec3& team, std::string_view text) {
 
 Model BuildArena() {
     Model m;
-    m.Add("Walls", Walls(), Material::Lit(glm::vec4(1.0f)), true);
+    AddSolids(m, "Court");
     auto led = std::make_shared<Texture>(LedBoardImage());
     auto ledLong = Material::Unlit(glm::vec4(1.0f));
     ledLong->SetTexture("_MainTex", led);
@@ -603,15 +533,9 @@ Model BuildArena() {
     ledShort->SetTextureScale("_MainTex", {4.0f, 1.0f});
     m.Add("LedBoardsLong", LedFaces(true), ledLong, false);
     m.Add("LedBoardsEnds", LedFaces(false), ledShort, false);
-    auto concrete = Material::Lit(glm::vec4(1.0f));
-    concrete->SetFloat("_Specular", 0.05f);
-    m.Add("Stands", StandSteps(), concrete, false);
     auto seatMat = Material::Lit(glm::vec4(1.0f));
     seatMat->SetFloat("_Glossiness", 0.6f);
     m.Add("Seats", SeatsMesh(StandSeats()), seatMat, false);
-    auto shell = Material::Lit(glm::vec4(1.0f));
-    shell->SetFloat("_Specular", 0.0f);
-    m.Add("Shell", Shell(), shell, false);
     m.Add("Rig", Rig(), Material::Lit(glm::vec4(1.0f)), false);
     m.Add("RigLamps", RigLamps(), Material::Unlit(glm::vec4(1.0f, 0.96f, 0.85f, 1.0f)), false);
     auto screen = Material::Unlit(glm::vec4(1.0f));
@@ -635,61 +559,126 @@ Model BuildArena() {
 
 namespace {
 
-// Built facing +x (towards the court) with the rim centre above the origin.
-void HoopParts(Model& m, const glm::vec4& team) {
-    const float rimY = kRimY, board = kBackboardX - kRimX;  // rim centre to glass
-    auto rimMat = Material::Lit(glm::vec4(1.0f, 0.36f, 0.05f, 1.0f));
-    rimMat->SetFloat("_Glossiness", 0.75f);
-    rimMat->SetFloat("_Specular", 0.8f);
-    MeshBuilder rim;
-    rim.Torus(kRimRadius, 0.02f, 40, 8, At(0, rimY, 0));
-    rim.Box({board - kRimRadius + 0.04f, 0.04f, 0.14f}, At(-(kRimRadius + board) / 2, rimY - 0.01f, 0));
-    for (int i = 0; i < 12; ++i) {  // the hooks that hold the net
-        const float a = glm::two_pi<float>() * float(i) / 12.0f;
-        rim.Box({0.02f, 0.035f, 0.02f}, At(std::sin(a) * kRimRadius, rimY - 0.03f, std::cos(a) * kRimRadius));
+// The materials of the layout's looks; the parts' colours tint them.
+std::shared_ptr<Material> LookMaterial(court::Look look) {
+    using court::Look;
+    auto m = Material::Lit(glm::vec4(1.0f));
+    switch (look) {
+        case Look::Stand: m->SetFloat("_Specular", 0.05f); break;
+        case Look::Shell: m->SetFloat("_Specular", 0.0f); break;
+        case Look::Rim:
+            m->SetFloat("_Glossiness", 0.75f);
+            m->SetFloat("_Specular", 0.8f);
+            break;
+        case Look::Pad: m->SetFloat("_Glossiness", 0.2f); break;
+        case Look::Rail:
+            m->SetFloat("_Glossiness", 0.8f);
+            m->SetFloat("_Specular", 0.7f);
+            break;
+        default: break;
     }
-    m.Add("Rim", rim.BuildShared(), rimMat, true);
+    return m;
+}
 
-    // Glass with a white frame and the shooter's square above the rim.
-    const float bw = kBackboardWidth, bh = kBackboardHeight, bottom = rimY - 0.15f, bx = -board - 0.02f;
-    MeshBuilder glass;
-    glass.Box({0.03f, bh, bw}, At(bx, bottom + bh / 2, 0));
-    auto glassMat = Material::Lit(glm::vec4(0.75f, 0.88f, 1.0f, 0.22f));
-    glassMat->blend = BlendMode::Alpha;
-    glassMat->depthWrite = false;
-    glassMat->SetFloat("_Glossiness", 0.9f);
-    glassMat->SetFloat("_Specular", 1.0f);
-    m.Add("Backboard", glass.BuildShared(), glassMat, false);
-    MeshBuilder frame;
-    const float t = 0.05f, fx = bx + 0.005f;
-    frame.Box({0.05f, t, bw}, At(fx, bottom + t / 2, 0));
-    frame.Box({0.05f, t, bw}, At(fx, bottom + bh - t / 2, 0));
-    frame.Box({0.05f, bh, t}, At(fx, bottom + bh / 2, -bw / 2 + t / 2));
-    frame.Box({0.05f, bh, t}, At(fx, bottom + bh / 2, bw / 2 - t / 2));
-    const float sw = 0.59f, sh = 0.45f, sb = rimY, st = 0.04f, sx = bx + 0.02f;
-    frame.Box({0.01f, st, sw}, At(sx, sb + st / 2, 0));
-    frame.Box({0.01f, st, sw}, At(sx, sb + sh - st / 2, 0));
-    frame.Box({0.01f, sh, st}, At(sx, sb + sh / 2, -sw / 2 + st / 2));
-    frame.Box({0.01f, sh, st}, At(sx, sb + sh / 2, sw / 2 - st / 2));
-    m.Add("BackboardFrame", frame.BuildShared(), Material::Lit(glm::vec4(0.96f, 0.96f, 0.96f, 1.0f)), true);
+bool CastsShadow(court::Look look) {
+    using court::Look;
+    return look != Look::Stand && look != Look::Shell;
+}
 
-    // The stanchion behind the baseline: padded base, post and arm.
-    MeshBuilder post;
-    const float postX = -4.3f;
-    post.Color(glm::vec3(0.16f, 0.17f, 0.2f));
-    post.Box({0.26f, 3.3f, 0.26f}, At(postX, 2.65f, 0));
-    post.Box({std::abs(postX) - board, 0.2f, 0.2f}, At((postX - board) / 2, rimY + 0.55f, 0));
-    post.Box({0.08f, 0.7f, 0.5f}, At(bx - 0.06f, rimY + 0.5f, 0));
-    const float brace = std::sqrt(2.6f * 2.6f + 1.0f);
-    post.Box({brace, 0.12f, 0.12f},
-             Place({postX + 1.3f, rimY + 0.05f, 0}, {0, 0, glm::degrees(std::atan2(1.0f, 2.6f))}));
-    m.Add("Stanchion", post.BuildShared(), Material::Lit(glm::vec4(1.0f)), true);
-    MeshBuilder pad;
-    pad.Box({1.4f, 1.0f, 1.6f}, At(postX - 0.3f, 0.5f, 0));
-    pad.Box({0.3f, 0.9f, 0.3f}, At(postX + 0.1f, 1.45f, 0));
-    auto padMat = Material::Lit(team);
-    padMat->SetFloat("_Glossiness", 0.2f);
-    m.Add("StanchionPad", pad.BuildShared(), padMat, true);
+std::shared_ptr<Material> Glass(const glm::vec4& tint) {
+    auto m = Material::Lit(tint);
+    m->blend = BlendMode::Alpha;
+    m->depthWrite = false;
+    return m;
+}
+
+// The backboard: a white frame filling the part's box, the shooter's square on its court face.
+void BoardMesh(MeshBuilder& b, const court::SolidPart& part) {
+    const glm::vec3 c = part.centre, s = part.size;
+    const float facing = c.x < 0.0f ? 1.0f : -1.0f;  // towards the court
+    const float t = 0.05f, bottom = c.y - s.y / 2, top = c.y + s.y / 2, bw = s.z;
+    b.Box({s.x, t, bw}, At(c.x, bottom + t / 2, 0));
+    b.Box({s.x, t, bw}, At(c.x, top - t / 2, 0));
+    b.Box({s.x, s.y, t}, At(c.x, c.y, -bw / 2 + t / 2));
+    b.Box({s.x, s.y, t}, At(c.x, c.y, bw / 2 - t / 2));
+    const float sw = 0.59f, sh = 0.45f, sb = kRimHeight, st = 0.04f, sx = c.x + facing * 0.015f;
+    b.Box({0.01f, st, sw}, At(sx, sb + st / 2, 0));
+    b.Box({0.01f, st, sw}, At(sx, sb + sh - st / 2, 0));
+    b.Box({0.01f, sh, st}, At(sx, sb + sh / 2, -sw / 2 + st / 2));
+    b.Box({0.01f, sh, st}, At(sx, sb + sh / 2, sw / 2 - st / 2));
+}
+
+// A railing filling the part's box: the top rail along its long side, posts down to the floor.
+void RailMesh(MeshBuilder& b, const court::SolidPart& part) {
+    const glm::vec3 c = part.centre, s = part.size;
+    const bool alongX = s.x > s.z;
+    const float length = alongX ? s.x : s.z, r = (alongX ? s.z : s.x) / 2;
+    const float floorY = c.y - s.y / 2, railY = c.y + s.y / 2 - r;
+    b.Cylinder(r, length, 12, true, Place({c.x, railY, c.z}, alongX ? glm::vec3(0, 0, 90) : glm::vec3(90, 0, 0)));
+    const float span = length - 0.2f, postLength = railY - floorY;
+    const int posts = int(std::ceil(span)) + 1;
+    for (int i = 0; i < posts; ++i) {
+        const float a = -span / 2 + span * float(i) / float(posts - 1);
+        b.Cylinder(0.03f, postLength, 8, true,
+                   At(c.x + (alongX ? a : 0.0f), floorY + postLength / 2, c.z + (alongX ? 0.0f : a)));
+    }
+}
+
+void AddSolid(Model& m, const court::SolidPart& part,
+              std::vector<std::pair<court::Look, std::shared_ptr<Material>>>& materials) {
+    using court::Look;
+    auto material = [&](Look look) {
+        for (auto& [l, mat] : materials)
+            if (l == look) return mat;
+        materials.emplace_back(look, LookMaterial(look));
+        return materials.back().second;
+    };
+    MeshBuilder b;
+    b.Color(part.colour);
+    switch (part.look) {
+        case Look::None:
+        case Look::Floor: return;  // unseen, or painted by the court model
+        case Look::Board: BoardMesh(b, part); break;
+        case Look::Rail: RailMesh(b, part); break;
+        default:
+            if (part.shape == court::PartShape::Ring)
+                b.Torus(part.size.x / 2, part.size.y / 2, 40, 8, At(part.centre.x, part.centre.y, part.centre.z));
+            else
+                b.Box(part.size, glm::translate(glm::mat4(1.0f), part.centre) * glm::mat4_cast(part.rotation),
+                      part.look == Look::Stand ? kBoxAll & ~kBoxBottom : kBoxAll);
+    }
+    m.Add(part.name, b.BuildShared(), material(part.look), CastsShadow(part.look));
+    m.parts.back().solid = part.name;
+    // Glass inside the frame or under the rail belongs to the same part.
+    if (part.look == Look::Board) {
+        MeshBuilder glass;
+        const float facing = part.centre.x < 0.0f ? 1.0f : -1.0f;
+        glass.Box({0.03f, part.size.y, part.size.z}, At(part.centre.x - facing * 0.005f, part.centre.y, 0));
+        auto mat = Glass(glm::vec4(0.75f, 0.88f, 1.0f, 0.22f));
+        mat->SetFloat("_Glossiness", 0.9f);
+        mat->SetFloat("_Specular", 1.0f);
+        m.Add(part.name + "Glass", glass.BuildShared(), mat, false);
+        m.parts.back().solid = part.name;
+    } else if (part.glazed) {
+        MeshBuilder glass;
+        const float floorY = part.centre.y - part.size.y / 2;
+        glass.Box({part.size.x - 0.2f, 0.9f, 0.02f}, At(part.centre.x, floorY + 0.5f, part.centre.z));
+        m.Add(part.name + "Glass", glass.BuildShared(), Glass(glm::vec4(0.7f, 0.85f, 1.0f, 0.18f)), false);
+        m.parts.back().solid = part.name;
+    }
+}
+
+// What a hoop has beyond its solid parts, built facing +x with the rim centre above the origin:
+// the hooks that hold the net, and the net.
+void HoopDressing(Model& m) {
+    const float rimY = kRimHeight;
+    MeshBuilder hooks;
+    hooks.Color(court::Part("RedRim").colour);
+    for (int i = 0; i < 12; ++i) {
+        const float a = glm::two_pi<float>() * float(i) / 12.0f;
+        hooks.Box({0.02f, 0.035f, 0.02f}, At(std::sin(a) * kRimRadius, rimY - 0.03f, std::cos(a) * kRimRadius));
+    }
+    m.Add("RimHooks", hooks.BuildShared(), LookMaterial(court::Look::Rim), true);
 
     // Net: a tapered open tube of cords hanging from the rim.
     MeshBuilder net;
@@ -708,11 +697,18 @@ void HoopParts(Model& m, const glm::vec4& team) {
 
 }  // namespace
 
+void AddSolids(Model& m, std::string_view parent) {
+    std::vector<std::pair<court::Look, std::shared_ptr<Material>>> materials;
+    for (const court::SolidPart& part : court::Layout())
+        if (part.parent == parent) AddSolid(m, part, materials);
+}
+
 Model BuildHoop(bool redHoop) {
     Model m;
-    HoopParts(m, redHoop ? TeamColor(Team::Red) : TeamColor(Team::Blue));
-    const glm::mat4 place = redHoop ? At(-kRimX, 0, 0) : Place({kRimX, 0, 0}, {0, 180, 0});
+    HoopDressing(m);
+    const glm::mat4 place = redHoop ? At(-kHoopX, 0, 0) : Place({kHoopX, 0, 0}, {0, 180, 0});
     for (auto& p : m.parts) p.local = place * p.local;
+    AddSolids(m, redHoop ? "RedHoop" : "BlueHoop");
     return m;
 }
 
@@ -732,44 +728,14 @@ Model BuildBall() {
 
 Model BuildLobby() {
     Model m;
-    const glm::vec3 c = kLobbyCenter;
+    AddSolids(m, "Lobby");
+    const glm::vec3 c = kLobby;
     const float hx = kLobbyHalfX, z0 = kLobbyMinZ, z1 = kLobbyMaxZ, zc = (z0 + z1) / 2, depth = z1 - z0;
-    MeshBuilder deck;
-    deck.Color(glm::vec3(0.2f, 0.21f, 0.25f));
-    deck.Box({2 * hx, 0.3f, depth}, At(0, c.y - 0.15f, zc));
-    deck.Color(glm::vec3(0.14f, 0.15f, 0.18f));
-    for (float x : {-hx + 0.4f, hx - 0.4f})
-        deck.Box({0.4f, c.y - 0.3f, 0.4f}, At(x, (c.y - 0.3f) / 2, z1 - 0.4f));
-    deck.Box({2 * hx, 4.0f, 0.3f}, At(0, c.y + 2.0f, z1 + 0.15f));  // back wall
-    m.Add("LobbyDeck", deck.BuildShared(), Material::Lit(glm::vec4(1.0f)), true);
     MeshBuilder floor;
     floor.Plane({2 * hx - 0.2f, depth - 0.2f}, {1, 1}, {3, 2}, At(0, c.y + 0.002f, zc));
     auto carpet = Material::Lit(glm::vec4(0.55f, 0.2f, 0.16f, 1.0f));
     carpet->SetFloat("_Specular", 0.05f);
     m.Add("LobbyFloor", floor.BuildShared(), carpet, false);
-
-    MeshBuilder rail;
-    const float railY = c.y + 1.05f;
-    rail.Cylinder(0.035f, 2 * hx, 10, true, Place({0, railY, z0 + 0.1f}, {0, 0, 90}));
-    for (float x : {-hx + 0.1f, hx - 0.1f})
-        rail.Cylinder(0.035f, depth, 10, true, Place({x, railY, zc}, {90, 0, 0}));
-    for (int i = 0; i <= 12; ++i)
-        rail.Cylinder(0.03f, 1.05f, 8, true,
-                      At(-hx + 0.1f + i * (2 * hx - 0.2f) / 12, c.y + 0.52f, z0 + 0.1f));
-    for (int i = 1; i <= 6; ++i)
-        for (float x : {-hx + 0.1f, hx - 0.1f})
-            rail.Cylinder(0.03f, 1.05f, 8, true, At(x, c.y + 0.52f, z0 + 0.1f + i * depth / 6.5f));
-    auto steel = Material::Lit(glm::vec4(0.8f, 0.82f, 0.86f, 1.0f));
-    steel->SetFloat("_Glossiness", 0.8f);
-    steel->SetFloat("_Specular", 0.7f);
-    m.Add("LobbyRails", rail.BuildShared(), steel, true);
-
-    MeshBuilder glass;
-    glass.Box({2 * hx - 0.2f, 0.9f, 0.02f}, At(0, c.y + 0.5f, z0 + 0.1f));
-    auto glassMat = Material::Lit(glm::vec4(0.7f, 0.85f, 1.0f, 0.18f));
-    glassMat->blend = BlendMode::Alpha;
-    glassMat->depthWrite = false;
-    m.Add("LobbyGlass", glass.BuildShared(), glassMat, false);
 
     MeshBuilder sign;
     FacingQuad(sign, {0, c.y + 2.6f, z1 - 0.01f}, {0, 0, -1}, 4.0f, 1.0f);

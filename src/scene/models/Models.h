@@ -19,35 +19,11 @@
 
 namespace hw::render {
 
-// Scene values the models are built around, metres. Floor at y = 0.
-namespace arena {
-inline constexpr float kCourtHalfLength = 30.0f;  // painted court x in [-30, 30]
-inline constexpr float kCourtHalfWidth = 16.0f;   // painted court z in [-16, 16]
-inline constexpr float kWallX = 34.0f;
-inline constexpr float kWallZ = 20.0f;
-inline constexpr float kWallHeight = 1.1f;
-inline constexpr float kRimX = 27.0f;  // Red's rim at -27, Blue's at +27
-inline constexpr float kRimY = 3.05f;
-inline constexpr float kRimRadius = 0.46f;
-inline constexpr float kThreePointRadius = 16.0f;
-inline constexpr float kBackboardWidth = 1.8f;
-inline constexpr float kBackboardHeight = 1.05f;
-inline constexpr float kBackboardX = 27.63f;  // front face of the glass, |x|
-inline constexpr float kBallRadius = 0.15f;
-inline constexpr glm::vec3 kLobbyCenter{0.0f, 6.0f, 24.0f};  // the balcony's floor top
-inline constexpr float kLobbyHalfX = 6.0f;                   // balcony floor x in [-6, 6]
-inline constexpr float kLobbyMinZ = 20.8f, kLobbyMaxZ = 27.6f;
-// Stands rise in rows behind the walls.
-inline constexpr int kStandRows = 10;
-inline constexpr float kRowDepth = 0.85f;
-inline constexpr float kRowRise = 0.45f;
-inline constexpr float kFirstRowHeight = 1.25f;
-inline constexpr float kStandGap = 0.3f;  // wall to first row
-}  // namespace arena
 
 
 struct ModelPart {
     std::string name;
+    std::string solid;  // the court layout's part this draws; empty for decoration
     std::shared_ptr<Mesh> mesh;
     std::shared_ptr<Material> material;
     glm::mat4 local{1.0f};
@@ -67,11 +43,14 @@ struct Model {
 
 // Floor with its wood, the painted keys, centre circle and lines, and the apron to the walls.
 Model BuildCourt();
-// Walls with their LED boards, stand steps and seats, upper walls, roof, light rig and the
+// Walls with their LED boards, stand rows and seats, the shell up to the roof, light rig and the
 // centre-hung scoreboard.
 Model BuildArena();
 // One hoop in its place: Red's at x = -27 facing +x, Blue's at +27 facing -x.
 Model BuildHoop(bool redHoop);
+// The drawn parts of the court layout that hang under `parent` ("Court", "RedHoop", "BlueHoop",
+// "Lobby"), each named and marked (ModelPart::solid) by its layout part.
+void AddSolids(Model& m, std::string_view parent);
 // The ball, centred on its origin.
 Model BuildBall();
 // The railed lobby balcony above the north stands.

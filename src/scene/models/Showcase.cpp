@@ -3,6 +3,7 @@
 // [SECTION] Poses        simple hand-set poses for the still-life
 // [SECTION] Scene        players, ball, crowd
 #include "scene/models/Showcase.h"
+#include "scene/CourtLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +106,7 @@ float YawTowards(const glm::vec3& from, const glm::vec3& to) {
     return glm::degrees(std::atan2(to.x - from.x, to.z - from.z));
 }
 
-constexpr glm::vec3 kRedRim{-arena::kRimX, arena::kRimY, 0.0f};
+constexpr glm::vec3 kRedRim{-court::kHoopX, court::kRimHeight, 0.0f};
 constexpr glm::vec3 kRelease{-17.5f, 3.0f, -2.1f};
 constexpr float kFlight = 1.1f;  // seconds from release to the rim
 
