@@ -217,8 +217,8 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
     Text& title = Label(ui, &group, "Title", {0, 290}, {800, 90}, "<color=#F08020>HOOP</color>WIRE", 64,
                         TextAnchor::MiddleCenter);
     title.rect.anchorMin = title.rect.anchorMax = {0.5f, 0.5f};
-    Label(ui, &group, "Version", {520, -340}, {200, 24}, std::string("v") + kVersion, 14,
-          TextAnchor::MiddleRight);
+    menu.VersionText = &Label(ui, &group, "Version", {520, -340}, {200, 24}, std::string("v") + kVersion, 14,
+                              TextAnchor::MiddleRight);
     Widget& start = BuildStartPanel(ui, &group, menu);
     menu.startMenuUI = &start;
     BuildStatus(ui, &group, menu);

@@ -104,6 +104,13 @@ void UIGameMenu::Start() {
     const int region = store().GetInt(keys::SelectedRegion, 4);
     appSettingsNew.useNameServer = true;
     appSettingsNew.appVersion = version;
+    if (NetworkRunner* runner = NetworkRunner::Of(world())) {
+        if (runner->KickedAsTampered()) {
+            appSettingsNew.appVersion = version + kTamperedVersionSuffix;
+            if (VersionText) VersionText->underline = true;
+        }
+        shutdownLink_ = runner->ShutdownEvent.Add([this](ShutdownReason why) { SessionLost(why); });
+    }
     appSettingsNew.fixedRegion = RegionCode(region);
     if (RegionDropdown) RegionDropdown->SetValueWithoutNotify(region);
 
@@ -258,6 +265,30 @@ void UIGameMenu::Follow(MatchEvents& events) {
 void UIGameMenu::CheckPlayer() {
     GameManager* gm = GameManager::Instance(world());
     if (!gm || !gm->localPlayer) world().ReloadScene();
+}
+
+// A session that ends while playing (the link lost, a kick) would leave an empty court: the menu
+// comes back over it with the reason, and Cancel returns to the idle menu.
+void UIGameMenu::SessionLost(ShutdownReason reason) {
+    if (starting_ || reason == ShutdownReason::Ok) return;
+    log().Info(std::string("session lost: ") + ToString(reason));
+    if (reason == ShutdownReason::Tampered) {
+        appSettingsNew.appVersion = version + kTamperedVersionSuffix;
+        if (VersionText) VersionText->underline = true;
+    }
+    if (PanelGroup) {
+        PanelGroup->SetActive(true);
+        PanelGroup->interactable = true;
+    }
+    Show(GameUI, false);
+    SetStatus(std::string("Connection Lost: ") + ToString(reason));
+    Show(CancelButton, true);
+}
+
+void UIGameMenu::OnDestroy() {
+    if (NetworkRunner* runner = NetworkRunner::Of(world()); runner && shutdownLink_)
+        runner->ShutdownEvent.Remove(shutdownLink_);
+    shutdownLink_ = 0;
 }
 
 void UIGameMenu::CancelPress() {

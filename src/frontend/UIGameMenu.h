@@ -63,6 +63,7 @@ public:
     InputField* RoomTextPrivate = nullptr;  // the session name of the other starts
     InputField* NicknameText = nullptr;
     Text* StatusText = nullptr;  // empty: idle
+    Text* VersionText = nullptr;  // underlined once this run was kicked as Tampered
     NetworkRunner* _runnerInstance = nullptr;
     std::vector<Button*> allJoinButtons;
     Widget* CancelButton = nullptr;
@@ -129,8 +130,14 @@ public:
     void OnEnable() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
+
+    // Sessions of a client kicked as Tampered: a version of their own, so they meet only each other.
+    static constexpr const char* kTamperedVersionSuffix = "+tampered";
 
 private:
+    void SessionLost(ShutdownReason reason);
+    std::uint64_t shutdownLink_ = 0;
     Connections matchLinks_;
     Routine StartRoutine(int startCondition);
     // The session name and visibility a start condition uses.

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/PrefKeys.h"
+#include "hoopwire/Version.h"
+#include "platform/net/Protocol.h"
 #include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
@@ -126,6 +128,33 @@ TEST_F(Menu, PrivateRoomsAreAlwaysNewEvenWhenTwoRunsDrawTheSameCodes) {
     h().Step();
     EXPECT_EQ(MenuOf(c).NicknameText->text(), MenuOf(a).NicknameText->text()) << "a code seed repeats";
     EXPECT_NE(MenuOf(d).NicknameText->text(), MenuOf(c).NicknameText->text());
+}
+
+// The relay kicks a client mid-match (here for a message only the relay may send): the menu
+// comes back over the court with the reason, and the rest of the run plays apart, underlined.
+TEST_F(Menu, ALostSessionShowsItsReasonAndAKickAsTamperedPlaysApartForTheRestOfTheRun) {
+    Harness::Client& c = Client("a");
+    ASSERT_TRUE(StartVia(c, UIGameMenu::kJoinByCode, "4711"));
+    h().Step(30);
+    EXPECT_FALSE(MenuOf(c).VersionText->underline);
+    h().Relay().Server().OnReceive(c.linkId, Channel::Reliable, EncodeMessage(Kicked{ShutdownReason::Error}),
+                                   h().Now());
+    ASSERT_TRUE(h().StepUntil([&] { return !c.runner->IsRunning(); }, 120));
+    h().Step();
+    EXPECT_EQ(Status(c), "Connection Lost: Tampered");
+    EXPECT_TRUE(MenuOf(c).PanelGroup->activeSelf());
+    EXPECT_FALSE(MenuOf(c).GameUI->activeSelf());
+    EXPECT_TRUE(MenuOf(c).CancelButton->activeSelf());
+    EXPECT_TRUE(MenuOf(c).VersionText->underline);
+
+    MenuOf(c).CancelPress();
+    h().Step(2);
+    EXPECT_EQ(Status(c), "");
+    EXPECT_TRUE(MenuOf(c).VersionText->underline) << "for the rest of the run";
+    ASSERT_TRUE(StartVia(c, UIGameMenu::kJoinByCode, "4711"));
+    const std::string apart = std::string(kVersion) + UIGameMenu::kTamperedVersionSuffix;
+    EXPECT_TRUE(h().Relay().Server().FindSession("eu", apart, "4711").has_value());
+    EXPECT_FALSE(h().Relay().Server().FindSession("eu", kVersion, "4711").has_value());
 }
 
 TEST_F(Menu, WhileConnectingOnlyCancelTakesInput) {

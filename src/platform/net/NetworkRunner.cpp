@@ -44,6 +44,7 @@ struct NetworkRunner::Impl {
     std::vector<std::string> nameCandidates;  // generated at the start, offered with the join
     std::optional<Task<StartGameResult>> startTask;
     ShutdownReason lastReason = ShutdownReason::Ok;
+    bool kickedAsTampered = false;  // outlives Reset: the rest of the run plays apart
     ShutdownReason kickedReason = ShutdownReason::Ok;
     std::unique_ptr<ITransport> transport;
     double clock = 0;  // seconds of frame time since the start began
@@ -282,6 +283,7 @@ struct NetworkRunner::Impl {
         }
         state = RunnerState::Stopped;
         lastReason = reason;
+        kickedAsTampered = kickedAsTampered || reason == ShutdownReason::Tampered;
         // Every object, those spawned during a pass under way included.
         std::vector<Ref<NetworkObject>> all;
         for (NetworkObject* o : objects.Objects()) all.emplace_back(o);
@@ -879,6 +881,9 @@ bool NetworkRunner::IsStarting() const {
 }
 ShutdownReason NetworkRunner::LastShutdownReason() const {
     return impl_->lastReason;
+}
+bool NetworkRunner::KickedAsTampered() const {
+    return impl_->kickedAsTampered;
 }
 GameMode NetworkRunner::Mode() const {
     return impl_->args.gameMode;

@@ -96,6 +96,8 @@ public:
     bool IsRunning() const;
     bool IsStarting() const;
     ShutdownReason LastShutdownReason() const;
+    // This runner's client was kicked as Tampered at some point of the run (never cleared).
+    bool KickedAsTampered() const;
     GameMode Mode() const;
     bool IsSinglePlayer() const;
     PlayerRef LocalPlayer() const;
