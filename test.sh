@@ -10,7 +10,7 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target hoopwire hoopwire-relay
 # The fuzz targets, a few seconds each from their corpus (scripts/fuzz.sh runs them longer).
 if command -v clang++ >/dev/null 2>&1; then
-  FUZZ_JOBS=6 ./scripts/fuzz.sh 3
+  FUZZ_JOBS=6 FUZZ_SCRATCH=1 ./scripts/fuzz.sh 3
 else
   echo "test.sh: clang++ missing, fuzz targets skipped"
 fi

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets (preset "fuzz": clang, address and undefined-behaviour sanitizers)
 # and runs each for SECONDS from the checked-in corpus, growing a working corpus beside the build.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]     targets: protocol relay client script config store
-# Environment: FUZZ_JOBS (targets run at once, default 1), FUZZ_ARGS (more libFuzzer flags).
+# Environment: FUZZ_JOBS (targets run at once, default 1), FUZZ_ARGS (more libFuzzer flags),
+# FUZZ_SCRATCH=1 (start from the checked-in corpus only and keep nothing it finds: ./test.sh).
 # Exit status 1 when a target found a crash; its input is kept in build/fuzz/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,11 +22,13 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 run_one() {
   local t="$1" work="build/fuzz/corpus/$1" found="build/fuzz/findings/$1" log="build/fuzz/logs/$1.log"
+  [ "${FUZZ_SCRATCH:-0}" = 1 ] && work="$(mktemp -d)"
   mkdir -p "$work" "$found" "$(dirname "$log")"
   local status=0
   # shellcheck disable=SC2086
   "build/fuzz/fuzz/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$found/" \
     ${FUZZ_ARGS:-} "$work" "fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  [ "${FUZZ_SCRATCH:-0}" = 1 ] && rm -rf "$work"
   local runs rate
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   rate=$(grep -o 'exec/s: *[0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || echo 0)
