@@ -62,8 +62,9 @@ public:
     InputField* RoomTextPublic = nullptr;   // the code to join
     InputField* RoomTextPrivate = nullptr;  // the session name of the other starts
     InputField* NicknameText = nullptr;
-    Text* StatusText = nullptr;  // empty: idle
-    Text* VersionText = nullptr;  // underlined once this run was kicked as Tampered
+    Text* StatusText = nullptr;     // empty: idle
+    Widget* StatusPlate = nullptr;  // behind the status, shown while there is one
+    Text* VersionText = nullptr;    // underlined once this run was kicked as Tampered
     NetworkRunner* _runnerInstance = nullptr;
     std::vector<Button*> allJoinButtons;
     Widget* CancelButton = nullptr;
