@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hoopwire/Version.h"
+#include "platform/config/Config.h"
 #include "platform/net/Protocol.h"
 #include "skills/SkillStyle.h"
 
@@ -210,6 +211,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
             o.relay.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
             colon + 1 == o.relay.size()) {
             std::fprintf(stderr, "hoopwire: --relay: %s is not HOST:PORT (see --help)\n", o.relay.c_str());
+            return {std::nullopt, 2};
+        }
+        if (RelayAddress parsed; !Config::ParseHostPort(o.relay, parsed)) {
+            std::fprintf(stderr, "hoopwire: --relay: %s: the port must be 1 to 65535 (see --help)\n",
+                         o.relay.c_str());
             return {std::nullopt, 2};
         }
     }

@@ -233,8 +233,8 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
                         TextAnchor::MiddleCenter);
     title.rect.anchorMin = title.rect.anchorMax = {0.5f, 0.5f};
     // Bottom centre, between the HUD's corner plates when the menu shows over a match.
-    Label(ui, &group, "Version", {0, -348}, {200, 20}, std::string("v") + kVersion, 14,
-          TextAnchor::MiddleCenter);
+    menu.VersionText = &Label(ui, &group, "Version", {0, -348}, {200, 20}, std::string("v") + kVersion, 14,
+                              TextAnchor::MiddleCenter);
     Widget& start = BuildStartPanel(ui, &group, menu);
     menu.startMenuUI = &start;
     BuildStatus(ui, &group, menu);

@@ -483,15 +483,17 @@ struct SessionServer::Impl {
         if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
         const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
         const bool byName = !m.sessionName.empty();
-        if (!byName && m.mode != MatchmakingMode::FillRoom) return Reply(c, ShutdownReason::InvalidArguments);
-        Session* s = nullptr;
+        const bool create = m.mode == MatchmakingMode::CreateNew;
+        if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
+            return Reply(c, ShutdownReason::InvalidArguments);
+        Session* s = nullptr;  // a new session when none is found
         if (byName) {
             auto it = sessions.find(SessionKey(region, m.appVersion, m.sessionName));
             if (it != sessions.end()) s = it->second.get();
             // A name that finds nothing costs a miss, whether or not it then creates a room.
             if (!s && !addr.misses.Take(now) && !sharedMisses.Take(now))
                 return Reply(c, ShutdownReason::RateLimited);
-        } else {
+        } else if (!create) {
             s = FindFillRoom(region, m.appVersion);
         }
         if (s) {
@@ -1066,6 +1068,7 @@ struct SessionServer::Impl {
                 c.nextPingAt = now + cfg.pingInterval;
             }
         }
+        for (auto& [key, s] : sessions) HandOnFromSilentMaster(*s);
         for (auto& [key, s] : sessions) {
             if (now < s->nextRttAt) continue;
             s->nextRttAt = now + cfg.rttBroadcastInterval;
@@ -1078,6 +1081,29 @@ struct SessionServer::Impl {
                                   it->second.joins.Full(now) && it->second.misses.Full(now);
                 it = idle ? addresses.erase(it) : std::next(it);
             }
+        }
+    }
+
+    // The lowest player still heard from takes over from a silent master: the master objects
+    // follow, and a scene object the old master held (the ball) waits for a request. The old
+    // master stays in the session as an ordinary player if it comes back.
+    void HandOnFromSilentMaster(Session& s) {
+        auto m = s.players.find(s.master);
+        if (m == s.players.end() || now - m->second->lastHeard <= cfg.masterSilence) return;
+        for (auto& [p, cl] : s.players) {
+            if (p == s.master || cl->kicked || now - cl->lastHeard > cfg.masterSilence) continue;
+            const PlayerRef silent = s.master;
+            s.master = p;
+            log.Info(fmt::format("session {}: master {} silent for {:.1f} s, player {} takes over", s.name,
+                                 silent.raw, now - m->second->lastHeard, p.raw));
+            Broadcast(s, MasterChanged{p});
+            for (auto& [slot, o] : s.objects) {
+                if (o.masterObject)
+                    SetAuthority(s, o, p);
+                else if (o.IsScene() && o.stateAuthority == silent)
+                    SetAuthority(s, o, PlayerRef::None());
+            }
+            return;
         }
     }
 

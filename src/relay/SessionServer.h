@@ -44,6 +44,9 @@ struct SessionServerConfig {
     double joinTimeout = 3.0;      // a new connection that has not joined by then is dropped
     double idleTimeout = 10.0;     // one that left its session and joined no other
     double silenceTimeout = 15.0;  // a player not heard from for this long is dropped
+    // A master not heard from for this long hands its duties to a player that is (a crashed
+    // master's connection takes far longer to time out, and the match would wait on it).
+    double masterSilence = 2.0;
     // Join attempts per address.
     double joinBurst = 10.0;
     double joinsPerSecond = 0.5;
