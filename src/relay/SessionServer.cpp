@@ -720,7 +720,7 @@ struct SessionServer::Impl {
         const double reach = o.reach + (std::min<double>(o.speed, o.maxSpeed) + ch->maxSpeed) * delay;
         const double dist = Distance(ch->latest.pos, o.latest.pos);
         if (dist <= reach) return true;
-        log.Info(fmt::format("{} refused object {}: its character is {:.1f} m away, {:.1f} m in reach",
+        log.Warning(fmt::format("{} refused object {}: its character is {:.1f} m away, {:.1f} m in reach",
                              Describe(c), o.id.raw, dist, reach));
         return false;
     }
