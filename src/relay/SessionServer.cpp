@@ -585,6 +585,7 @@ struct SessionServer::Impl {
         }
         DespawnAllOf(*s, p);
         s->playerObjects.erase(p);
+        s->lastSpawnCounter.erase(p);  // a session never gives a player ref out twice
         for (auto& [slot, o] : s->objects) {
             if (o.masterObject && o.stateAuthority != s->master)
                 SetAuthority(*s, o, s->master);
@@ -1287,6 +1288,20 @@ std::size_t SessionServer::SessionCount() const {
 std::size_t SessionServer::ClientCount() const {
     return impl_->clients.size();
 }
+SessionServer::Holdings SessionServer::Holding() const {
+    const Impl& I = *impl_;
+    Holdings h;
+    h.clients = I.clients.size();
+    h.sessions = I.sessions.size();
+    h.addresses = I.addresses.size();
+    for (const auto& [key, s] : I.sessions) {
+        h.objects += s->objects.size();
+        h.playerEntries += s->players.size() + s->playerObjects.size() + s->lastSpawnCounter.size();
+    }
+    for (const auto& [id, c] : I.clients) h.sentViews += c.held.size();
+    return h;
+}
+
 std::uint64_t SessionServer::TamperKicks() const {
     return impl_->tamperKicks;
 }
