@@ -24,6 +24,7 @@ struct Options {
     // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
     int allyBots = 2, enemyBots = 3;
     int allyDifficulty = 1, enemyDifficulty = 1;
+    std::optional<int> autopilot;  // a bot brain of this difficulty drives the local character
     std::string style;  // the skill style the local character plays; empty: the stored one
 
     // The window starts at the menu unless a session was asked for; it asks for a side only when

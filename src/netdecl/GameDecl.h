@@ -16,6 +16,7 @@ namespace hw {
 // Scene objects, with fixed ids.
 inline constexpr NetworkId kGameManagerId = NetworkId::Scene(1);
 inline constexpr NetworkId kBallId = NetworkId::Scene(2);
+inline constexpr NetworkId kSpawnBotsId = NetworkId::Scene(3);
 
 // Metres per second the relay lets a character move (dashes and skill moves included).
 inline constexpr float kCharacterMaxSpeed = 30.0f;
@@ -67,12 +68,14 @@ inline constexpr BehaviourRow kGameManager{"GameManager", kGameManagerRpcs};
 inline constexpr BehaviourRow kBall{"Ball", kBallRpcs};
 inline constexpr BehaviourRow kAuthorityHandler{"AuthorityHandler", {}};
 inline constexpr BehaviourRow kPlayer{"Player", kPlayerRpcs};
-inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer};
+inline constexpr BehaviourRow kSpawnBots{"SpawnBots", {}};
+inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer, kSpawnBots};
 
 // The network behaviours of each object, in the order the built object holds them.
 inline constexpr std::string_view kPlayerTemplateBehaviours[] = {"Player"};
 inline constexpr std::string_view kGameManagerBehaviours[] = {"GameManager"};
 inline constexpr std::string_view kBallBehaviours[] = {"Ball", "AuthorityHandler"};
+inline constexpr std::string_view kSpawnBotsBehaviours[] = {"SpawnBots"};
 
 struct TemplateRow {
     std::string_view name;
@@ -80,7 +83,9 @@ struct TemplateRow {
     float maxSpeed;  // 0: unchecked
 };
 inline constexpr TemplateRow kPlayerTemplate{"PlayerTemplate", kPlayerTemplateBehaviours, kCharacterMaxSpeed};
-inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate};
+// A bot is a character with a brain; only a single-player client spawns one.
+inline constexpr TemplateRow kBotTemplate{"BotTemplate", kPlayerTemplateBehaviours, kCharacterMaxSpeed};
+inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate, kBotTemplate};
 
 struct SceneObjectRow {
     NetworkId id;
@@ -91,6 +96,7 @@ struct SceneObjectRow {
 inline constexpr SceneObjectRow kSceneObjects[] = {
     {kGameManagerId, "GameManager", kGameManagerBehaviours, true},
     {kBallId, "Ball", kBallBehaviours, false},
+    {kSpawnBotsId, "SpawnBots", kSpawnBotsBehaviours, true},
 };
 
 }  // namespace decl

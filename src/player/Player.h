@@ -220,6 +220,7 @@ public:
     Vec3 forceNormalTemp{0.0f};
     int currentGoalScore = 2;
     Ref<Player> BotTargetPass;
+    Ref<Player> OneTwoInititor;  // who started the one-two this character finishes
 
     // ------------------------------------------------------------------------------[defence]
     // The tackle key: toggles the stance, or dashes sideways with a direction key held.

@@ -5,6 +5,7 @@
 
 #include "common/PrefKeys.h"
 #include "platform/Services.h"
+#include "platform/engine/Random.h"
 #include "platform/engine/World.h"
 #include "platform/store/Store.h"
 
@@ -18,6 +19,14 @@ void CustomizationManager::Awake() {
     world().SetInstance<CustomizationManager>(this);
     const int skin = Services::Of(world()).store().GetInt(keys::SkinColor, curSkinIndex);
     if (skin >= 0 && skin < static_cast<int>(curSkinColors.size())) curSkinIndex = skin;
+}
+
+int CustomizationManager::GetRandomHairIndex(Random& rng) const {
+    return rng.Range(0, hairStyleCount);
+}
+
+int CustomizationManager::GetRandomSkinColor(Random& rng) const {
+    return rng.Range(0, static_cast<int>(curSkinColors.size()));
 }
 
 namespace {

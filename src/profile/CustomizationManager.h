@@ -12,6 +12,7 @@
 
 namespace hw {
 
+class Random;
 class World;
 
 class CustomizationManager : public Behaviour {
@@ -25,6 +26,7 @@ public:
     Color color1{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};  // "373737"
     Color color2{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};
     int curOVR = 0;
+    int hairStyleCount = 0;  // scene: how many hair styles a character can show
     AbilityFlags abilities = AbilityFlags::None;
 
     // The celebrations (animator state names, scene) and the chosen ones by index, in the
@@ -44,6 +46,9 @@ public:
     void LoadCelebrations();
     // One of the chosen celebrations at random; 0 with a warning when none is chosen.
     int GetRandomSelectedCelebration();
+    // A random look for a character without a profile (a bot): a hair style, a skin tone.
+    int GetRandomHairIndex(Random& rng) const;
+    int GetRandomSkinColor(Random& rng) const;
     // Draws `number` on a jersey-number renderer (its first material's "_Number").
     void ChangeJerseyNumberPreview(render::MeshRenderer* renderer, int number) const;
 

@@ -5,6 +5,8 @@
 
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
+#include "bots/AIBot.h"
+#include "bots/SpawnBots.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
@@ -23,9 +25,11 @@
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "profile/CustomizationManager.h"
+#include "scene/BotTemplate.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
+#include "scene/PlayerTemplate.h"
 #include "scene/models/CharacterModel.h"
 
 // Sections: [sounds] [helpers] [ball] [match object] [the scene]
@@ -156,6 +160,7 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     // The profile the user's character takes its looks from, in the drawn model's skin tones.
     auto* profile = Helper<CustomizationManager>(w, "CustomizationManager");
     profile->curSkinColors = render::CharacterModel::SkinColors();
+    profile->hairStyleCount = kHairStyles;
     profile->celebrationNames = CelebrationNames();
     profile->LoadCelebrations();
     Helper<AdaptiveMusicManager>(w, "AdaptiveMusic");
@@ -176,6 +181,25 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     return h;
 }
 
+// Above the lobby balcony: bots appear on it at twice this height, like humans, before they are
+// sent to their side's spawn points.
+SpawnBots* BuildSpawnBots(World& w, GameManager& gm, const UIGameMenu& menu, const GameOptions& options) {
+    GameObject* o = w.CreateObject("SpawnBots");
+    o->transform().SetPosition(Vec3(0.0f, 3.0f, 24.0f));
+    o->AddComponent<NetworkObject>()->SetSceneId(kSpawnBotsId);
+    auto* spawner = o->AddComponent<SpawnBots>();
+    spawner->gameManager = &gm;
+    spawner->allyNumberDropDown = menu.allyNumberDropDown;
+    spawner->enemyNumberDropDown = menu.enemyNumberDropDown;
+    spawner->allyDifficultyDrop = menu.allyDifficultyDrop;
+    spawner->enemyDifficultyDrop = menu.enemyDifficultyDrop;
+    spawner->autopilot = options.autopilot;
+    spawner->easySettings = BotDifficulty(0);
+    spawner->mediumSettings = BotDifficulty(1);
+    spawner->hardSettings = BotDifficulty(2);
+    return spawner;
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------------------[the scene]
@@ -194,8 +218,10 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     const SceneHelpers helpers = LinkHelpers(world, gm, options);
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
+    scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
+    scene.spawnBots->Follow(gm.events);
     return scene;
 }
 
