@@ -31,6 +31,7 @@
 
 namespace hw {
 
+class Ball;
 class CameraShake;
 class GameManager;
 class GameObject;
@@ -239,6 +240,10 @@ public:
     // The keeper's save against an opponent's ball: "NEAR SAVE +100" when `near2` is non-zero,
     // else "SAVED +300". Called by name by animations or the scene.
     void GKSAVENOTIF(int near2);
+    // The event-log line of a steal or a block by `by` of the ball `from` had (or last touched):
+    // `caught` when the defender kept the ball, false for a swat.
+    void ReportDefence(std::string_view ev, const Player& by, const Player* from, bool caught);
+    void ReportBlock(const Ball& ball, bool caught);
     // Every rendered frame: the stance box and the animator's "TackleStance".
     void StanceBoxUpdate();
 
