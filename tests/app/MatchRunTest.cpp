@@ -78,7 +78,7 @@ std::int64_t LocalPlayer(const std::vector<json>& events) {
 TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) {
     const std::string script = ScriptFile("hoopwire-three-pointer.txt", kThreePointer);
     auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "17", "--events", "-", "--profile",
+                        {"--headless", "--mode", "single", "--bots", "0:0", "--seconds", "17", "--events", "-", "--profile",
                          ":memory:", "--input", script},
                         60.0);
     std::remove(script.c_str());
@@ -129,7 +129,7 @@ TEST(MatchRun, TheDemoMatchsFiveThreePointersWinAndTheEndScreenLeavesTheSessionB
     // No --seconds: the session ends by itself, 15 s into the end screen.
     auto r = RunProgram(
         ProgramPath("hoopwire"),
-        {"--headless", "--mode", "single", "--events", "-", "--profile", ":memory:", "--input", kDemoMatch},
+        {"--headless", "--mode", "single", "--bots", "0:0", "--events", "-", "--profile", ":memory:", "--input", kDemoMatch},
         60.0);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<json> events = Events(r.out);

@@ -57,7 +57,7 @@ TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
              "5.0 axis Vertical 0\n";
     }
     auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "7", "--events", "-", "--profile",
+                        {"--headless", "--mode", "single", "--bots", "0:0", "--seconds", "7", "--events", "-", "--profile",
                          ":memory:", "--input", path},
                         60.0);
     std::remove(path.c_str());
@@ -117,7 +117,7 @@ TEST(ScriptedRun, AScriptedDunkLogsTheScorersNotice) {
              "9.1 button Fire1 up\n";
     }
     auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "11", "--events", "-", "--profile",
+                        {"--headless", "--mode", "single", "--bots", "0:0", "--seconds", "11", "--events", "-", "--profile",
                          ":memory:", "--input", path},
                         60.0);
     std::remove(path.c_str());

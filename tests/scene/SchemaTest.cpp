@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/SpawnBots.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
@@ -38,7 +39,7 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
     test::SoloGame game;
     World& world = *game.world;
     NetSchema::Builder fromGame;
-    fromGame.Behaviour<GameManager>().Behaviour<Ball>().Behaviour<AuthorityHandler>().Behaviour<Player>();
+    fromGame.Behaviour<GameManager>().Behaviour<Ball>().Behaviour<AuthorityHandler>().Behaviour<Player>().Behaviour<SpawnBots>();
     std::vector<std::string> sceneNames;
     for (NetworkObject* o : world.FindObjectsOfType<NetworkObject>(true)) {
         if (!o->IsSceneObject()) continue;
@@ -50,11 +51,13 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         fromGame.SceneObject(o->SceneId(), o->gameObject().name(), views, decl->masterObject);
         sceneNames.push_back(o->gameObject().name());
     }
-    GameObject* character = world.Instantiate(decl::kPlayerTemplate.name);
-    ASSERT_NE(character, nullptr);
-    const auto templateNames = NetworkBehavioursOf(*character);
-    const std::vector<std::string_view> templateViews(templateNames.begin(), templateNames.end());
-    fromGame.Template(decl::kPlayerTemplate.name, templateViews, kCharacterMaxSpeed);
+    for (const decl::TemplateRow& row : decl::kTemplates) {
+        GameObject* character = world.Instantiate(row.name);
+        ASSERT_NE(character, nullptr) << row.name;
+        const auto templateNames = NetworkBehavioursOf(*character);
+        const std::vector<std::string_view> templateViews(templateNames.begin(), templateNames.end());
+        fromGame.Template(row.name, templateViews, kCharacterMaxSpeed);
+    }
     std::string error;
     const auto built = fromGame.Build(&error);
     ASSERT_NE(built, nullptr) << error;
@@ -76,11 +79,13 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         EXPECT_EQ(Names(*built, g.behaviours), Names(*shared, s.behaviours)) << s.name;
     }
     ASSERT_EQ(built->TemplateCount(), shared->TemplateCount());
-    const TemplateDecl& g = *built->Template(0);
-    const TemplateDecl& s = *shared->Template(0);
-    EXPECT_EQ(g.name, s.name);
-    EXPECT_EQ(Names(*built, g.behaviours), Names(*shared, s.behaviours));
-    EXPECT_EQ(g.maxSpeed, s.maxSpeed);
+    for (std::size_t i = 0; i < built->TemplateCount(); ++i) {
+        const TemplateDecl& g = *built->Template(static_cast<std::uint16_t>(i));
+        const TemplateDecl& s = *shared->Template(static_cast<std::uint16_t>(i));
+        EXPECT_EQ(g.name, s.name);
+        EXPECT_EQ(Names(*built, g.behaviours), Names(*shared, s.behaviours));
+        EXPECT_EQ(g.maxSpeed, s.maxSpeed);
+    }
 }
 
 }  // namespace
