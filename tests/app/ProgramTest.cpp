@@ -35,7 +35,8 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
                                          {"--bots", "3:1"},
                                          {"--bots", "two"},
                                          {"--difficulty", "brutal"},
-                                         {"--difficulty", "hard:"}}) {
+                                         {"--difficulty", "hard:"},
+                                         {"--autopilot", "brutal"}}) {
         auto r = RunProgram(Game(), bad);
         EXPECT_EQ(r.status, 2) << bad[0];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
