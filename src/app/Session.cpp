@@ -158,7 +158,9 @@ void ClientSession::Start() {
 void ClientSession::WatchRunner() {
     auto& events = Services::Of(*world_).events();
     World& w = *world_;
-    runner_->PlayerJoined.Add([&events, &w](PlayerRef p) {
+    runner_->PlayerJoined.Add([this, &events, &w](PlayerRef p) {
+        // The runner announces the players once the session is live: its own line comes first.
+        ReportSessionStarted();
         events.Make(w.time().time, "player_joined").Add("player", static_cast<std::int64_t>(p.raw)).Emit();
     });
     runner_->PlayerLeft.Add([&events, &w](PlayerRef p) {
@@ -179,6 +181,7 @@ void ClientSession::ReportLeft(ShutdownReason reason) {
     if (!attempting_ && !inSession_) return;
     attempting_ = false;
     inSession_ = false;
+    sessionReported_ = false;
     Services::Of(*world_).events().Make(world_->time().time, "left").Add("reason", ToString(reason)).Emit();
     if (window_) return;
     ended_ = true;
@@ -210,12 +213,21 @@ void ClientSession::WatchMenu() {
     inSession_ = true;
     everStarted_ = true;
     if (script_) script_->SetOrigin(world_->time().frameTime);  // script times count from here
+    ReportSessionStarted();
+}
+
+// Once a session: its name, the way in, visibility, region, this client's player and the master.
+void ClientSession::ReportSessionStarted() {
+    if (sessionReported_ || !runner_->IsRunning()) return;
+    sessionReported_ = true;
+    const UIGameMenu* m = menu();
+    const int condition = m ? m->startCondition() : lastCondition_;
     const SessionInfo& info = runner_->GetSessionInfo();
     Services::Of(*world_)
         .events()
         .Make(world_->time().time, "session_started")
         .Add("session", info.name)
-        .Add("mode", ModeName(lastCondition_))
+        .Add("mode", ModeName(condition))
         .Add("visible", info.isVisible)
         .Add("region", info.region)
         .Add("player", static_cast<std::int64_t>(runner_->LocalPlayer().raw))

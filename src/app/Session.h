@@ -51,6 +51,7 @@ private:
     void WatchRunner();
     void WatchMenu();
     void ReportLeft(ShutdownReason reason);
+    void ReportSessionStarted();
     // The address to connect to for the configured relay `a` (after hosting one here if needed).
     std::string RelayToReach(const RelayAddress& a);
 
@@ -64,6 +65,7 @@ private:
     bool inSession_ = false;   // started and not yet left
     bool attempting_ = false;  // a start asked for and not yet answered
     bool everStarted_ = false;
+    bool sessionReported_ = false;  // this session's session_started is written
     bool ended_ = false;
     int exitCode_ = 0;
     int lastCondition_ = 0;

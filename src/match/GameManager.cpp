@@ -25,14 +25,6 @@
 namespace hw {
 
 // ----------------------------------------------------------------------------------[helpers]
-namespace {
-
-Event MakeEvent(World& world, std::string_view name) {
-    return Services::Of(world).events().Make(world.time().time, name);
-}
-
-}  // namespace
-
 GameManager* GameManager::Instance(World& world) {
     return world.Instance<GameManager>();
 }
@@ -143,7 +135,7 @@ void GameManager::KickOff() {
         TeleportGameEnd();
         GameEnded = true;
     }
-    MakeEvent(world(), "kickoff").Add("text", kickOffText_).Emit();
+    events.kickOffTaken.Emit(kickOffText_);
 }
 
 // ----------------------------------------------------------------------------[goal sequence]
@@ -166,7 +158,7 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
     const int shown = blueScored ? scoreLocalBlue : scoreLocalRed;
     Invoke(&GameManager::Transition, shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
     // Already won: the kick-off that follows is the end screen's, nothing is added.
-    if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return EmitGoalEvent(blueScored, score);
+    if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return AnnounceGoalTaken(blueScored, score);
     if (HasStateAuthority()) {
         if (blueScored)
             ScoreBlue = ScoreBlue + score;
@@ -175,37 +167,18 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
         RPC_TeleportAllPlayersToSpawns(4.0f, blueScored);
         RPC_KickOff(5.0f);
     }
-    EmitGoalEvent(blueScored, score);
+    AnnounceGoalTaken(blueScored, score);
 }
 
 void GameManager::Transition() {
     events.goalTransition.Emit();
 }
 
-// The master's line carries its new score at once; another client waits for that score to
-// arrive, or for the board's redraw two seconds on, and writes the scores it then sees.
-void GameManager::EmitGoalEvent(bool blueScored, int score) {
+// The master has just added the goal; a match already won adds nothing; another client's scores
+// count it once the master's state arrives.
+void GameManager::AnnounceGoalTaken(bool blueScored, int score) {
     const bool scoresFinal = ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore;
-    goalEvent_ = PendingGoalEvent{blueScored, score, ScoreBlue + ScoreRed, time().time + 2.0};
-    if (HasStateAuthority() || scoresFinal) {
-        goalEvent_->until = time().time;
-        goalEvent_->totalSeen = -1;
-    }
-    FlushGoalEvent();
-}
-
-void GameManager::FlushGoalEvent() {
-    if (!goalEvent_ || !SpawnedBool) return;
-    const int blue = ScoreBlue;
-    const int red = ScoreRed;
-    if (blue + red == goalEvent_->totalSeen && time().time < goalEvent_->until) return;
-    MakeEvent(world(), "goal")
-        .Add("blueScored", goalEvent_->blueScored)
-        .Add("score", goalEvent_->score)
-        .Add("scoreBlue", blue)
-        .Add("scoreRed", red)
-        .Emit();
-    goalEvent_.reset();
+    events.goalTaken.Emit(blueScored, score, HasStateAuthority() || scoresFinal, ScoreBlue, ScoreRed);
 }
 
 // ---------------------------------------------------------------------------------[restart]
@@ -271,22 +244,16 @@ void GameManager::TeleportAllPlayersToSpawns() {
         if (!receiver && i == 0 && t == conceding) receiver = p;
     }
     ResetBall(receiver);
-    EmitRestartEvent(receiver);
+    AnnounceRestart(receiver);
 }
 
 // The client that runs the restart says who gets the ball: a player number, 0 when nobody does
 // and the ball is put down loose; a bot's number is the client that simulates it.
-void GameManager::EmitRestartEvent(const Player* receiver) {
+void GameManager::AnnounceRestart(const Player* receiver) {
     const NetworkObject* o = receiver ? receiver->Object() : nullptr;
     const PlayerRef who =
         !o ? PlayerRef::None() : (o->InputAuthority().IsValid() ? o->InputAuthority() : o->StateAuthority());
-    Event e = MakeEvent(world(), "restart");
-    e.Add("blueScored", BlueScoredTemp).Add("player", static_cast<std::int64_t>(who.raw));
-    if (receiver)
-        e.Add("nickname", receiver->Nickname.Get());
-    else
-        e.Add("nickname", "");
-    e.Emit();
+    events.restartServed.Emit(BlueScoredTemp, who, receiver ? receiver->Nickname.Get() : std::string());
 }
 
 std::vector<Player*> GameManager::RestartOrder() const {
@@ -351,12 +318,7 @@ void GameManager::TeleportGameEnd() {
         ShowEndScore(*p, best, mvps);
         SendToEndSpawn(*p);
     }
-    MakeEvent(world(), "game_ended")
-        .Add("text", kickOffText_)
-        .Add("scoreBlue", static_cast<int>(ScoreBlue))
-        .Add("scoreRed", static_cast<int>(ScoreRed))
-        .Add("mvp", mvps)
-        .Emit();
+    events.result.Emit(MatchResult{kickOffText_, ScoreBlue, ScoreRed, std::move(mvps)});
 }
 
 void GameManager::ShowEndScore(Player& p, int best, std::vector<std::string>& mvps) {
@@ -410,7 +372,6 @@ void GameManager::Notification(std::string_view text, float seconds, const Playe
     CancelInvoke(&GameManager::StopNotif);
     Invoke(&GameManager::StopNotif, seconds);
     events.notice.Emit(std::string(text), seconds);
-    MakeEvent(world(), "notice").Add("text", text).Add("seconds", seconds).Emit();
 }
 
 void GameManager::StopNotif() {
@@ -554,9 +515,9 @@ void GameManager::FixedUpdateNetwork() {
 
 void GameManager::Render() {
     if (!SpawnedBool) return;
-    FlushGoalEvent();
+    events.scoresHeld.Emit(ScoreBlue, ScoreRed);
     const bool started = GameStarted;
-    if (started && !gameStartedSeen_) MakeEvent(world(), "game_started").Emit();
+    if (started && !gameStartedSeen_) events.gameStarted.Emit();
     gameStartedSeen_ = started;
 }
 

@@ -163,25 +163,16 @@ private:
     bool gameStartedSeen_ = false;
     std::string kickOffText_;  // the last kick-off's words
 
-    // The goal sequence's own steps and its `goal` event, which waits on other clients until the
-    // master's new score has arrived (two seconds at most).
-    struct PendingGoalEvent {
-        bool blueScored = false;
-        int score = 0;
-        int totalSeen = 0;  // ScoreBlue + ScoreRed when the report was accepted here
-        double until = 0.0;
-    };
+    // The goal sequence's own steps.
     void Transition();
     void EndTimer(float dt);
     void ShowEndScore(Player& p, int best, std::vector<std::string>& mvps);
     void SendToEndSpawn(Player& p);
-    void EmitGoalEvent(bool blueScored, int score);
-    void FlushGoalEvent();
+    void AnnounceGoalTaken(bool blueScored, int score);
     // Characters of the session's active players, then every bot's, in that order.
     std::vector<Player*> RestartOrder() const;
-    void EmitRestartEvent(const Player* receiver);
+    void AnnounceRestart(const Player* receiver);
     std::vector<Player*> Bots() const;
-    std::optional<PendingGoalEvent> goalEvent_;
 };
 
 static_assert(std::string_view(GameManager::kNetTypeName) == decl::kGameManager.name);

@@ -29,6 +29,7 @@
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
+#include "scene/MatchLog.h"
 #include "scene/PlayerTemplate.h"
 #include "scene/models/CharacterModel.h"
 
@@ -171,6 +172,7 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     audio->Follow(gm.events);
     h.menu = Helper<UIGameMenu>(w, "Menu");
     Helper<CrazyAds>(w, "CrazyAds")->Follow(gm.events);
+    Helper<MatchLog>(w, "MatchLog")->Follow(gm.events);
     Helper<YodoAds>(w, "YodoAds");
     // The camera the characters find: behind the court centre, on a holder that shakes.
     GameObject* holder = w.CreateObject("CamHolder");

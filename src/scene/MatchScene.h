@@ -1,7 +1,8 @@
 #pragma once
 // The match scene on top of the court: the GameManager and the Ball (scene network objects with
 // fixed ids), the hoop attractors, the camera, the HUD widget models, and the scene-wide helpers
-// (options, sound table, crowd, menu, ad wrappers), all linked as the match reads them.
+// (options, sound table, crowd, menu, ad wrappers, the event log's match lines), all linked as the
+// match reads them.
 #include <optional>
 
 #include "netdecl/GameDecl.h"

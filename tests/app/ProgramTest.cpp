@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <signal.h>
 
@@ -73,10 +74,12 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     int count = 0;
     while (std::getline(lines, line)) {
         if (line.empty()) continue;
-        if (line.find("\"ev\":\"session_started\"") != std::string::npos) first = line;
+        if (count == 0) first = line;
         last = line;
         ++count;
     }
+    // The session's own line opens it, before its players, its sides and its start.
+    EXPECT_NE(first.find("\"ev\":\"session_started\""), std::string::npos) << r.out;
     EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
@@ -111,7 +114,7 @@ TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
 }
 
 TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
-    const std::string path = ::testing::TempDir() + "hoopwire-bad-input.txt";
+    const std::string path = OwnTempPath("hoopwire-bad-input.txt");
     {
         std::ofstream f(path);
         f << "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n";
@@ -126,7 +129,7 @@ TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
 
 TEST(GameProgram, WindowBuildWritesAScreenshot) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (./test.sh runs the tests under Xvfb)";
-    const std::string png = ::testing::TempDir() + "hoopwire-window.png";
+    const std::string png = OwnTempPath("hoopwire-window.png");
     std::remove(png.c_str());
     auto r = RunProgram(Game(), {"--frames", "5", "--screenshot", png, "--profile", ":memory:"}, 120.0);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -159,7 +162,8 @@ TEST(GameProgram, HeadlessSessionLoadsNoWindowLibrary) {
 // A window run whose module is missing names what it looked for and how to play without it.
 TEST(GameProgram, WindowWithoutItsModuleSaysSoAndFails) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::path(::testing::TempDir()) / "hoopwire-no-window";
+    // Its own folder per run: other test runs on this machine copy the program too.
+    const fs::path dir = fs::path(::testing::TempDir()) / ("hoopwire-no-window-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path lone = dir / "hoopwire";

@@ -45,7 +45,7 @@ const State& At(const std::vector<State>& states, double t) {
 }
 
 TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
-    const std::string path = ::testing::TempDir() + "hoopwire-run-input.txt";
+    const std::string path = OwnTempPath("hoopwire-run-input.txt");
     {
         std::ofstream f(path);
         f << "# towards the Blue hoop, then across the court\n"
@@ -107,7 +107,7 @@ TEST(ScriptedRun, AStyleGivenOnTheCommandLineShootsItsOwnCloseAndLongShots) {
 // The scripted character picks the ball up at the centre, carries it to the Red hoop and dunks:
 // the log has the scorer's notice with the shot's value, after the goal is accepted.
 TEST(ScriptedRun, AScriptedDunkLogsTheScorersNotice) {
-    const std::string path = ::testing::TempDir() + "hoopwire-goal-input.txt";
+    const std::string path = OwnTempPath("hoopwire-goal-input.txt");
     {
         std::ofstream f(path);
         f << "0.0 look 0 -90\n"

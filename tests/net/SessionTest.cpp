@@ -571,6 +571,41 @@ TEST_F(SessionTest, SinglePlayerRunsTheSameApiWithoutARelay) {
     EXPECT_EQ(m->despawned, 1);
 }
 
+// A hook that spawns and despawns during a tick: the newcomer's first tick is the next one, and
+// an object despawned before its turn is not ticked again.
+TEST_F(SessionTest, ObjectsSpawnedOrDespawnedDuringATickJoinOrLeaveThePassAtOnce) {
+    auto& solo = h.AddClient("solo", BuildTestScene);
+    StartGameArgs args;
+    args.gameMode = GameMode::Single;
+    ASSERT_TRUE(h.StartAndWait(solo, args));
+    NetworkRunner& r = *solo.runner;
+    auto character = [&](NetworkObject* o) { return o ? o->GetComponent<TestCharacter>() : nullptr; };
+    TestCharacter* first = character(r.Spawn("Character"));
+    TestCharacter* second = character(r.Spawn("Character"));
+    NetworkObject* lastObject = r.Spawn("Character");
+    TestCharacter* last = character(lastObject);
+    ASSERT_TRUE(first && second && last);
+    ASSERT_LT(first->Object()->Id(), lastObject->Id());  // the pass reaches `first` before `last`
+    TestCharacter* newcomer = nullptr;
+    first->onTick = [&](TestCharacter&) {
+        if (newcomer) return;
+        newcomer = character(r.Spawn("Character"));
+        r.Despawn(lastObject);
+    };
+    h.Step(1);
+    ASSERT_NE(newcomer, nullptr);
+    EXPECT_EQ(first->ticks, 1);
+    EXPECT_EQ(second->ticks, 1);
+    EXPECT_EQ(last->ticks, 0);
+    EXPECT_EQ(last->despawned, 1);
+    EXPECT_EQ(newcomer->ticks, 0);
+    EXPECT_EQ(r.Objects().size(), 5u);  // the match, the ball and three characters
+    EXPECT_EQ(r.FindObject(newcomer->Object()->Id()), newcomer->Object());
+    h.Step(1);
+    EXPECT_EQ(newcomer->ticks, 1);
+    EXPECT_EQ(first->ticks, 2);
+}
+
 // ------------------------------------------------------------------------ hooks that throw
 
 // A network hook or RPC handler that throws is logged naming it and its object; the session and

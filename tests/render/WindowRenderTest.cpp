@@ -162,7 +162,7 @@ TEST_F(WindowRender, BadMeshIsSkippedWithAWarning) {
 }
 
 TEST_F(WindowRender, ScreenshotWritesThePngItDrew) {
-    const std::string path = (std::filesystem::temp_directory_path() / "hoopwire_render_test.png").string();
+    const std::string path = test::OwnTempPath("hoopwire_render_test.png");
     RenderList list = Stage();
     renderer_->Draw(list, kSize);
     std::string error;
@@ -193,7 +193,7 @@ TEST_F(WindowRender, TargetsFollowTheFramebufferSize) {
 }
 
 TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {
-    const std::string path = (std::filesystem::temp_directory_path() / "hoopwire_showcase_test.png").string();
+    const std::string path = test::OwnTempPath("hoopwire_showcase_test.png");
     ASSERT_TRUE(RunDemoScreenshot(2, path));
     std::string error;
     const Image img = ReadImageFile(path, &error);
@@ -209,9 +209,8 @@ TEST_F(WindowRender, DemoScreenshotWritesTheShowcase) {
 TEST_F(WindowRender, GameWindowShowsTheMenuAndThenAMatch) {
     if (!std::getenv("HOOPWIRE_TEST_BIN"))
         GTEST_SKIP() << "needs the built game (ctest sets HOOPWIRE_TEST_BIN)";
-    const auto dir = std::filesystem::temp_directory_path();
-    const std::string menuPng = (dir / "hoopwire_window_menu.png").string();
-    const std::string matchPng = (dir / "hoopwire_window_match.png").string();
+    const std::string menuPng = test::OwnTempPath("hoopwire_window_menu.png");
+    const std::string matchPng = test::OwnTempPath("hoopwire_window_match.png");
     const std::string game = test::ProgramPath("hoopwire");
     auto menu =
         test::RunProgram(game, {"--frames", "3", "--screenshot", menuPng, "--profile", ":memory:"}, 120.0);

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 extern char** environ;
 
@@ -79,6 +80,10 @@ ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, do
     close(outPipe[0]);
     close(errPipe[0]);
     return r;
+}
+
+std::string OwnTempPath(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
 }
 
 }  // namespace hw::test

@@ -15,6 +15,10 @@ struct ProgramRun {
 // The folder of the built programs (HOOPWIRE_TEST_BIN, set by the test runner).
 std::string ProgramPath(const std::string& name);
 
+// A path in the temporary folder that is this test process's own: several test runs on one
+// machine (other checkouts, repeated runs) never share or delete each other's files.
+std::string OwnTempPath(const std::string& name);
+
 // `whileRunning` is called with the pid and the output so far until it returns true (e.g. to
 // send a signal once the program is up). The program is killed at the deadline.
 ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, double deadlineSeconds = 10.0,

@@ -1,6 +1,7 @@
 #pragma once
 // Network behaviours of the test schema, with a record of what ran on each client, and the scene
 // that holds them: a match object and a ball in the scene, and "Character" and "Smoke" templates.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,10 +102,15 @@ public:
     };
     void Spawned() override;
     void Despawned(NetworkRunner&, bool) override { ++despawned; }
+    void FixedUpdateNetwork() override {
+        ++ticks;
+        if (onTick) onTick(*this);
+    }
 
     std::vector<RpcCall> calls;
     std::string nicknameAtSpawn;
-    int despawned = 0;
+    int despawned = 0, ticks = 0;
+    std::function<void(TestCharacter&)> onTick;  // runs in every tick, after the count
 };
 
 // An empty behaviour: objects with more than one network behaviour.

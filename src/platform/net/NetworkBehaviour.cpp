@@ -27,21 +27,30 @@ std::uint32_t NetworkBehaviour::DeclareWords(std::span<const std::uint32_t> init
     return offset;
 }
 
-const std::uint32_t* NetworkBehaviour::ReadWords(std::uint32_t offset) const {
-    if (!object_ || !object_->bound_) {
-        log().Error(fmt::format("{}: networked property read before the object is spawned", NetTypeName()));
+std::uint32_t* NetworkBehaviour::BoundWords(std::uint32_t offset, const char* what) const {
+    ObjectEntry* e = object_ ? object_->Entry(KitKey{}) : nullptr;
+    if (!e) {
+        log().Error(fmt::format("{}: networked property {} before the object is spawned", NetTypeName(), what));
         return nullptr;
     }
-    return object_->words_.data() + wordBase_ + offset;
+    return e->words.data() + e->slots[index_].wordBase + offset;
+}
+
+const std::uint32_t* NetworkBehaviour::ReadWords(std::uint32_t offset) const {
+    return BoundWords(offset, "read");
 }
 
 std::uint32_t* NetworkBehaviour::WriteWords(std::uint32_t offset) {
-    if (!object_ || !object_->bound_) {
-        log().Error(
-            fmt::format("{}: networked property written before the object is spawned", NetTypeName()));
-        return nullptr;
-    }
-    return object_->words_.data() + wordBase_ + offset;
+    return BoundWords(offset, "written");
+}
+
+void NetworkBehaviour::Attach(KitKey, NetworkObject& object, std::uint8_t index) {
+    object_ = &object;
+    index_ = index;
+}
+
+void NetworkBehaviour::Detach(KitKey) {
+    object_ = nullptr;
 }
 
 bool NetworkBehaviour::SendRpc(std::uint8_t number, RpcInfo& info, std::vector<std::uint8_t> payload) {
@@ -50,10 +59,10 @@ bool NetworkBehaviour::SendRpc(std::uint8_t number, RpcInfo& info, std::vector<s
         log().Error(fmt::format("{}: RPC #{} not sent: the object is not spawned", NetTypeName(), number));
         return false;
     }
-    return runner->SendRpc(*this, number, info, std::move(payload));
+    return runner->SendRpc(KitKey{}, *this, number, info, std::move(payload));
 }
 
-bool NetworkBehaviour::InvokeRpc(std::uint8_t number, std::span<const std::uint8_t> payload,
+bool NetworkBehaviour::InvokeRpc(KitKey, std::uint8_t number, std::span<const std::uint8_t> payload,
                                  PlayerRef source) {
     return DispatchRpc(number, payload, RpcInfo{source, false, true});
 }

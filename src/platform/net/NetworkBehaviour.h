@@ -33,6 +33,7 @@
 #include "platform/engine/Component.h"
 #include "platform/net/NetSchema.h"
 #include "platform/net/NetValues.h"
+#include "platform/net/ObjectTable.h"
 
 namespace hw {
 
@@ -88,6 +89,14 @@ public:
     const std::uint32_t* ReadWords(std::uint32_t offset) const;
     std::uint32_t* WriteWords(std::uint32_t offset);
     std::uint32_t WordCount() const { return static_cast<std::uint32_t>(initialWords_.size()); }
+    std::span<const std::uint32_t> InitialWords() const { return initialWords_; }
+
+    // ---- the kit's: the session's table binds it as behaviour `index` (wire order) of `object`
+    void Attach(KitKey, NetworkObject& object, std::uint8_t index);
+    void Detach(KitKey);
+    std::uint8_t WireIndex() const { return index_; }
+    // Delivers a received call of RPC `number` from `source`; false when it does not decode.
+    bool InvokeRpc(KitKey, std::uint8_t number, std::span<const std::uint8_t> payload, PlayerRef source);
 
     // Runs a delivered call of RPC `number` (1-based) through the class's kRpcs; false when its
     // arguments do not decode or the class binds no such RPC. HW_NETWORK_BEHAVIOUR defines it.
@@ -105,15 +114,11 @@ protected:
     bool Rpc(RpcInfo& info, const A&... args);
 
 private:
-    friend class NetworkObject;
-    friend class NetworkRunner;
-
     bool SendRpc(std::uint8_t number, RpcInfo& info, std::vector<std::uint8_t> payload);
-    bool InvokeRpc(std::uint8_t number, std::span<const std::uint8_t> payload, PlayerRef source);
+    // This behaviour's words in its object's entry, or nullptr (reported) while unbound.
+    std::uint32_t* BoundWords(std::uint32_t offset, const char* what) const;
 
     NetworkObject* object_ = nullptr;
-    std::uint32_t wordBase_ = 0;
-    std::uint16_t typeIndex_ = 0;
     std::uint8_t index_ = 0;
     std::vector<std::uint32_t> initialWords_;
 };

@@ -5,15 +5,37 @@
 namespace hw {
 
 bool NetworkObject::HasStateAuthority() const {
-    return runner_ && stateAuthority_.IsValid() && stateAuthority_ == runner_->LocalPlayer();
+    const PlayerRef a = StateAuthority();
+    return runner_ && a.IsValid() && a == runner_->LocalPlayer();
 }
 
 bool NetworkObject::HasInputAuthority() const {
-    return runner_ && inputAuthority_.IsValid() && inputAuthority_ == runner_->LocalPlayer();
+    const PlayerRef a = InputAuthority();
+    return runner_ && a.IsValid() && a == runner_->LocalPlayer();
 }
 
 void NetworkObject::RequestStateAuthority() {
     if (runner_) runner_->RequestStateAuthority(*this);
+}
+
+const std::vector<NetworkBehaviour*>& NetworkObject::Behaviours() const {
+    static const std::vector<NetworkBehaviour*> kNone;
+    return entry_ ? entry_->behaviours : kNone;
+}
+
+std::span<const std::uint32_t> NetworkObject::Words() const {
+    if (!entry_) return {};
+    return entry_->words;
+}
+
+void NetworkObject::Attach(KitKey, NetworkRunner& runner, ObjectEntry& entry) {
+    runner_ = &runner;
+    entry_ = &entry;
+}
+
+void NetworkObject::Detach(KitKey) {
+    runner_ = nullptr;
+    entry_ = nullptr;
 }
 
 }  // namespace hw

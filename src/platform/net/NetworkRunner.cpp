@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -61,8 +60,7 @@ struct NetworkRunner::Impl {
     std::unordered_map<PlayerRef, double> rtt;
 
     // objects
-    std::map<NetworkId, Ref<NetworkObject>> objects;                 // bound, in id order (the upload order)
-    std::vector<Ref<NetworkObject>> pass;                            // Pass()'s buffer
+    ObjectTable objects;                                             // bound, in id order (the upload order)
     std::unordered_map<NetworkId, Ref<NetworkObject>> sceneObjects;  // found in the world at start
     std::unordered_map<std::uint32_t, NetworkId> slotIds;
     std::unordered_set<std::uint32_t> deadSlots;
@@ -103,6 +101,14 @@ struct NetworkRunner::Impl {
     Log& log() { return world.log(); }
     bool Shared() const { return args.gameMode == GameMode::Shared; }
     bool Running() const { return state == RunnerState::Running; }
+    bool HasState(const ObjectEntry& e) const { return e.stateAuthority.IsValid() && e.stateAuthority == local; }
+    bool HasInput(const ObjectEntry& e) const { return e.inputAuthority.IsValid() && e.inputAuthority == local; }
+    static ObjectEntry* EntryOf(const NetworkObject& o) { return o.Entry(KitKey{}); }
+    // The entry of `id` while its game object exists (FindObject's view).
+    ObjectEntry* Live(NetworkId id) {
+        ObjectEntry* e = objects.Find(id);
+        return e && e->object ? e : nullptr;
+    }
     double DelayTicks() const { return cfg.interpolationDelay * kTickRate; }
 
     // ---------------------------------------------------------------------------[lifecycle]
@@ -145,7 +151,7 @@ struct NetworkRunner::Impl {
         info = SessionInfo{};
         playerObjects.clear();
         rtt.clear();
-        objects.clear();
+        objects.Clear();
         sceneObjects.clear();
         slotIds.clear();
         deadSlots.clear();
@@ -266,9 +272,12 @@ struct NetworkRunner::Impl {
         }
         state = RunnerState::Stopped;
         lastReason = reason;
-        for (auto& [id, ref] : objects)
-            if (NetworkObject* o = ref.get()) Unbind(*o, true);
-        objects.clear();
+        // Every object, those spawned during a pass under way included.
+        std::vector<Ref<NetworkObject>> all;
+        for (NetworkObject* o : objects.Objects()) all.emplace_back(o);
+        for (const Ref<NetworkObject>& o : all)
+            if (ObjectEntry* e = o ? EntryOf(*o) : nullptr) Unbind(*e, true);
+        objects.Clear();
         transport.reset();
         if (reason != ShutdownReason::Ok)
             log().Info(fmt::format("network session ended: {}", ToString(reason)));
@@ -279,9 +288,9 @@ struct NetworkRunner::Impl {
     void AnnounceJoin(PlayerRef p) { self.PlayerJoined.Invoke(p); }
 
     // -----------------------------------------------------------------------------[binding]
-    // Gives a game object its network identity and words; false when it does not match the schema.
-    bool Bind(NetworkObject& o, NetworkId id, std::uint16_t templateIndex,
-              const std::vector<std::uint16_t>& types) {
+    // Gives a game object its network identity and words; null when it does not match the schema.
+    ObjectEntry* Bind(NetworkObject& o, NetworkId id, std::uint16_t templateIndex,
+                      const std::vector<std::uint16_t>& types) {
         std::vector<NetworkBehaviour*> found;
         o.gameObject().GetComponentsInChildren<NetworkBehaviour>(found, true);
         bool match = found.size() == types.size();
@@ -292,67 +301,54 @@ struct NetworkRunner::Impl {
         if (!match) {
             log().Error(fmt::format("network object {} ({}) does not hold the behaviours its schema lists",
                                     id.raw, o.gameObject().name()));
-            return false;
+            return nullptr;
         }
-        o.runner_ = &self;
-        o.id_ = id;
-        o.templateIndex_ = templateIndex;
-        o.behaviours_ = found;
-        o.words_.clear();
-        for (std::size_t i = 0; i < found.size(); ++i) {
-            NetworkBehaviour* b = found[i];
-            b->object_ = &o;
-            b->index_ = static_cast<std::uint8_t>(i);
-            b->typeIndex_ = types[i];
-            b->wordBase_ = static_cast<std::uint32_t>(o.words_.size());
-            o.words_.insert(o.words_.end(), b->initialWords_.begin(), b->initialWords_.end());
-        }
-        o.transformSync_ = o.GetComponent<NetworkTransform>();
-        o.bound_ = true;
-        objects[id] = Ref<NetworkObject>(&o);
-        return true;
+        ObjectEntry* e =
+            objects.Add(self, id, o, templateIndex, std::move(found), types, o.GetComponent<NetworkTransform>());
+        if (!e) log().Error(fmt::format("network object {} is bound already", id.raw));
+        return e;
     }
 
-    void Unbind(NetworkObject& o, bool destroySpawned) {
-        if (o.spawned_)
-            for (NetworkBehaviour* b : o.behaviours_) GuardHook(*b, "Despawned", [&] { b->Despawned(self, false); });
-        for (NetworkBehaviour* b : o.behaviours_) b->object_ = nullptr;
-        o.spawned_ = o.bound_ = o.announced_ = false;
-        o.runner_ = nullptr;
-        o.stateAuthority_ = o.inputAuthority_ = PlayerRef::None();
-        if (destroySpawned && !o.IsSceneObject()) world.Destroy(&o.gameObject());
+    // Takes the object out of the session (Despawned runs if it has not); a spawned object's game
+    // object goes too.
+    void Unbind(ObjectEntry& e, bool destroySpawned) {
+        ObjectTable::Hold hold(objects);
+        NetworkObject* o = e.object.get();
+        if (e.spawned)
+            for (NetworkBehaviour* b : e.behaviours) GuardHook(*b, "Despawned", [&] { b->Despawned(self, false); });
+        objects.Remove(e);
+        if (o && destroySpawned && !o->IsSceneObject()) world.Destroy(&o->gameObject());
     }
 
-    void SetAuthority(NetworkObject& o, PlayerRef stateAuthority, PlayerRef inputAuthority,
-                      std::uint32_t epoch) {
-        o.stateAuthority_ = stateAuthority;
-        o.inputAuthority_ = inputAuthority;
-        o.epoch_ = epoch;
-        if (o.transformSync_ && o.transformSync_->body)
-            o.transformSync_->body->SetSimulated(o.HasStateAuthority());
+    void SetAuthority(ObjectEntry& e, PlayerRef stateAuthority, PlayerRef inputAuthority, std::uint32_t epoch) {
+        e.stateAuthority = stateAuthority;
+        e.inputAuthority = inputAuthority;
+        e.epoch = epoch;
+        if (e.transformSync && e.transformSync->body) e.transformSync->body->SetSimulated(HasState(e));
     }
 
-    void RunSpawned(NetworkObject& o) {
-        o.spawned_ = true;
-        for (NetworkBehaviour* b : o.behaviours_)
-            if (o.spawned_) GuardHook(*b, "Spawned", [b] { b->Spawned(); });
+    void RunSpawned(ObjectEntry& e) {
+        ObjectTable::Hold hold(objects);
+        e.spawned = true;
+        for (NetworkBehaviour* b : e.behaviours)
+            if (e.spawned) GuardHook(*b, "Spawned", [b] { b->Spawned(); });
     }
 
     // Applies a received state to an object this client does not simulate.
-    void ApplyState(NetworkObject& o, const ObjectSnapshot& s, double atTick) {
-        if (o.HasStateAuthority()) return;
-        if (s.words.size() == o.words_.size())
-            o.words_ = s.words;
+    void ApplyState(ObjectEntry& e, const ObjectSnapshot& s, double atTick) {
+        if (HasState(e)) return;
+        if (s.words.size() == e.words.size())
+            e.words = s.words;
         else
-            log().Warning(fmt::format("state of object {} has {} words, expected {}", o.id_.raw,
-                                      s.words.size(), o.words_.size()));
-        if (o.transformSync_) o.transformSync_->Receive(s, atTick);
+            log().Warning(fmt::format("state of object {} has {} words, expected {}", e.id.raw, s.words.size(),
+                                      e.words.size()));
+        if (e.transformSync) e.transformSync->Receive(KitKey{}, s, atTick);
     }
 
-    void TakePendingState(NetworkObject& o, std::uint32_t slot) {
+    void TakePendingState(ObjectEntry& e, std::uint32_t slot) {
         auto it = pendingState.find(slot);
         if (it == pendingState.end()) return;
-        ApplyState(o, it->second, remoteTick);
+        ApplyState(e, it->second, remoteTick);
         pendingState.erase(it);
     }
 
@@ -364,17 +360,19 @@ struct NetworkRunner::Impl {
             log().Warning(fmt::format("the session has scene object {} that this scene lacks", m.id.raw));
             return;
         }
-        if (o->bound_ || !Bind(*o, m.id, NetSchema::kNoTemplate, decl->behaviours)) return;
-        o->announced_ = true;
-        SetAuthority(*o, m.stateAuthority, m.inputAuthority, m.epoch);
+        if (EntryOf(*o)) return;  // bound already
+        ObjectEntry* e = Bind(*o, m.id, NetSchema::kNoTemplate, decl->behaviours);
+        if (!e) return;
+        e->announced = true;
+        SetAuthority(*e, m.stateAuthority, m.inputAuthority, m.epoch);
         slotIds[m.slot] = m.id;
-        if (m.hasState) ApplyState(*o, m.state, remoteTick);
-        TakePendingState(*o, m.slot);
-        RunSpawned(*o);
+        if (m.hasState) ApplyState(*e, m.state, remoteTick);
+        TakePendingState(*e, m.slot);
+        RunSpawned(*e);
     }
 
     void AdoptSpawned(const ObjectSpawned& m) {
-        if (objects.contains(m.id)) return;
+        if (objects.Find(m.id)) return;
         const TemplateDecl* t = schema->Template(m.templateIndex);
         if (!t) return log().Warning(fmt::format("spawn of unknown template {}", m.templateIndex));
         const Vec3 pos = m.hasState && m.state.layout.position ? m.state.Position() : Vec3(0);
@@ -382,17 +380,18 @@ struct NetworkRunner::Impl {
                                                                                      : Quat(1, 0, 0, 0);
         GameObject* go = world.Instantiate(t->name, pos, rot);
         NetworkObject* o = go ? go->GetComponent<NetworkObject>() : nullptr;
-        if (!o || !Bind(*o, m.id, m.templateIndex, t->behaviours)) {
+        ObjectEntry* e = o ? Bind(*o, m.id, m.templateIndex, t->behaviours) : nullptr;
+        if (!e) {
             log().Error(fmt::format("template {} did not build a matching network object", t->name));
             if (go) world.Destroy(go);
             return;
         }
-        o->announced_ = true;
-        SetAuthority(*o, m.stateAuthority, m.inputAuthority, m.epoch);
+        e->announced = true;
+        SetAuthority(*e, m.stateAuthority, m.inputAuthority, m.epoch);
         slotIds[m.slot] = m.id;
-        if (m.hasState) ApplyState(*o, m.state, remoteTick);
-        TakePendingState(*o, m.slot);
-        RunSpawned(*o);
+        if (m.hasState) ApplyState(*e, m.state, remoteTick);
+        TakePendingState(*e, m.slot);
+        RunSpawned(*e);
     }
 
     NetworkObject* Spawn(std::string_view name, Vec3 pos, Quat rot, PlayerRef input,
@@ -409,48 +408,52 @@ struct NetworkRunner::Impl {
         GameObject* go = world.Instantiate(name, pos, rot);
         NetworkObject* o = go ? go->GetComponent<NetworkObject>() : nullptr;
         const NetworkId id = NetworkId::Spawned(local, ++spawnCounter);
-        if (!o || !Bind(*o, id, *templateIndex, schema->Template(*templateIndex)->behaviours)) {
+        ObjectEntry* e = o ? Bind(*o, id, *templateIndex, schema->Template(*templateIndex)->behaviours) : nullptr;
+        if (!e) {
             log().Error(fmt::format("Spawn: template {} did not build a matching network object", name));
             if (go) world.Destroy(go);
             return nullptr;
         }
-        SetAuthority(*o, local, input, 1);
-        if (before) before(self, *o);
-        RunSpawned(*o);
-        if (Shared() && o->bound_)
+        SetAuthority(*e, local, input, 1);
+        bool stays = false;
+        {
+            ObjectTable::Hold hold(objects);  // a hook may despawn it: the entry says so until then
+            if (before) before(self, *o);
+            RunSpawned(*e);
+            stays = !e->removed;
+        }
+        if (Shared() && stays)
             reliable.push_back({SpawnRequest{id, *templateIndex, input, {}}, Ref<NetworkObject>(o)});
-        return o->bound_ ? o : nullptr;
+        return stays ? o : nullptr;
     }
 
     void Despawn(NetworkObject* o) {
-        if (!o || !o->bound_ || !o->runner_) return;
+        ObjectEntry* e = o ? EntryOf(*o) : nullptr;
+        if (!e) return;
         if (o->IsSceneObject()) return log().Error("Despawn: scene objects stay for the whole session");
-        if (!o->HasStateAuthority())
-            return log().Error(fmt::format("Despawn of object {}: only its state authority may", o->id_.raw));
-        const NetworkId id = o->id_;
-        if (Shared() && o->announced_) reliable.push_back({DespawnRequest{id}, {}});
+        if (!HasState(*e))
+            return log().Error(fmt::format("Despawn of object {}: only its state authority may", e->id.raw));
+        const NetworkId id = e->id;
+        if (Shared() && e->announced) reliable.push_back({DespawnRequest{id}, {}});
         std::erase_if(reliable, [&](const PendingReliable& p) { return p.spawnOf == o; });
-        RemoveLocal(*o, true);
+        RemoveLocal(*e, true);
     }
 
-    void RemoveLocal(NetworkObject& o, bool hasState) {
-        const NetworkId id = o.id_;
-        if (o.spawned_)
-            for (NetworkBehaviour* b : o.behaviours_)
+    void RemoveLocal(ObjectEntry& e, bool hasState) {
+        ObjectTable::Hold hold(objects);
+        const NetworkId id = e.id;
+        if (e.spawned)
+            for (NetworkBehaviour* b : e.behaviours)
                 GuardHook(*b, "Despawned", [&] { b->Despawned(self, hasState); });
-        o.spawned_ = false;
-        Unbind(o, true);
-        objects.erase(id);
+        e.spawned = false;
+        Unbind(e, true);
         uploads.Forget(id.raw);
         for (auto it = playerObjects.begin(); it != playerObjects.end();)
             it = it->second == id ? playerObjects.erase(it) : std::next(it);
     }
 
     // Objects destroyed without a despawn (a scene reload) are forgotten.
-    void PruneDead() {
-        for (auto it = objects.begin(); it != objects.end();)
-            it = it->second ? std::next(it) : objects.erase(it);
-    }
+    void PruneDead() { objects.PruneDestroyed(); }
 
     // ---------------------------------------------------------------------------[receiving]
     void Receive() {
@@ -532,31 +535,31 @@ struct NetworkRunner::Impl {
                 pendingState.erase(slot);
             }
         std::erase_if(slotIds, [&](auto& kv) { return kv.second == m.id; });
-        auto it = objects.find(m.id);
-        if (it != objects.end() && it->second) RemoveLocal(*it->second, false);
+        if (ObjectEntry* e = Live(m.id)) RemoveLocal(*e, false);
     }
 
     void Handle(AuthorityChanged& m) {
-        NetworkObject* o = self.FindObject(m.id);
-        if (!o) return;
-        const bool had = o->HasStateAuthority();
-        SetAuthority(*o, m.authority, o->inputAuthority_, m.epoch);
-        const bool has = o->HasStateAuthority();
+        ObjectEntry* e = Live(m.id);
+        if (!e) return;
+        ObjectTable::Hold hold(objects);
+        const bool had = HasState(*e);
+        SetAuthority(*e, m.authority, e->inputAuthority, m.epoch);
+        const bool has = HasState(*e);
         if (has != had) {
             uploads.Forget(m.id.raw);  // the relay holds no baseline of ours for it
-            if (o->transformSync_) o->transformSync_->AuthorityChanged(has, remoteTick);
+            if (e->transformSync) e->transformSync->AuthorityChanged(KitKey{}, has, remoteTick);
         }
-        for (NetworkBehaviour* b : o->behaviours_)
-            if (o->spawned_) GuardHook(*b, "StateAuthorityChanged", [b] { b->StateAuthorityChanged(); });
+        for (NetworkBehaviour* b : e->behaviours)
+            if (e->spawned) GuardHook(*b, "StateAuthorityChanged", [b] { b->StateAuthorityChanged(); });
     }
 
     void Handle(hw::AuthorityRefused& m) {
-        NetworkObject* o = self.FindObject(m.id);
-        if (!o) return;
-        o->requestedEpoch_ = 0;
+        ObjectEntry* e = Live(m.id);
+        if (!e) return;
+        e->requestedEpoch = 0;
         log().Info(fmt::format("authority request for object {} refused: player {} holds it (epoch {})",
                                m.id.raw, m.authority.raw, m.epoch));
-        self.AuthorityRefused.Invoke(*o);
+        self.AuthorityRefused.Invoke(*e->object);
     }
 
     void Handle(PlayerObjectChanged& m) {
@@ -592,9 +595,9 @@ struct NetworkRunner::Impl {
         const auto result = bundles.Read(m.records, seq, [&](std::uint32_t slot, const ObjectSnapshot& snap) {
             if (deadSlots.contains(slot)) return false;
             auto id = slotIds.find(slot);
-            NetworkObject* o = id == slotIds.end() ? nullptr : self.FindObject(id->second);
-            if (o)
-                ApplyState(*o, snap, seq);
+            ObjectEntry* e = id == slotIds.end() ? nullptr : Live(id->second);
+            if (e)
+                ApplyState(*e, snap, seq);
             else
                 pendingState[slot] = snap;
             return true;
@@ -608,16 +611,16 @@ struct NetworkRunner::Impl {
     }
 
     void Handle(RpcMessage& m) {
-        NetworkObject* o = self.FindObject(m.id);
-        if (!o || !o->spawned_ || m.behaviour >= o->behaviours_.size()) return;
-        NetworkBehaviour* b = o->behaviours_[m.behaviour];
-        const RpcDecl* decl = schema->FindRpc(b->typeIndex_, m.rpc);
+        ObjectEntry* e = Live(m.id);
+        if (!e || !e->spawned || m.behaviour >= e->behaviours.size()) return;
+        NetworkBehaviour* b = e->behaviours[m.behaviour];
+        const RpcDecl* decl = schema->FindRpc(e->slots[m.behaviour].typeIndex, m.rpc);
         if (!decl) return;
         // It was meant for the state authority when it left the sender; another holds it now.
-        if (decl->targets == RpcTargets::StateAuthority && !o->HasStateAuthority()) return;
-        if (decl->targets == RpcTargets::InputAuthority && !o->HasInputAuthority()) return;
+        if (decl->targets == RpcTargets::StateAuthority && !HasState(*e)) return;
+        if (decl->targets == RpcTargets::InputAuthority && !HasInput(*e)) return;
         bool decoded = true;
-        GuardHook(*b, decl->name, [&] { decoded = b->InvokeRpc(m.rpc, m.payload, m.source); });
+        GuardHook(*b, decl->name, [&] { decoded = b->InvokeRpc(KitKey{}, m.rpc, m.payload, m.source); });
         if (!decoded)
             log().Warning(fmt::format("RPC {} from player {} dropped: its arguments do not decode",
                                       decl->name, m.source.raw));
@@ -630,10 +633,11 @@ struct NetworkRunner::Impl {
     // --------------------------------------------------------------------------------[rpcs]
     bool SendRpc(NetworkBehaviour& b, std::uint8_t number, RpcInfo& callInfo,
                  std::vector<std::uint8_t> payload) {
-        NetworkObject* o = b.object_;
-        const RpcDecl* decl = o ? schema->FindRpc(b.typeIndex_, number) : nullptr;
+        NetworkObject* o = b.Object();
+        ObjectEntry* e = o ? EntryOf(*o) : nullptr;
+        const RpcDecl* decl = e ? schema->FindRpc(e->slots[b.WireIndex()].typeIndex, number) : nullptr;
         const std::string name = decl ? decl->name : fmt::format("{} #{}", b.NetTypeName(), number);
-        if (!o || !o->spawned_ || !Running()) {
+        if (!e || !e->spawned || !Running()) {
             log().Error(fmt::format("RPC {} not sent: the object is not spawned", name));
             return false;
         }
@@ -647,8 +651,8 @@ struct NetworkRunner::Impl {
                                     payload.size(), kMaxRpcPayload));
             return false;
         }
-        const bool isState = o->HasStateAuthority();
-        const bool isInput = o->HasInputAuthority();
+        const bool isState = HasState(*e);
+        const bool isInput = HasInput(*e);
         const bool allowed = (isState && Includes(decl->sources, RpcSources::StateAuthority)) ||
                              (isInput && Includes(decl->sources, RpcSources::InputAuthority)) ||
                              (!isState && !isInput && Includes(decl->sources, RpcSources::Proxies));
@@ -672,7 +676,7 @@ struct NetworkRunner::Impl {
                 break;
         }
         if (remoteTarget && Shared()) {
-            RpcMessage m{o->id_, b.index_, number, PlayerRef::None(), std::move(payload)};
+            RpcMessage m{e->id, b.WireIndex(), number, PlayerRef::None(), std::move(payload)};
             if (decl->reliable)
                 reliable.push_back({std::move(m), {}});
             else
@@ -684,17 +688,18 @@ struct NetworkRunner::Impl {
     }
 
     void RequestAuthority(NetworkObject& o) {
-        if (!Running() || !o.bound_ || o.HasStateAuthority() || !Shared()) return;
-        if (o.requestedEpoch_ == o.epoch_) return;  // one request per epoch is enough
-        o.requestedEpoch_ = o.epoch_;
-        reliable.push_back({AuthorityRequest{o.id_, o.epoch_}, {}});
+        ObjectEntry* e = EntryOf(o);
+        if (!Running() || !e || HasState(*e) || !Shared()) return;
+        if (e->requestedEpoch == e->epoch) return;  // one request per epoch is enough
+        e->requestedEpoch = e->epoch;
+        reliable.push_back({AuthorityRequest{e->id, e->epoch}, {}});
     }
 
     // -----------------------------------------------------------------------------[sending]
-    ObjectSnapshot Capture(NetworkObject& o) {
+    ObjectSnapshot Capture(ObjectEntry& e) {
         ObjectSnapshot s;
-        s.words = o.words_;
-        if (o.transformSync_) o.transformSync_->Capture(s, clock);
+        s.words = e.words;
+        if (e.transformSync) e.transformSync->Capture(KitKey{}, s, clock);
         return s;
     }
 
@@ -705,9 +710,10 @@ struct NetworkRunner::Impl {
         for (auto& p : reliable) {
             if (auto* spawn = std::get_if<SpawnRequest>(&p.message)) {
                 NetworkObject* o = p.spawnOf.get();
-                if (!o || !o->bound_) continue;
-                spawn->state = Capture(*o);  // the state after Spawned ran
-                o->announced_ = true;
+                ObjectEntry* e = o ? EntryOf(*o) : nullptr;
+                if (!e) continue;
+                spawn->state = Capture(*e);  // the state after Spawned ran
+                e->announced = true;
             }
             const std::size_t at = packet.size();
             if (!AppendMessage(packet, p.message)) {
@@ -747,11 +753,11 @@ struct NetworkRunner::Impl {
         uploads.Begin(seq);
         {
             RecordWriter w(records);
-            for (auto& [id, ref] : objects) {
-                NetworkObject* o = ref.get();
-                if (!o || !o->spawned_ || !o->announced_ || !o->HasStateAuthority()) continue;
-                if (uploads.Write(w, id.raw, Capture(*o), kMaxStateBytes) == DeltaSender::Added::Full) break;
-            }
+            bool full = false;
+            objects.ForEach([&](ObjectEntry& e) {
+                if (full || !e.object || !e.spawned || !e.announced || !HasState(e)) return;
+                full = uploads.Write(w, e.id.raw, Capture(e), kMaxStateBytes) == DeltaSender::Added::Full;
+            });
             w.Finish();
         }
         const bool hasRecords = uploads.End();
@@ -786,13 +792,15 @@ struct NetworkRunner::Impl {
         AdvancePlayback(dt);
     }
 
-    // The objects bound when a pass over them starts, in id order. Hooks may spawn or despawn
-    // during the pass: a newcomer waits for the next one, a despawned object is skipped by its
-    // flag. The buffer is kept, so a pass allocates nothing once the room is full.
-    const std::vector<Ref<NetworkObject>>& Pass() {
-        pass.clear();
-        for (const auto& entry : objects) pass.push_back(entry.second);
-        return pass;
+    // Every spawned object's hook, in id order; what a hook spawns joins the next pass, what it
+    // despawns is skipped from then on.
+    template <class Hook>
+    void RunHooks(std::string_view name, Hook hook) {
+        objects.ForEach([&](ObjectEntry& e) {
+            if (!e.object || !e.spawned) return;
+            for (NetworkBehaviour* b : e.behaviours)
+                if (e.spawned && b->isActiveAndEnabled()) GuardHook(*b, name, [&] { hook(*b); });
+        });
     }
 
     void RunTicks(float dt) {
@@ -803,13 +811,7 @@ struct NetworkRunner::Impl {
             accumulator -= step;
             ++tick;
             ticked = true;
-            for (const Ref<NetworkObject>& ref : Pass()) {
-                NetworkObject* o = ref.get();
-                if (!o || !o->spawned_) continue;
-                for (NetworkBehaviour* b : o->behaviours_)
-                    if (o->spawned_ && b->isActiveAndEnabled())
-                        GuardHook(*b, "FixedUpdateNetwork", [b] { b->FixedUpdateNetwork(); });
-            }
+            RunHooks("FixedUpdateNetwork", [](NetworkBehaviour& b) { b.FixedUpdateNetwork(); });
         }
         if (accumulator < 0) accumulator = 0;
     }
@@ -830,17 +832,11 @@ struct NetworkRunner::Impl {
 
     void Render() {
         if (!Running()) return;
-        for (auto& [id, ref] : objects) {
-            NetworkObject* o = ref.get();
-            if (o && o->spawned_ && o->transformSync_ && !o->HasStateAuthority())
-                o->transformSync_->Interpolate(remoteTick);
-        }
-        for (const Ref<NetworkObject>& ref : Pass()) {
-            NetworkObject* o = ref.get();
-            if (!o || !o->spawned_) continue;
-            for (NetworkBehaviour* b : o->behaviours_)
-                if (o->spawned_ && b->isActiveAndEnabled()) GuardHook(*b, "Render", [b] { b->Render(); });
-        }
+        objects.ForEach([&](ObjectEntry& e) {
+            if (e.object && e.spawned && e.transformSync && !HasState(e))
+                e.transformSync->Interpolate(KitKey{}, remoteTick);
+        });
+        RunHooks("Render", [](NetworkBehaviour& b) { b.Render(); });
     }
 };
 
@@ -943,15 +939,12 @@ void NetworkRunner::Despawn(NetworkObject* object) {
 }
 
 NetworkObject* NetworkRunner::FindObject(NetworkId id) const {
-    auto it = impl_->objects.find(id);
-    return it == impl_->objects.end() ? nullptr : it->second.get();
+    const ObjectEntry* e = impl_->objects.Find(id);
+    return e ? e->object.get() : nullptr;
 }
 
 std::vector<NetworkObject*> NetworkRunner::Objects() const {
-    std::vector<NetworkObject*> out;
-    for (auto& [id, ref] : impl_->objects)
-        if (ref) out.push_back(ref.get());
-    return out;
+    return impl_->objects.Objects();
 }
 
 std::int64_t NetworkRunner::Tick() const {
@@ -995,7 +988,7 @@ void NetworkRunner::OnSceneUnload() {
     }
 }
 
-bool NetworkRunner::SendRpc(NetworkBehaviour& from, std::uint8_t number, RpcInfo& info,
+bool NetworkRunner::SendRpc(KitKey, NetworkBehaviour& from, std::uint8_t number, RpcInfo& info,
                             std::vector<std::uint8_t> payload) {
     return impl_->SendRpc(from, number, info, std::move(payload));
 }

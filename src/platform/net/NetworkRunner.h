@@ -19,6 +19,7 @@
 #include "platform/net/ITransport.h"
 #include "platform/net/NetSchema.h"
 #include "platform/net/NetTypes.h"
+#include "platform/net/ObjectTable.h"
 
 namespace hw {
 
@@ -145,15 +146,17 @@ public:
     void OnRender() override;
     void OnSceneUnload() override;
 
+    // ---- the kit's
+    // Sends a call of RPC `number` that a behaviour's typed call site encoded; true when the body
+    // should run here now.
+    bool SendRpc(KitKey, NetworkBehaviour& from, std::uint8_t number, RpcInfo& info,
+                 std::vector<std::uint8_t> payload);
+    // NetworkObject::RequestStateAuthority.
+    void RequestStateAuthority(NetworkObject& object);
+
     struct Impl;
 
 private:
-    friend class NetworkBehaviour;
-    friend class NetworkObject;
-    bool SendRpc(NetworkBehaviour& from, std::uint8_t number, RpcInfo& info,
-                 std::vector<std::uint8_t> payload);
-    void RequestStateAuthority(NetworkObject& object);
-
     std::unique_ptr<Impl> impl_;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/net/ObjectSnapshot.h"
+#include "platform/net/ObjectTable.h"
 
 namespace hw {
 
@@ -34,8 +35,14 @@ public:
     // The last velocity received (proxies) or measured (authority), metres per second.
     Vec3 NetworkVelocity() const { return velocity_; }
 
+    // ---- the kit's: the runner captures the authority's transform, feeds proxies what arrived,
+    // renders them at `tick` and hands the body over when the authority changes
+    void Capture(KitKey, ObjectSnapshot& s, double now) { Capture(s, now); }
+    void Receive(KitKey, const ObjectSnapshot& s, double tick) { Receive(s, tick); }
+    void Interpolate(KitKey, double tick) { Interpolate(tick); }
+    void AuthorityChanged(KitKey, bool local, double tick) { AuthorityChanged(local, tick); }
+
 private:
-    friend class NetworkRunner;
     struct Sample {
         double tick = 0;
         Vec3 position{0};
