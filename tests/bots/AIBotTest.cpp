@@ -200,6 +200,28 @@ TEST_F(BotCourt, DuringAGoalSequenceBotsStandStillAndTakeNoActions) {
     }
 }
 
+TEST_F(BotCourt, TheBotsAnswerTheHumansPassMovesButNotEachOthers) {
+    StartWith(2, 0);
+    std::vector<AIBot*> bots = Brains(*g.world);
+    ASSERT_EQ(bots.size(), 2u);
+    Player* human = g.local();
+    bots[0]->player->PlayAnimation("Skill_PerfectPass", 0.1f);
+    for (AIBot* b : bots) EXPECT_LE(b->player->PerfectPassTimer, 0.0f);
+    human->PlayAnimation("Skill_PerfectPass", 0.1f);
+    for (AIBot* b : bots) EXPECT_FLOAT_EQ(b->player->PerfectPassTimer, 3.0f);
+    human->PlayAnimation("OneTwo_Left", 0.1f);
+    for (AIBot* b : bots) {
+        EXPECT_FLOAT_EQ(b->player->OneTwoTimer, 1.5f);
+        EXPECT_EQ(b->player->OneTwoInititor.get(), human);
+    }
+    EXPECT_FLOAT_EQ(g.ball().IFramesPossess, 0.5f);
+    g.ball().IFramesPossess = 0.0f;
+    human->PlayAnimation("OneTwo_Right_E", 0.1f);
+    EXPECT_FLOAT_EQ(human->OneTwoTimer, 1.5f);
+    EXPECT_EQ(human->OneTwoInititor.get(), nullptr);
+    EXPECT_FLOAT_EQ(g.ball().IFramesPossess, 0.5f);
+}
+
 TEST(DirectionKeys, TheWeightsPickOneKeyByTheDraw) {
     using K = AIBot::DirKey;
     struct Case {
