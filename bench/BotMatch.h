@@ -26,6 +26,8 @@ struct MatchFigures {
     double minutes = 0;  // from the first kick-off to the end (or to the cap), simulated
     int twos = 0, threes = 0, dunks = 0, steals = 0, blocks = 0;
     bool stalled = false;  // three simulated minutes of play without a goal
+    double stallFrom = 0;  // where the first such stretch began, simulated seconds
+    std::uint64_t seed = 0;
 };
 
 class BotMatch {
@@ -83,7 +85,7 @@ public:
             if (ev == "kickoff" && kickoff < 0) kickoff = lastGoal = t;
             if (ev == "goal") {
                 ++(j.value("score", 2) >= 3 ? f.threes : f.twos);
-                if (lastGoal >= 0 && t - lastGoal > 180.0) f.stalled = true;
+                if (lastGoal >= 0 && t - lastGoal > 180.0 && !f.stalled) f.stalled = true, f.stallFrom = lastGoal;
                 lastGoal = t;
             }
             if (ev == "steal") ++f.steals;
@@ -100,7 +102,7 @@ public:
             const GameManager* gm = world->FindObjectOfType<GameManager>(true);
             if (gm) f.scoreBlue = gm->ScoreBlue, f.scoreRed = gm->ScoreRed;
         }
-        if (lastGoal >= 0 && end - lastGoal > 180.0) f.stalled = true;
+        if (lastGoal >= 0 && end - lastGoal > 180.0 && !f.stalled) f.stalled = true, f.stallFrom = lastGoal;
         f.minutes = (end - (kickoff < 0 ? 0.0 : kickoff)) / 60.0;
         return f;
     }

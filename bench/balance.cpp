@@ -3,10 +3,12 @@
 // autopilot on Blue at Blue's level, against Red's): wins per side, the score distribution, the
 // match length in simulated minutes, goals by 2 and 3, dunks, steals, blocks and stalled matches.
 //   bench_balance [--matches N] [--jobs J] [--cap MINUTES] [PAIRING ...]   e.g. hard:easy medium:medium
+//   bench_balance --trace SEED PAIRING   the event lines of one match
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -55,7 +57,10 @@ void Report(const Pairing& p, const std::vector<MatchFigures>& all) {
     std::printf("  length: mean %.2f min, spread (sd) %.2f min\n", mean, spread);
     std::printf("  per match: goals of 2 %.2f, of 3 %.2f, dunks %.2f, steals %.2f, blocks %.2f\n", twos / n,
                 threes / n, dunks / n, steals / n, blocks / n);
-    std::printf("  stalled (3 min without a goal): %d\n", stalled);
+    std::printf("  stalled (3 min without a goal): %d", stalled);
+    for (const MatchFigures& f : all)
+        if (f.stalled) std::printf(" [seed %llu from %.0f s]", static_cast<unsigned long long>(f.seed), f.stallFrom);
+    std::printf("\n");
     std::vector<std::pair<int, std::string>> byCount;
     for (const auto& [score, count] : scores) byCount.push_back({count, score});
     std::sort(byCount.rbegin(), byCount.rend());
@@ -75,6 +80,7 @@ int Usage(const char* why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    long long trace = -1;
     int matches = 200, jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency())), cap = 40;
     std::vector<Pairing> pairings;
     for (int i = 1; i < argc; ++i) {
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
             if (!ParseInt(argv[++i], 1, 1024, jobs)) return Usage("--jobs takes 1 to 1024");
         } else if (a == "--cap" && hasValue) {
             if (!ParseInt(argv[++i], 1, 600, cap)) return Usage("--cap takes 1 to 600 minutes");
+        } else if (a == "--trace" && hasValue) {
+            trace = std::atoll(argv[++i]);
         } else if (const auto colon = a.find(':'); colon != std::string::npos) {
             Pairing p{};
             if (!ParseLevel(a.substr(0, colon), p.blue) || !ParseLevel(a.substr(colon + 1), p.red))
@@ -96,6 +104,12 @@ int main(int argc, char** argv) {
         }
     }
     if (pairings.empty()) pairings = {{2, 0}, {0, 2}, {1, 0}, {0, 1}, {1, 1}};
+    if (trace >= 0) {  // one match's event lines, to look into one
+        BotMatch match(pairings.front().blue, pairings.front().red, static_cast<std::uint64_t>(trace));
+        match.Play(cap);
+        for (const std::string& line : Services::Of(*match.world).events().lines()) std::printf("%s\n", line.c_str());
+        return 0;
+    }
     std::printf("%d matches per pairing on %d threads, capped at %d simulated minutes\n", matches, jobs, cap);
     for (const Pairing& p : pairings) {
         std::vector<MatchFigures> all(static_cast<std::size_t>(matches));
@@ -104,8 +118,10 @@ int main(int argc, char** argv) {
         for (int t = 0; t < jobs; ++t)
             threads.emplace_back([&] {
                 for (int m = next++; m < matches; m = next++) {
-                    BotMatch match(p.blue, p.red, 1000 + static_cast<std::uint64_t>(m));
+                    const std::uint64_t seed = 1000 + static_cast<std::uint64_t>(m);
+                    BotMatch match(p.blue, p.red, seed);
                     all[static_cast<std::size_t>(m)] = match.Play(cap);
+                    all[static_cast<std::size_t>(m)].seed = seed;
                 }
             });
         for (std::thread& t : threads) t.join();
