@@ -17,8 +17,9 @@ namespace hw {
 inline constexpr NetworkId kGameManagerId = NetworkId::Scene(1);
 inline constexpr NetworkId kBallId = NetworkId::Scene(2);
 
-// Metres per second the relay lets a character move (dashes and skill moves included).
-inline constexpr float kCharacterMaxSpeed = 30.0f;
+// Metres per second the relay lets a character move (dashes and skill moves included): a stance
+// inside a zone steadies near 38.
+inline constexpr float kCharacterMaxSpeed = 45.0f;
 
 namespace decl {
 
@@ -67,12 +68,14 @@ inline constexpr BehaviourRow kGameManager{"GameManager", kGameManagerRpcs};
 inline constexpr BehaviourRow kBall{"Ball", kBallRpcs};
 inline constexpr BehaviourRow kAuthorityHandler{"AuthorityHandler", {}};
 inline constexpr BehaviourRow kPlayer{"Player", kPlayerRpcs};
-inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer};
+inline constexpr BehaviourRow kSkillEffect{"SkillEffect", {}};
+inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer, kSkillEffect};
 
 // The network behaviours of each object, in the order the built object holds them.
 inline constexpr std::string_view kPlayerTemplateBehaviours[] = {"Player"};
 inline constexpr std::string_view kGameManagerBehaviours[] = {"GameManager"};
 inline constexpr std::string_view kBallBehaviours[] = {"Ball", "AuthorityHandler"};
+inline constexpr std::string_view kSkillEffectBehaviours[] = {"SkillEffect"};
 
 struct TemplateRow {
     std::string_view name;
@@ -80,7 +83,10 @@ struct TemplateRow {
     float maxSpeed;  // 0: unchecked
 };
 inline constexpr TemplateRow kPlayerTemplate{"PlayerTemplate", kPlayerTemplateBehaviours, kCharacterMaxSpeed};
-inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate};
+// The signs of skill moves: they follow their owner or lie still, so their speed is not checked.
+inline constexpr TemplateRow kPhantomSmoke{"PhantomSmoke", kSkillEffectBehaviours, 0.0f};
+inline constexpr TemplateRow kZoneMarker{"ZoneMarker", kSkillEffectBehaviours, 0.0f};
+inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate, kPhantomSmoke, kZoneMarker};
 
 struct SceneObjectRow {
     NetworkId id;

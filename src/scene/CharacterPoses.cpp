@@ -800,6 +800,36 @@ Body Dash(float s, float length, float depth) {
     return Keyed(s, {{0, Ready()}, {0.06f, burst}, {0.35f, burst}, {length, Ready()}});
 }
 
+// The blink: a spin into the smoke, cloaked behind the crossed forearms, gliding low with the feet
+// trailing, and a sweep of the arms as it comes out.
+Body Blink(float s, float length) {
+    Body duck = Crouched(Ready(), 0.8f);
+    duck.twist = -35;
+    duck.yaw = -20;
+    duck.armL = {95, 40, 130, 60, 0};  // forearms crossed before the face
+    duck.armR = {95, 40, 130, -60, 0};
+    duck.nod = -10;
+    Body glide = duck;
+    glide.pitch = 35;
+    glide.bend = 20;
+    glide.twist = 25;
+    glide.yaw = 15;
+    glide.lift = 0.08f;
+    glide.legR = {-45, 6, 60, 40};  // both feet trailing off the floor
+    glide.legL = {-25, 6, 85, 40};
+    glide.armL = {100, 35, 125, 60, 0};
+    glide.armR = {100, 35, 125, -60, 0};
+    Body sweep = Ready(0.7f);
+    sweep.armL = sweep.armR = {70, 95, 5, 0, 0};  // flung wide, clearing the smoke
+    sweep.twist = 10;
+    return Keyed(s, {{0, Ready()},
+                     {0.05f, duck},
+                     {0.12f, glide},
+                     {0.28f, glide},
+                     {0.36f, sweep},
+                     {length, Ready()}});
+}
+
 // A flying leap forward with both arms up to block.
 Body JumpTackle(float s, float length) {
     Body fly = InAir(Ready());
@@ -1031,7 +1061,7 @@ Body BodyAt(const ClipRow& row, float t) {
         case ClipPose::Dash:
             return Dash(s, len, 0.0f);
         case ClipPose::Blink:
-            return Dash(s, len, 1.0f);
+            return Blink(s, len);
         case ClipPose::JumpTackle:
             return JumpTackle(s, len);
         case ClipPose::LandRecover:

@@ -223,6 +223,7 @@ TEST_F(SkillTest, EachMoveRefusesWithItsNoticeInItsOrderAndLeavesItsCooldown) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Loose();
+        sk->dunking = false;  // an accepted dunk-in's approach would carry the character on
         Put(r.at, kRedRim);
         if (r.holding) Hold();
         sk->dashCD = sk->blinkCD = sk->zoneCD = sk->fakeCD = sk->JumpTackleCD = sk->DunkCD = -1;
