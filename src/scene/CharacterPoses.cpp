@@ -600,26 +600,43 @@ Body Dunk(float s, float beat, float length) {
     return b;
 }
 
-// A flying two-handed catch on the way up, slammed at the beat.
+// The dunk-in flies up to the rim with both hands high, takes the ball out of the air on the way,
+// cocks it behind the head and hammers it down at the beat. The approach stops the character
+// about 0.6 short of the rim, so the slam holds the ball over the rim's centre: both palms that
+// far ahead of the feet and a little above 3.2, held still around the beat.
+constexpr float kDunkInLift = 1.255f;  // metres the body rises
+constexpr float kDunkInShift = 0.38f;  // metres the body leans in over the rim
+
 Body DunkIn(float s, float beat, float length) {
+    const float takeoff = 0.05f, hangEnd = 0.55f, land = 0.8f;
     Body reach = InAir(Ready());
-    reach.armL = reach.armR = {170, 20, 30, 0, 0};
-    reach.nod = -30;
+    reach.armL = reach.armR = {170, 14, 20, 0, 0};  // both hands up for the catch
+    reach.legR = {70, 5, 95, 20};
+    reach.legL = {-5, 4, 25, 30};
+    reach.nod = -35;
     Body cocked = reach;
-    cocked.armL = cocked.armR = {185, 15, 60, 0, 0};
-    cocked.legL = cocked.legR = {40, 6, 70, 10};
+    cocked.armL = cocked.armR = {185, 12, 70, 0, -20};  // the ball behind the head
+    cocked.legL = cocked.legR = {30, 6, 60, 20};
+    cocked.bend = -10;
     Body slam = cocked;
-    slam.armL = slam.armR = {110, 15, 5, 0, 60};
+    slam.armL = slam.armR = {158, 12, 8, 0, 55};  // over the rim, wrists snapped
+    slam.bend = 10;
+    slam.nod = -15;
     Body hang = InAir(Ready());
-    hang.armL = hang.armR = {165, 10, 10, 0, 0};
+    hang.armL = hang.armR = {168, 8, 8, 0, 0};  // both hands on the rim
+    hang.legL = hang.legR = {18, 6, 40, 25};
     Body b = Keyed(s, {{0, Crouched(Ready(), 0.7f)},
-                       {0.18f, reach},
-                       {beat - 0.04f, cocked},
-                       {beat, slam},
-                       {0.55f, hang},
-                       {0.8f, Landing(Ready())},
+                       {takeoff + 0.1f, reach},
+                       {beat - 0.1f, cocked},
+                       {beat - 0.03f, slam},
+                       {beat + 0.06f, slam},
+                       {hangEnd, hang},
+                       {land, Landing(Ready())},
                        {length, Ready()}});
-    return Jumping(b, s, 0.05f, 0.8f, 1.0f);
+    const float up = Ramp(s, takeoff, beat - 0.04f), down = Ramp(s, hangEnd, land);
+    b.lift += kDunkInLift * up * (1.0f - down);
+    b.shiftZ += kDunkInShift * up * (1.0f - Ramp(s, hangEnd - 0.03f, land));
+    return b;
 }
 
 // ---- [Passes] -----------------------------------------------------------------------------------

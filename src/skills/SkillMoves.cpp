@@ -4,6 +4,9 @@
 //
 // Sections: [helpers] [dash] [blink] [jump tackle] [dunk-in] [ankle break] [fake-out] [zone]
 // [signs]
+#include <algorithm>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "match/Ball.h"
@@ -210,9 +213,12 @@ void SkillPlayer::AngkleBreak() {
     if (!player || !gameManager || !AnkleBreakPlayerDetect) return;
     const auto hits = InBox(world(), *AnkleBreakPlayerDetect, gameManager->playerCheckLayer);
     if (!AngkleBreakReady()) return;
+    std::vector<Player*> broken;  // a body may have more than one collider on the layer
     for (const OverlapHit& hit : hits) {
         Player* victim = PlayerOf(hit);
         if (!victim || victim->TeamID.Get() == player->TeamID.Get()) continue;
+        if (std::find(broken.begin(), broken.end(), victim) != broken.end()) continue;
+        broken.push_back(victim);
         Notify("ANGKLE BROKEN", player);
         if (Ball* ball = BallOf(*player)) ball->IframesTackleBallHolder = 0.3f;
         victim->RPC_AngkleBroken();
