@@ -77,6 +77,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         ->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames");
 
+    cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to this WAV file (mono, 44.1 kHz)");
+    cli.add_flag("--mute", o.mute, "(window) play no sound");
     cli.add_option("--input", o.input, "scripted input for the local character");
     auto* team = cli.add_option("--team", o.team, "the side chosen at the team selection (online)");
     team->check(CLI::IsMember({"blue", "red", "none"}));
