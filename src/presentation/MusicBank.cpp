@@ -218,8 +218,13 @@ Samples Render(const Score& s, int energy) {
             }
         }
     }
-    for (float& v : out) v = std::tanh(v * 1.2f);
-    Normalise(out, energy == 0 ? 0.5f : energy == 1 ? 0.6f : 0.7f);
+    // Each energy at its own loudness, the peaks rounded off rather than clipped.
+    double sum = 0;
+    for (float v : out) sum += static_cast<double>(v) * v;
+    const double rms = std::sqrt(sum / static_cast<double>(out.size()));
+    const double target = energy == 0 ? 0.10 : energy == 1 ? 0.14 : 0.18;
+    const auto k = static_cast<float>(rms > 0 ? target / rms : 1.0);
+    for (float& v : out) v = std::tanh(v * k);
     return out;
 }
 
