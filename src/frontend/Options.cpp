@@ -97,6 +97,7 @@ void Options::SetUpResolution() {
         if (slider) slider->onValueChanged.AddListener([this, which](float v) { SetVolume(which, v); });
     if (IsIOS || IsPC) {
         Show(resolutionDropdown, false);
+        Show(resolutionRow, false);
         return;
     }
     const Screen& s = world().screen();

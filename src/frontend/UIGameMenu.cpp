@@ -1,5 +1,6 @@
 #include "frontend/UIGameMenu.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 
@@ -57,6 +58,11 @@ Store& UIGameMenu::store() const {
 
 void UIGameMenu::SetStatus(const std::string& text) {
     if (StatusText) StatusText->text = text;
+    // The plate hugs the words: about 0.6 of the size per letter, and a margin each side.
+    if (StatusPlate && StatusText)
+        StatusPlate->rect.sizeDelta.x =
+            std::min(700.0f, 0.6f * static_cast<float>(StatusText->fontSize * text.size()) + 56.0f);
+    Show(StatusPlate, !text.empty());
 }
 
 // A session is under way on this world's runner, whoever started it.
@@ -117,6 +123,7 @@ void UIGameMenu::Update() {
     for (Button* b : allJoinButtons)
         if (b) b->interactable = idle;
     Show(CancelButton, !idle);
+    Show(StatusPlate, !idle);
     Show(LeaveButton, idle && RunnerActive());
     if (Options::Desktop(world()) && Controls::Install(world()).GetKeyDown(Key::Escape))
         TogglePanelVisibility();

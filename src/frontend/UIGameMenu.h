@@ -61,7 +61,8 @@ public:
     InputField* RoomTextPublic = nullptr;   // the code to join
     InputField* RoomTextPrivate = nullptr;  // the session name of the other starts
     InputField* NicknameText = nullptr;
-    Text* StatusText = nullptr;  // empty: idle
+    Text* StatusText = nullptr;     // empty: idle
+    Widget* StatusPlate = nullptr;  // behind the status, shown while there is one
     NetworkRunner* _runnerInstance = nullptr;
     std::vector<Button*> allJoinButtons;
     Widget* CancelButton = nullptr;

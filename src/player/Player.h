@@ -16,6 +16,7 @@
 // [shooting and passing] [defence] [lag compensation] [view] [notices] [kit and engine hooks]
 // [local state]
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <memory>
@@ -274,6 +275,11 @@ public:
     float lerp_default = 0;
     float fovMultiTemp = 0;
     float spinAngle = 0;
+    // How far the camera may stand from its pivot before it would enter the arena's scenery.
+    float cameraReach = std::numeric_limits<float>::infinity();
+    // How solid this character is drawn on this client (1 solid): the local player's camera fades
+    // a character standing between it and the player.
+    float cameraFade = 1.0f;
 
     // ------------------------------------------------------------------------------[notices]
     // What an accepted goal means for this client's own character: scorer, assister, the
@@ -350,6 +356,8 @@ private:
     void UpdateAnimatorParameters();  // every rendered frame
     Vec3 ShownVelocity(float dt);
     void CameraUpdate();
+    Vec3 KeepCameraOutOfScenery(Vec3 wanted, float dt);
+    void FadeCharactersInTheWay(float dt);
     SceneCamera* Lens() const;
     void FollowCameraHandle(float dt);
     void ApplyCameraShake();

@@ -502,7 +502,9 @@ TEST_F(GoalNet, TheRestartMovesEachOwnersCharacterAndTheReceiverTakesTheBall) {
     h.Step(4 * 60);
     bOnB->RPC_Teleport(Vec3(-3, 0, 8), Vec3(0.0f));
     h.Step(10);
-    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);  // any client may report
+    BallIn(*b.world)->Object()->RequestStateAuthority();  // only the ball's authority may report
+    ASSERT_TRUE(h.StepUntil([&] { return BallIn(*b.world)->HasStateAuthority(); }, 60));
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
     ASSERT_TRUE(h.StepUntil([&] { return bOnB->transform().position().x < -5.0f; }, 5 * 60));
     const double moved = Now(b);
     EXPECT_TRUE(Near(bOnB->transform().position(), At(GameManagerIn(*b.world)->team2Spawns[0])));

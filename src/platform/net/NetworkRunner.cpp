@@ -745,10 +745,13 @@ struct NetworkRunner::Impl {
         unreliable.clear();
     }
 
-    // Every object this client simulates, coded against what the relay acknowledged.
+    // Every object this client simulates, coded against what the relay acknowledged. An upload
+    // is numbered by its tick, so the relay judges movement by the time that passed here (an
+    // outage is not speed); a frame without a tick leaves its acknowledgement to the next one.
     void Upload() {
-        if (!ticked && !ackPending) return;
-        const std::uint32_t seq = ++uploadSeq;
+        if (!ticked) return;
+        const auto seq = static_cast<std::uint32_t>(tick);
+        uploadSeq = seq;
         std::vector<std::uint8_t> records;
         uploads.Begin(seq);
         {
