@@ -137,6 +137,9 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         ->type_name("N");
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames")->type_name("FILE");
 
+    cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to a WAV file (mono, 44.1 kHz)")
+        ->type_name("FILE");
+    cli.add_flag("--mute", o.mute, "(window) play no sound");
     cli.add_option("--input", o.input, "scripted input for the local character")->type_name("FILE");
     auto* team =
         cli.add_option("--team", o.team, "the side chosen at the team selection online: blue, red or none")

@@ -149,7 +149,7 @@ void BuildStatus(UiModel& ui, Widget* root, UIGameMenu& menu) {
 
 // --------------------------------------------------------------------------[options screen]
 void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPanel) {
-    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 380}, Color(0.05f, 0.07f, 0.12f, 0.92f));
+    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 500}, Color(0.05f, 0.07f, 0.12f, 0.92f));
     screen.SetActive(false);
     Label(ui, &screen, "Title", {0, 160}, {500, 40}, "OPTIONS", 26, TextAnchor::MiddleCenter);
     Label(ui, &screen, "SensLabel", {-170, 105}, {180, 30}, "Sensitivity X / Y");
@@ -174,7 +174,18 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     Label(ui, &screen, "DesktopHint", {0, -60}, {500, 30},
           "Mouse to aim, WASD to move, Esc shows this menu in a match", 15, TextAnchor::MiddleCenter);
     options.PCObjects.push_back(screen.FindChild("DesktopHint"));
-    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -140}, {200, 44}, ButtonLook::Other);
+    // Volumes: master, music, effects.
+    Slider** sliders[3] = {&options.masterSlider, &options.musicSlider, &options.effectsSlider};
+    const char* names[3] = {"Master volume", "Music volume", "Effects volume"};
+    for (int i = 0; i < 3; ++i) {
+        const float y = -95.0f - 35.0f * static_cast<float>(i);
+        Label(ui, &screen, std::string(names[i]) + " label", {-170, y}, {180, 30}, names[i]);
+        Slider& s = ui.Create<Slider>(std::string("VolumeSlider") + std::to_string(i), &screen);
+        s.rect = RectTransform::At({0.5f, 0.5f}, {90, y}, {220, 24});
+        s.SetValueWithoutNotify(1.0f);
+        *sliders[i] = &s;
+    }
+    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -210}, {200, 44}, ButtonLook::Other);
     back.onClick.AddListener([&screen, &startPanel] {
         screen.SetActive(false);
         startPanel.SetActive(true);
