@@ -69,6 +69,7 @@ void WorldView::Update(World& world, float dt) {
         // Looks rebuild meshes: only when they change.
         const CharacterLooks looks = LooksOf(*p);
         if (!SameLooks(looks, c.model->Looks())) c.model->SetLooks(looks);
+        c.model->SetOpacity(p->cameraFade);  // see-through while it stands in front of our camera
         PoseCharacter(*p, c);
     }
 }

@@ -4,7 +4,10 @@
 
 #include "platform/render/MeshRenderer.h"
 #include "common/TextLabel.h"
+#include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "presentation/AnimEvents.h"
+#include "presentation/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/kcc/KCC.h"
 #include "platform/net/Net.h"
@@ -46,6 +49,13 @@ GameObject* Volume(World& w, GameObject* parent, const std::string& name, Vec3 c
 void BuildModel(World& w, GameObject* root, Player& p) {
     GameObject* model = Child(w, root, "Model", Vec3(0.0f));
     p.anim = model->AddComponent<anim::AnimatorBehaviour>(BuildCharacterController());
+    // The clips' sound events, heard on every client that animates the character.
+    const SoundBank& sounds = Sounds(Services::Of(w).audio().hasDevice());
+    p.FootstepAudioClips = sounds.footsteps;
+    p.LandingAudioClip = sounds.landing;
+    auto* events = model->AddComponent<AnimEvents>();
+    events->UseSounds(sounds);
+    p.anim->SetEventReceiver(events);
     // No mesh of its own: the drawn character reads its skin and jersey from these slots.
     auto* body = model->AddComponent<render::MeshRenderer>();
     body->materials = {render::NamedMaterial("Skin"), render::NamedMaterial("Jersey")};

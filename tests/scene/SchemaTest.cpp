@@ -52,7 +52,7 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         const SceneObjectDecl* decl = shared->FindSceneObject(o->SceneId());
         ASSERT_NE(decl, nullptr) << o->gameObject().name() << " has an id the relay does not know";
         // Who holds it (the master) is the relay's rule alone; the rest is the scene's.
-        fromGame.SceneObject(o->SceneId(), o->gameObject().name(), views, decl->masterObject);
+        fromGame.SceneObject(o->SceneId(), o->gameObject().name(), views, decl->masterObject, decl->maxSpeed);
         sceneNames.push_back(o->gameObject().name());
     }
     // Every template the game registers, built here; its speed cap is the relay's rule alone.
