@@ -1,5 +1,7 @@
 #include "app/Session.h"
 
+#include <random>
+
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
@@ -48,6 +50,12 @@ std::string RegionCode(const std::string& region) {
 GameOptions GameOptionsFor(const Options& options, const Config& config, bool window) {
     GameOptions g;
     g.desktopBuild = config.isPC;
+    // Without --seed every run names its rooms and guests afresh, so two runs never meet in one
+    // private room or share a nickname; a screenshot run stays reproducible.
+    if (!options.seedGiven && options.frames == 0) {
+        std::random_device entropy;
+        g.codeSeed = (std::uint64_t(entropy()) << 32 | entropy()) | 1;
+    }
     if (!options.style.empty()) g.style = ParseSkillStyle(options.style);
     if (options.team == "none" || (window && !options.teamGiven))
         g.teamChoiceBlue.reset();

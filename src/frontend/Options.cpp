@@ -93,6 +93,7 @@ void Options::SetUpResolution() {
         relayNetworkToggle->onValueChanged.AddListener([this](bool on) { SetRelayOnNetwork(on); });
     if (IsIOS || IsPC) {
         Show(resolutionDropdown, false);
+        Show(resolutionRow, false);
         return;
     }
     const Screen& s = world().screen();

@@ -40,6 +40,7 @@ public:
     std::vector<Widget*> PCObjects;
     std::vector<Widget*> MobileObjects;
     Dropdown* resolutionDropdown = nullptr;
+    Widget* resolutionRow = nullptr;  // the choice with its label; hidden with it
     Toggle* shadowsToggle = nullptr;
     std::vector<Resolution> resolutionOptions16by9{{640, 360}, {960, 540}, {1280, 720}};
     std::vector<Resolution> resolutionOptions18by9{{640, 320}, {960, 480}, {1280, 640}};

@@ -169,7 +169,7 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     sentiment->spectators = gm.spectators;
     sentiment->Follow(gm.events);
     audio->Follow(gm.events);
-    h.menu = Helper<UIGameMenu>(w, "Menu");
+    h.menu = w.CreateObject("Menu")->AddComponent<UIGameMenu>(options.codeSeed);
     Helper<CrazyAds>(w, "CrazyAds")->Follow(gm.events);
     Helper<MatchLog>(w, "MatchLog")->Follow(gm.events);
     Helper<YodoAds>(w, "YodoAds");
