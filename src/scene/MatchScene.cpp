@@ -22,11 +22,13 @@
 #include "presentation/AdaptiveMusicManager.h"
 #include "presentation/AudioListener.h"
 #include "presentation/AudioManager.h"
+#include "presentation/BallGFX.h"
 #include "presentation/MusicBank.h"
 #include "presentation/SoundBank.h"
 #include "presentation/SoundManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "profile/CustomizationManager.h"
+#include "scene/BlobShadow.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
@@ -118,6 +120,8 @@ Ball* BuildBall(World& w) {
     predict.layer = Layer::BallPredict;
     predict.isTrigger = true;
     gfx->AddComponent<Collider>(predict);
+    gfx->AddComponent<BallGFX>()->ball = ball;
+    AddBlobShadow(w, nullptr, o, 0.22f)->SetName("BallShadow");
     return ball;
 }
 

@@ -17,7 +17,9 @@
 #include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "presentation/NameTag.h"
 #include "presentation/PlayerVisibility.h"
+#include "scene/BlobShadow.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "skills/SkillPlayer.h"
@@ -157,6 +159,7 @@ TextLabel* Label(World& w, GameObject* root, const std::string& name, Vec3 at, b
 
 void BuildLabels(World& w, GameObject* root, Player& p) {
     p.NameTag = Label(w, root, "NameTag", Vec3(0.0f, 2.3f, 0.0f));
+    p.NameTag->gameObject().AddComponent<NameTag>();
     p.commsText = Label(w, root, "commsText", Vec3(0.0f, 2.7f, 0.0f));
     p.commsAnim = p.commsText->gameObject().AddComponent<anim::AnimatorBehaviour>(BuildCommsController());
     p.MVPTEXT = Label(w, root, "MVPTEXT", Vec3(0.0f, 2.9f, 0.0f), false);
@@ -175,7 +178,6 @@ GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     root->AddComponent<NetworkTransform>()->rotation = RotationSync::Yaw;
     auto* kcc = root->AddComponent<KCC>();
     auto* input = root->AddComponent<PlayerInput>();
-    root->AddComponent<PlayerVisibility>();
     auto* p = root->AddComponent<Player>();
     p->kcc = kcc;
     p->playerInput = input;
@@ -190,6 +192,9 @@ GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     BuildSkillBoxes(world, root, *p);
     BuildCameraRig(world, root, *p);
     BuildLabels(world, root, *p);
+    AddBlobShadow(world, root, root, 0.45f);
+    // Last: it records every renderer the character has.
+    root->AddComponent<PlayerVisibility>()->invisibleMaterial = InvisibleMaterial();
     return root;
 }
 
