@@ -3,6 +3,7 @@
 #include "platform/engine/World.h"
 #include "scene/BotTemplate.h"
 #include "scene/PlayerTemplate.h"
+#include "scene/SkillTemplates.h"
 
 namespace hw {
 
@@ -12,6 +13,7 @@ void RegisterPlayerTemplate(World& world, const GameOptions& options) {
     const std::optional<SkillStyle> style = options.style;
     world.RegisterTemplate("PlayerTemplate", [style](World& w) { return BuildPlayerTemplate(w, style); });
     world.RegisterTemplate("BotTemplate", [](World& w) { return BuildBotTemplate(w); });
+    RegisterSkillTemplates(world);
 }
 
 }  // namespace

@@ -58,8 +58,10 @@ TEST_F(CourtFixture, NamedObjectsSitWhereTheMatchExpectsThem) {
     EXPECT_EQ(links.team2Spawns[2]->transform().position(), Vec3(-12, 0, -6));
     EXPECT_EQ(links.team1BlueBallSpawn->transform().position(), Vec3(5, 0, 0));
     ASSERT_EQ(links.GameEndSpawns.size(), 16u);
-    EXPECT_EQ(links.GameEndSpawns.front()->transform().position(), Vec3(-7.5f, 0, -15));
-    EXPECT_EQ(links.GameEndSpawns.back()->transform().position(), Vec3(7.5f, 0, -15));
+    EXPECT_EQ(links.GameEndSpawns[0]->transform().position(), Vec3(0, 0, -15)) << "the first in the middle";
+    EXPECT_EQ(links.GameEndSpawns[1]->transform().position(), Vec3(1.5f, 0, -15));
+    EXPECT_EQ(links.GameEndSpawns[2]->transform().position(), Vec3(-1.5f, 0, -15));
+    EXPECT_EQ(links.GameEndSpawns.back()->transform().position(), Vec3(12, 0, -15));
     const Vec3 camForward = links.GameEndCamPos->transform().forward();
     EXPECT_LT(camForward.z, -0.9f) << "the end-screen camera faces the row";
     EXPECT_NE(world.Find("inGoalBlue"), nullptr);
