@@ -11,7 +11,7 @@ namespace {
 // Aim error Y and X (metres), then the chances per action check of shooting, dribbling,
 // passing, tackling and dashing, then the longest wait between movement decisions (seconds).
 constexpr AIDifficultySettings kEasy{0.9f, 0.8f, 0.35f, 0.15f, 0.35f, 0.3f, 0.1f, 2.5f};
-constexpr AIDifficultySettings kMedium{0.5f, 0.45f, 0.65f, 0.3f, 0.3f, 0.4f, 0.2f, 2.0f};
+constexpr AIDifficultySettings kMedium{0.5f, 0.45f, 0.7f, 0.3f, 0.3f, 0.4f, 0.2f, 2.0f};
 constexpr AIDifficultySettings kHard{0.25f, 0.2f, 0.7f, 0.4f, 0.5f, 0.7f, 0.3f, 1.5f};
 
 }  // namespace
