@@ -22,7 +22,11 @@
 #include "presentation/AdaptiveMusicManager.h"
 #include "presentation/AudioManager.h"
 #include "presentation/CrowdSentiment.h"
+#include "economy/CurrencyManager.h"
+#include "frontend/ProfileScreen.h"
 #include "profile/CustomizationManager.h"
+#include "scene/PlayerTemplate.h"
+#include "scene/ProfilePreview.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
@@ -134,6 +138,8 @@ void WatchGoals(GameManager& gm, const CourtLinks& c) {
 struct SceneHelpers {
     Options* options = nullptr;
     UIGameMenu* menu = nullptr;
+    CustomizationManager* profile = nullptr;
+    CurrencyManager* wallet = nullptr;
 };
 
 GameManager* BuildGameManager(World& w, const GameOptions& options) {
@@ -154,11 +160,15 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     h.options->IsPC = options.desktopBuild;
     gm.isDesktop = [opts = Ref<Options>(h.options)] { return opts && opts->IsPC; };
     auto* audio = Helper<AudioManager>(w, "AudioManager");
-    // The profile the user's character takes its looks from, in the drawn model's skin tones.
+    // The wallet, read back from the store at every reload; then the profile the user's
+    // character takes its looks from, in the drawn model's skin tones, with its preview.
+    h.wallet = Helper<CurrencyManager>(w, "CurrencyManager");
     auto* profile = Helper<CustomizationManager>(w, "CustomizationManager");
     profile->curSkinColors = render::CharacterModel::SkinColors();
     profile->celebrationNames = CelebrationNames();
-    profile->LoadCelebrations();
+    profile->prices.assign(kHairStyles, 0);
+    BuildProfilePreview(w, *profile);
+    h.profile = profile;
     Helper<AdaptiveMusicManager>(w, "AdaptiveMusic");
     gm.spectators = w.CreateObject("Spectators");
     auto* sentiment = Helper<CrowdSentiment>(w, "CrowdController");
@@ -196,8 +206,10 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     const SceneHelpers helpers = LinkHelpers(world, gm, options);
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
+    BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
+    helpers.profile->Follow(gm.events);
     return scene;
 }
 
