@@ -76,6 +76,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--frames", o.frames, "(window) render this many frames, then exit")
         ->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames");
+    cli.add_option("--screen", o.screen, "(window) the menu screen shown at the start")
+        ->check(CLI::IsMember({"menu", "profile"}));
 
     cli.add_option("--input", o.input, "scripted input for the local character");
     auto* team = cli.add_option("--team", o.team, "the side chosen at the team selection (online)");

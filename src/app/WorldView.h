@@ -14,6 +14,9 @@
 
 namespace hw {
 class Player;
+namespace anim {
+class AnimatorBehaviour;
+}
 }
 
 namespace hw::app {
@@ -39,8 +42,11 @@ private:
         std::unique_ptr<render::CharacterPose> pose;
     };
     static void PoseCharacter(Player& p, Character& c);
+    static void PoseFrom(anim::AnimatorBehaviour* anim, Character& c);
+    void UpdatePreview(World& world);
 
     std::map<const GameObject*, Character> characters_;
+    Character preview_;  // the profile's preview character
     float time_ = 0.f;
 };
 

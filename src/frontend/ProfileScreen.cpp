@@ -58,15 +58,15 @@ Toggle& Choice(UiModel& ui, Widget* parent, std::string name, std::string label,
 // -----------------------------------------------------------------------------------[looks]
 // Rows from the panel's top: hair styles, hair colour, glasses, skin, jersey.
 void BuildHair(UiModel& ui, Widget* panel, CustomizationManager& profile) {
-    Label(ui, panel, "HairTitle", {-270, 235}, {120, 26}, "HAIR", 18);
+    Label(ui, panel, "HairTitle", {-240, 235}, {120, 26}, "HAIR", 18);
     profile.hairToggles.clear();
     for (std::size_t i = 0; i < profile.hairs.size(); ++i) {
         const float x = -270.0f + 80.0f * static_cast<float>(i % 4) + 40.0f;
         const float y = 205.0f - 28.0f * static_cast<float>(i / 4);
         profile.hairToggles.push_back(&Choice(ui, panel, "HairToggle" + std::to_string(i), "", {x, y}, {78, 26}));
     }
-    profile.priceText = &Label(ui, panel, "HairPrice", {110, 205}, {150, 26}, "", 14);
-    Label(ui, panel, "ColourTitle", {-270, 140}, {120, 26}, "COLOUR", 16);
+    profile.priceText = &Label(ui, panel, "HairPrice", {150, 205}, {150, 26}, "", 14);
+    Label(ui, panel, "ColourTitle", {-240, 140}, {120, 26}, "COLOUR", 16);
     SmallButton(ui, panel, "HairTopButton", "TOP", {-155, 140}, {70, 28}).onClick.AddListener([&profile] {
         profile.SelectCurHairColorSlot(0);
     });
@@ -87,12 +87,12 @@ void BuildHair(UiModel& ui, Widget* panel, CustomizationManager& profile) {
 }
 
 void BuildGlassesAndSkin(UiModel& ui, Widget* panel, CustomizationManager& profile) {
-    Label(ui, panel, "GlassesTitle", {-270, 95}, {120, 26}, "GLASSES", 16);
+    Label(ui, panel, "GlassesTitle", {-240, 95}, {120, 26}, "GLASSES", 16);
     profile.glassesToggles.clear();
     for (std::size_t i = 0; i < kGlassesNames.size() && i < profile.glassesPreviews.size(); ++i)
         profile.glassesToggles.push_back(&Choice(ui, panel, "GlassesToggle" + std::to_string(i), kGlassesNames[i],
                                                  {-140.0f + 95.0f * static_cast<float>(i), 95}, {92, 26}));
-    Label(ui, panel, "SkinTitle", {-270, 55}, {120, 26}, "SKIN", 16);
+    Label(ui, panel, "SkinTitle", {-240, 55}, {120, 26}, "SKIN", 16);
     for (std::size_t i = 0; i < profile.curSkinColors.size(); ++i) {
         Button& b = SmallButton(ui, panel, "SkinButton" + std::to_string(i), "",
                                 {-160.0f + 44.0f * static_cast<float>(i), 55}, {36, 28},
@@ -109,7 +109,7 @@ void BuildGlassesAndSkin(UiModel& ui, Widget* panel, CustomizationManager& profi
 
 // -----------------------------------------------------------------------[celebrations and career]
 void BuildCelebrations(UiModel& ui, Widget* panel, CustomizationManager& profile) {
-    Label(ui, panel, "CelebrationsTitle", {-270, 10}, {300, 26}, "CELEBRATIONS (pick 3)", 16);
+    Label(ui, panel, "CelebrationsTitle", {-150, 10}, {300, 26}, "CELEBRATIONS (pick 3)", 16);
     profile.CelebrationsToggles.clear();
     for (std::size_t i = 0; i < profile.celebrationNames.size(); ++i) {
         const float x = -200.0f + 185.0f * static_cast<float>(i % 3) + 60.0f;
@@ -120,7 +120,7 @@ void BuildCelebrations(UiModel& ui, Widget* panel, CustomizationManager& profile
 }
 
 void BuildCareer(UiModel& ui, Widget* panel, CustomizationManager& profile) {
-    Label(ui, panel, "CareerTitle", {-270, -100}, {120, 26}, "CAREER", 18);
+    Label(ui, panel, "CareerTitle", {-240, -100}, {120, 26}, "CAREER", 18);
     struct Row {
         const char* name;
         Text* CustomizationManager::*field;

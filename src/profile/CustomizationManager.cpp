@@ -95,6 +95,12 @@ void CustomizationManager::Follow(MatchEvents& events) {
 }
 
 // ---------------------------------------------------------------------------[preview camera]
+bool CustomizationManager::PreviewShown() const {
+    for (const Widget* screen : UICustomizationsScreens)
+        if (screen && screen->activeInHierarchy()) return true;
+    return false;
+}
+
 // In the menu the preview camera stands where the open customization screen wants it.
 void CustomizationManager::Update() {
     const GameManager* gm = GameManager::Instance(world());

@@ -88,6 +88,8 @@ public:
     // [creation]
     void Awake() override;
     void Update() override;
+    // A customization screen is open: the window looks through the preview camera.
+    bool PreviewShown() const;
     // The game-end MVP mark of this client's own character pays out here.
     void Follow(MatchEvents& events);
 

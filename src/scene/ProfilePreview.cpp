@@ -17,9 +17,9 @@ namespace hw {
 namespace {
 
 const Vec3 kPreviewSpot(0.0f, 0.0f, -60.0f);
-// Beside the character's right, a little above the waist, 2.5 in front; the look is straight
+// Off the character's left, at the waist, 2.5 in front; the look is straight
 // back along -z, so the character stands left of the screen's centre, clear of the profile panel.
-const Vec3 kCameraOffset(1.0f, 1.05f, 2.5f);
+const Vec3 kCameraOffset(-1.2f, 1.0f, 2.5f);
 constexpr float kTurnDegreesPerSecond = 25.0f;
 
 // Turns the preview so the looks are seen from every side.
@@ -67,7 +67,7 @@ void BuildProfilePreview(World& w, CustomizationManager& profile) {
     GameObject* cam = Child(w, nullptr, "PreviewCam", kPreviewSpot + kCameraOffset);
     cam->transform().SetRotation(math::AngleAxis(180.0f, math::kUp));
     auto* lens = cam->AddComponent<SceneCamera>();
-    lens->fieldOfView = 45.0f;
+    lens->fieldOfView = 50.0f;
     profile.previewCam = cam;
     // One pose per customization screen; the profile screen is the only one.
     GameObject* pose = Child(w, nullptr, "CamPosProfile", kPreviewSpot + kCameraOffset);
