@@ -165,7 +165,9 @@ void CustomizationManager::LoadHairSelection() {
     const int stored = ReadStoredInt(store, log(), keys::SelectedHairIndex, 0, std::numeric_limits<int>::min() + 1,
                                      kIntMax);
     const int clamped = std::clamp(stored, 0, std::max(count - 1, 0));
-    if (clamped != stored) log().Warning(fmt::format("stored hair {} is not a hair style; using {}", stored, clamped));
+    if (clamped != stored)
+        log().Warning(fmt::format("stored \"{}\" = {} names no hair style; using {}", keys::SelectedHairIndex, stored,
+                                  clamped));
     selectedHairIndex = clamped;
     if (clamped < static_cast<int>(hairToggles.size()) && hairToggles[static_cast<std::size_t>(clamped)]) {
         Toggle& t = *hairToggles[static_cast<std::size_t>(clamped)];

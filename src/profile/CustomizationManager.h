@@ -55,8 +55,8 @@ public:
     std::vector<Widget*> UICustomizationsScreens;
     GameObject* previewCam = nullptr;
 
-    Color color1{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};  // top, "373737"
-    Color color2{0.2156863f, 0.2156863f, 0.2156863f, 1.0f};  // bottom
+    Color color1{55 / 255.0f, 55 / 255.0f, 55 / 255.0f, 1.0f};  // top, "373737"
+    Color color2{55 / 255.0f, 55 / 255.0f, 55 / 255.0f, 1.0f};  // bottom
     int curHairSlot = 0;                                     // 0 top, 1 bottom
     Slider* gradientSlider = nullptr;
 
