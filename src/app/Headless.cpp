@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 #include "app/Session.h"
@@ -14,6 +15,17 @@ volatile std::sig_atomic_t gStopRequested = 0;
 extern "C" void RequestStop(int) {
     gStopRequested = 1;
 }
+// What a run without a time limit plays, and how to stop it: nothing else is printed unless
+// events were asked for.
+std::string Describe(const Options& o) {
+    if (o.mode == "single") return "a single-player session";
+    const std::string where = o.relay.empty() ? "region " + o.region : "relay " + o.relay;
+    if (o.mode == "public") return "a public match (" + where + ")";
+    if (o.mode == "code")
+        return "session " + (o.session.empty() ? std::string("(no code)") : o.session) + " (" + where + ")";
+    return "a private room (" + where + ")";
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options) {
@@ -26,6 +38,11 @@ int RunHeadless(const Options& options) {
     // Ctrl-C or a TERM leaves the session cleanly, with its `left` event.
     std::signal(SIGINT, RequestStop);
     std::signal(SIGTERM, RequestStop);
+    if (options.seconds <= 0)
+        std::fprintf(stderr,
+                     "hoopwire: playing %s without a window until it ends; Ctrl-C leaves "
+                     "(--seconds N stops after N simulated seconds, --events - shows what happens)\n",
+                     Describe(options).c_str());
     session.Start();
     constexpr float kFrame = 1.f / 60.f;
     // Online sessions always run at the wall clock's pace: the relay and other players do.

@@ -12,10 +12,13 @@
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
+#include "platform/audio/OpenAlOutput.h"
 #include "platform/http/CurlHttpBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/Render.h"
+#include "platform/render/SceneCamera.h"
+#include "presentation/WorldLabels.h"
 
 // Sections: [display] [devices] [touch overlay] [the loop]
 
@@ -140,6 +143,16 @@ bool MatchShown(ClientSession& session) {
 int RunWindow(const Options& options) {
     std::string why;
     Display display = OpenDisplay(&why);
+    // Without a display the window could only draw off-screen, unseen, until killed; a run of a
+    // set number of frames (a screenshot) is what the off-screen window is for.
+    const bool offscreen = display.window && display.window->VideoDriver() == "offscreen";
+    if (options.frames == 0 && (!display.window || offscreen)) {
+        std::fprintf(stderr,
+                     "hoopwire: no display to open a window on (%s); hoopwire --headless plays without one, "
+                     "--frames N --screenshot FILE draws off-screen\n",
+                     offscreen ? "only the off-screen video driver started" : why.c_str());
+        return 1;
+    }
     if (!display.window) {
         std::fprintf(stderr, "hoopwire: no window (%s); playing headless\n", why.c_str());
         Options headless = options;
@@ -151,7 +164,10 @@ int RunWindow(const Options& options) {
     Options played = options;
     if (!options.seedGiven && options.frames == 0) played.seed = std::random_device{}();
     std::string error;
-    ClientSession session(played, &error, /*window=*/true, MakeCurlHttpBackend());
+    // The window plays its sound on the system's device unless muted.
+    AudioDeviceOpener device;
+    if (!options.mute) device = OpenOpenAlOutput;
+    ClientSession session(played, &error, /*window=*/true, MakeCurlHttpBackend(), device);
     if (!session.ok()) {
         std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
         return 2;
@@ -188,6 +204,7 @@ int RunWindow(const Options& options) {
 
     WorldView view;
     TouchOverlay overlay;
+    WorldLabels labels;
     render::RenderList list;
     bool captured = false;
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
@@ -214,6 +231,9 @@ int RunWindow(const Options& options) {
         display.renderer->Draw(list, size);
         UiModel& model = Services::Of(world).ui();
         overlay.Update(model, touch, touchUsed && MatchShown(session), glm::vec2(screen));
+        const GameObject* eye = view.followsCharacter(world) ? world.Find("MainCamera") : nullptr;
+        labels.Update(world, model, eye ? eye->GetComponent<SceneCamera>() : nullptr, MatchShown(session),
+                      glm::vec2(screen));
         ui.Draw(model, glm::vec2(screen), dt);
         ++frame;
         if (fixedFrames && frame >= options.frames) {

@@ -31,14 +31,10 @@ Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::v
 }
 
 Button& MenuButton(UiModel& ui, Widget* parent, std::string name, std::string label, glm::vec2 pos,
-                   glm::vec2 size, Color color = kOrange) {
+                   glm::vec2 size, ButtonLook look = ButtonLook::Main) {
     Button& b = ui.CreateButton(std::move(name), parent, std::move(label));
     b.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
-    b.color = color;
-    if (Text* t = b.Label()) {
-        t->color = kWhite;
-        t->fontSize = 18;
-    }
+    ApplyButtonLook(b, look);
     return b;
 }
 
@@ -93,10 +89,12 @@ void BuildOnlineChoice(UiModel& ui, Widget* panel, UIGameMenu& menu) {
     Button& pub = MenuButton(ui, panel, "PublicButton", "PUBLIC MATCH", {170, 95}, {300, 44});
     pub.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kPublic); });
     menu.RoomTextPublic = &Field(ui, panel, "RoomTextPublic", {95, 40}, {150, 40}, "Room code", 16);
-    Button& code = MenuButton(ui, panel, "JoinCodeButton", "JOIN BY CODE", {250, 40}, {150, 40}, kSlate);
+    Button& code =
+        MenuButton(ui, panel, "JoinCodeButton", "JOIN BY CODE", {250, 40}, {150, 40}, ButtonLook::Other);
     code.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kJoinByCode); });
     menu.RoomTextPrivate = &Field(ui, panel, "RoomTextPrivate", {95, -10}, {150, 40}, "Room name", 16);
-    Button& room = MenuButton(ui, panel, "PrivateButton", "PRIVATE ROOM", {250, -10}, {150, 40}, kSlate);
+    Button& room =
+        MenuButton(ui, panel, "PrivateButton", "PRIVATE ROOM", {250, -10}, {150, 40}, ButtonLook::Other);
     room.onClick.AddListener([&menu] { menu.StartGame(UIGameMenu::kPrivateRoom); });
     for (Button* b : {&pub, &code, &room}) menu.allJoinButtons.push_back(b);
 }
@@ -121,7 +119,7 @@ Widget& BuildStartPanel(UiModel& ui, Widget* root, UIGameMenu& menu) {
     for (const Link& l : {Link{"YoutubeButton", "VIDEOS", &UIGameMenu::YoutubeLink, 60},
                           Link{"DiscordButton", "DISCORD", &UIGameMenu::DiscordLink, 170},
                           Link{"PrivacyButton", "PRIVACY", &UIGameMenu::PrivacyPolicyLink, 280}}) {
-        Button& b = MenuButton(ui, &panel, l.name, l.label, {l.x, -180}, {100, 34}, kSlate);
+        Button& b = MenuButton(ui, &panel, l.name, l.label, {l.x, -180}, {100, 34}, ButtonLook::Other);
         b.onClick.AddListener([&menu, open = l.open] { (menu.*open)(); });
     }
     return panel;
@@ -133,8 +131,13 @@ void BuildStatus(UiModel& ui, Widget* root, UIGameMenu& menu) {
     online.SetActive(false);
     Label(ui, &online, "Title", {0, 40}, {500, 40}, "ONLINE", 26, TextAnchor::MiddleCenter);
     menu.onlineUI = &online;
-    menu.StatusText = &Label(ui, root, "StatusText", {0, -260}, {700, 36}, "", 22, TextAnchor::MiddleCenter);
-    Button& cancel = MenuButton(ui, root, "CancelButton", "CANCEL", {0, -310}, {200, 44}, kSlate);
+    // The status sits below the panels, over the floor: a dark plate keeps it readable there.
+    Panel& plate = Box(ui, root, "StatusPlate", {0, -260}, {700, 44}, Color(0.05f, 0.07f, 0.12f, 0.85f));
+    plate.SetActive(false);
+    menu.StatusPlate = &plate;
+    menu.StatusText = &Label(ui, &plate, "StatusText", {0, 0}, {700, 36}, "", 22, TextAnchor::MiddleCenter);
+    menu.StatusText->rect = RectTransform::Stretch();
+    Button& cancel = MenuButton(ui, root, "CancelButton", "CANCEL", {0, -310}, {200, 44}, ButtonLook::Other);
     cancel.onClick.AddListener([&menu] { menu.CancelPress(); });
     cancel.SetActive(false);
     menu.CancelButton = &cancel;
@@ -146,7 +149,7 @@ void BuildStatus(UiModel& ui, Widget* root, UIGameMenu& menu) {
 
 // --------------------------------------------------------------------------[options screen]
 void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPanel) {
-    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 380}, Color(0.05f, 0.07f, 0.12f, 0.92f));
+    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 500}, Color(0.05f, 0.07f, 0.12f, 0.92f));
     screen.SetActive(false);
     Label(ui, &screen, "Title", {0, 160}, {500, 40}, "OPTIONS", 26, TextAnchor::MiddleCenter);
     Label(ui, &screen, "SensLabel", {-170, 105}, {180, 30}, "Sensitivity X / Y");
@@ -154,9 +157,12 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     options.inputfieldY = &Field(ui, &screen, "SensY", {150, 105}, {100, 36}, "3", 8);
     for (InputField* f : {options.inputfieldX, options.inputfieldY})
         f->onEndEdit.AddListener([&options](const std::string&) { options.UpdateNewSens(); });
-    Label(ui, &screen, "ResolutionLabel", {-170, 55}, {180, 30}, "Resolution");
-    options.resolutionDropdown = &Choice(ui, &screen, "ResolutionDropdown", {90, 55}, {220, 36},
+    // One row, so a build without the choice (the desktop's window sets its own size) hides both.
+    Panel& row = Box(ui, &screen, "ResolutionRow", {0, 55}, {520, 40}, Color(0.0f, 0.0f, 0.0f, 0.0f));
+    Label(ui, &row, "ResolutionLabel", {-170, 0}, {180, 30}, "Resolution");
+    options.resolutionDropdown = &Choice(ui, &row, "ResolutionDropdown", {90, 0}, {220, 36},
                                          Options::ResolutionLabels(options.resolutionOptions16by9), 2);
+    options.resolutionRow = &row;
     options.shadowsToggle = &ui.CreateToggle("ShadowsToggle", &screen, "Shadows");
     options.shadowsToggle->rect = RectTransform::At({0.5f, 0.5f}, {-100, 0}, {160, 36});
     options.CrowdToggle = &ui.CreateToggle("CrowdToggle", &screen, "Crowd");
@@ -168,12 +174,24 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     Label(ui, &screen, "DesktopHint", {0, -60}, {500, 30},
           "Mouse to aim, WASD to move, Esc shows this menu in a match", 15, TextAnchor::MiddleCenter);
     options.PCObjects.push_back(screen.FindChild("DesktopHint"));
-    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -140}, {200, 44}, kSlate);
+    // Volumes: master, music, effects.
+    Slider** sliders[3] = {&options.masterSlider, &options.musicSlider, &options.effectsSlider};
+    const char* names[3] = {"Master volume", "Music volume", "Effects volume"};
+    for (int i = 0; i < 3; ++i) {
+        const float y = -95.0f - 35.0f * static_cast<float>(i);
+        Label(ui, &screen, std::string(names[i]) + " label", {-170, y}, {180, 30}, names[i]);
+        Slider& s = ui.Create<Slider>(std::string("VolumeSlider") + std::to_string(i), &screen);
+        s.rect = RectTransform::At({0.5f, 0.5f}, {90, y}, {220, 24});
+        s.SetValueWithoutNotify(1.0f);
+        *sliders[i] = &s;
+    }
+    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -210}, {200, 44}, ButtonLook::Other);
     back.onClick.AddListener([&screen, &startPanel] {
         screen.SetActive(false);
         startPanel.SetActive(true);
     });
-    Button& open = MenuButton(ui, &startPanel, "OptionsButton", "OPTIONS", {-200, -180}, {140, 34}, kSlate);
+    Button& open =
+        MenuButton(ui, &startPanel, "OptionsButton", "OPTIONS", {-200, -180}, {140, 34}, ButtonLook::Other);
     open.onClick.AddListener([&screen, &startPanel] {
         startPanel.SetActive(false);
         screen.SetActive(true);
@@ -186,7 +204,7 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     MenuButton(ui, &review, "ReviewButton", "RATE", {-90, -40}, {150, 44}).onClick.AddListener([&options] {
         options.ReviewGame();
     });
-    MenuButton(ui, &review, "LaterButton", "LATER", {90, -40}, {150, 44}, kSlate)
+    MenuButton(ui, &review, "LaterButton", "LATER", {90, -40}, {150, 44}, ButtonLook::Other)
         .onClick.AddListener([&review] { review.SetActive(false); });
     options.showReviewPrompt = &review;
 }
@@ -201,6 +219,14 @@ void BindEndScreen(UiModel& ui, UIGameMenu& menu) {
 }  // namespace
 
 // -----------------------------------------------------------------------------[the screens]
+void ApplyButtonLook(Button& button, ButtonLook look) {
+    button.color = look == ButtonLook::Main ? kOrange : kSlate;
+    if (Text* t = button.Label()) {
+        t->color = kWhite;
+        t->fontSize = 18;
+    }
+}
+
 void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
     UiModel& ui = Services::Of(world).ui();
     if (Widget* old = ui.Find("MenuPanel")) ui.Destroy(*old);
@@ -217,8 +243,9 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
     Text& title = Label(ui, &group, "Title", {0, 290}, {800, 90}, "<color=#F08020>HOOP</color>WIRE", 64,
                         TextAnchor::MiddleCenter);
     title.rect.anchorMin = title.rect.anchorMax = {0.5f, 0.5f};
-    Label(ui, &group, "Version", {520, -340}, {200, 24}, std::string("v") + kVersion, 14,
-          TextAnchor::MiddleRight);
+    // Bottom centre, between the HUD's corner plates when the menu shows over a match.
+    menu.VersionText = &Label(ui, &group, "Version", {0, -348}, {200, 20}, std::string("v") + kVersion, 14,
+                              TextAnchor::MiddleCenter);
     Widget& start = BuildStartPanel(ui, &group, menu);
     menu.startMenuUI = &start;
     BuildStatus(ui, &group, menu);

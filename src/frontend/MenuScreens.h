@@ -7,10 +7,16 @@
 // (a scene reload) replaces the old panel.
 namespace hw {
 
+class Button;
 class Options;
 class UIGameMenu;
 class World;
 
 void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options);
+
+// The menu's buttons: an orange face for the main choice, slate for the others, white captions.
+// The end screen's buttons wear it too.
+enum class ButtonLook { Main, Other };
+void ApplyButtonLook(Button& button, ButtonLook look);
 
 }  // namespace hw

@@ -15,6 +15,7 @@
 namespace hw {
 
 class Dropdown;
+class Slider;
 class InputField;
 class Store;
 class Toggle;
@@ -40,12 +41,17 @@ public:
     std::vector<Widget*> PCObjects;
     std::vector<Widget*> MobileObjects;
     Dropdown* resolutionDropdown = nullptr;
+    Widget* resolutionRow = nullptr;  // the choice with its label; hidden with it
     Toggle* shadowsToggle = nullptr;
     std::vector<Resolution> resolutionOptions16by9{{640, 360}, {960, 540}, {1280, 720}};
     std::vector<Resolution> resolutionOptions18by9{{640, 320}, {960, 480}, {1280, 640}};
     std::vector<Resolution> resolutionOptions;
     Toggle* CrowdToggle = nullptr;
     Toggle* relayNetworkToggle = nullptr;
+    // Master, music and effects volumes, 0..1, applied to the mixer at once.
+    Slider* masterSlider = nullptr;
+    Slider* musicSlider = nullptr;
+    Slider* effectsSlider = nullptr;
 
     // What the window draws, as last set (the store holds the same).
     bool shadowsOn = true;
@@ -53,6 +59,7 @@ public:
     // A relay this game hosts for itself (no relay at a configured address on this machine)
     // listens on the local network too, not only on the loopback.
     bool relayOnNetwork = false;
+    float volumes[3] = {1.0f, 1.0f, 1.0f};  // master, music, effects
 
     // ----------------------------------------------------------------------------[operations]
     // "Low (640x360)"-style labels of a list, in dropdown order.
@@ -72,6 +79,10 @@ public:
     void SetShadows(bool enabled);
     void SetCrowd(bool enabled);
     void SetRelayOnNetwork(bool allowed);
+    enum class Volume { Master, Music, Effects };
+    // Clamped to 0..1 (NaN keeps the last), stored, and heard at once.
+    void SetVolume(Volume which, float value);
+    float volume(Volume which) const;
     void ReviewGame();
 
     // --------------------------------------------------------------------------[engine hooks]

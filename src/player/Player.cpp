@@ -78,8 +78,12 @@ void Player::Spawned() {
     const CustomizationManager* profile = CustomizationManager::Instance(world());
     ovr = profile ? profile->curOVR : 0;
     SetPlayerhitbox();
-    if (CharacterHud* hud = CharacterHud::Of(world()); hud && hud->TeamSelectionUI) hud->TeamSelectionUI->SetActive(true);
-    if (Runner()->IsSinglePlayer()) Invoke(&Player::SetSinglePlayerTeam, 0.2f);
+    // Alone, the side is Blue without asking.
+    if (Runner()->IsSinglePlayer()) {
+        Invoke(&Player::SetSinglePlayerTeam, 0.2f);
+    } else if (CharacterHud* hud = CharacterHud::Of(world()); hud && hud->TeamSelectionUI) {
+        hud->TeamSelectionUI->SetActive(true);
+    }
 }
 
 // The owner's profile looks become networked properties for everyone to draw.

@@ -16,8 +16,10 @@
 // [shooting and passing] [defence] [lag compensation] [view] [notices] [kit and engine hooks]
 // [local state]
 #include <deque>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 #include "common/AbilityFlags.h"
@@ -31,6 +33,7 @@
 
 namespace hw {
 
+class AudioClip;
 class CameraShake;
 class GameManager;
 class GameObject;
@@ -77,6 +80,9 @@ public:
           PredictionBallMovementOffsetMultiplier = 1, PredictionMovementRadiusMultiplier = 0.1f,
           PredictionBallMovementRadiusMultiplier = 1, MultiplierPrediction = 0;
     float FootstepAudioVolume = 0.5f;
+    // The character's own steps and landing; the model's sound events pick from them.
+    std::vector<std::shared_ptr<const AudioClip>> FootstepAudioClips;
+    std::shared_ptr<const AudioClip> LandingAudioClip;
     float DashSpeed = 15, SpeedFOVDivider = 15, DashMultiplier = 20, canPossessBallSpeed = 10;
     float ShootMinForce = 15, ShootMaxForce = 50, ShootUpMin = 10, ShootUpMax = 20, ChargeRate = 1.5f;
     float MainForceLossMultiplier = 0, ShootMinCurve = 0, ShootMaxCurve = 1.3f, kickRadiusMultiplier = 1,
@@ -269,6 +275,11 @@ public:
     float lerp_default = 0;
     float fovMultiTemp = 0;
     float spinAngle = 0;
+    // How far the camera may stand from its pivot before it would enter the arena's scenery.
+    float cameraReach = std::numeric_limits<float>::infinity();
+    // How solid this character is drawn on this client (1 solid): the local player's camera fades
+    // a character standing between it and the player.
+    float cameraFade = 1.0f;
 
     // ------------------------------------------------------------------------------[notices]
     // What an accepted goal means for this client's own character: scorer, assister, the
@@ -345,6 +356,8 @@ private:
     void UpdateAnimatorParameters();  // every rendered frame
     Vec3 ShownVelocity(float dt);
     void CameraUpdate();
+    Vec3 KeepCameraOutOfScenery(Vec3 wanted, float dt);
+    void FadeCharactersInTheWay(float dt);
     SceneCamera* Lens() const;
     void FollowCameraHandle(float dt);
     void ApplyCameraShake();

@@ -172,9 +172,14 @@ void Player::ShotRay(Vec3& point) const {
         Services::Of(world()).ui().ScreenPosition(*hud->crosshairUI, lens->ScreenSize());
     const render::Ray ray = lens->ScreenPointToRay(screen);
     const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
-    if (auto hit = physics.Raycast(ray.origin, ray.direction, PhysicsWorld::kUnlimited,
-                                   gameManager->wallsForPredictLayers))
-        point = hit->point;
+    auto hit = physics.Raycast(ray.origin, ray.direction, PhysicsWorld::kUnlimited, gameManager->wallsForPredictLayers);
+    if (!hit) return;
+    point = hit->point;
+    // An aiming wall is a thin slab; the point aimed at lies on its middle, the hoop's own plane.
+    const GameObject* wall = PhysicsSystem::OwnerOf(hit->userData);
+    const float across = glm::dot(ray.direction, hit->normal);
+    if (wall && std::abs(across) > 1e-4f)
+        point += ray.direction * (glm::dot(wall->transform().position() - point, hit->normal) / across);
 }
 
 // ----------------------------------------------------------------------[release pipeline]

@@ -5,6 +5,7 @@
 //
 // Sections: [tables] [animation calls] [replay] [animator parameters] [camera] [aim assist]
 // [ring and ping icon] [hud]
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -21,6 +22,7 @@
 #include "platform/engine/World.h"
 #include "platform/kcc/CharacterController.h"
 #include "platform/kcc/KCC.h"
+#include "platform/physics/PhysicsScene.h"
 #include "platform/render/SceneCamera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -61,6 +63,13 @@ constexpr float kRunSpeed = 7.0f;        // "Speed" 1 at a full run
 constexpr float kMaxShownSpeed = 20.0f;  // a proxy's teleport is no sprint
 constexpr float kCameraFov = 55.0f, kAwarenessFov = 65.0f, kEndScreenFov = 60.0f;
 constexpr float kAimAssistRange = 25.0f;
+constexpr float kCameraRadius = 0.4f;      // the lens's room from scenery, clear of the near plane
+constexpr float kCameraReturn = 6.0f;      // metres per second back out once the scenery is passed
+constexpr float kShoulderHeight = 1.5f;    // the camera comes in towards this point of the character
+constexpr float kFadeReach = 0.7f;         // a body this close to the line of sight is in the way
+constexpr float kFadeNearCamera = 1.6f;    // or this close to the lens
+constexpr float kFadedAlpha = 0.25f;
+constexpr float kFadeRate = 6.0f;          // of full opacity, per second
 constexpr float kAimAssistRate = 2.0f;     // of the angle to the hoop, per second
 constexpr float kRingSpin = 100.0f;        // degrees per second
 constexpr float kStandingOnCourtY = 5.0f;  // below the lobby balcony: placed on the court
@@ -74,6 +83,13 @@ const ThrowGrace* FindThrowGrace(std::string_view anim) {
     for (const ThrowGrace& g : kThrowGraces)
         if (g.anim == anim) return &g;
     return nullptr;
+}
+
+float DistanceToSegment(Vec3 p, Vec3 a, Vec3 b) {
+    const Vec3 ab = b - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 0.0f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    return glm::distance(p, a + ab * t);
 }
 
 // An Euler angle in [0, 360) as a signed turn in (-180, 180].
@@ -208,7 +224,8 @@ void Player::FollowCameraHandle(float dt) {
         Transform& holder = camHolder->transform();
         const Transform& handle = CameraHandle->transform();
         const float t = math::Clamp01(lerp_default);
-        holder.SetPosition(holder.position() + (handle.position() - holder.position()) * t);
+        const Vec3 wanted = KeepCameraOutOfScenery(handle.position(), dt);
+        holder.SetPosition(holder.position() + (wanted - holder.position()) * t);
         holder.SetRotation(math::Slerp(holder.rotation(), handle.rotation(), lerp_default));
         if (SceneCamera* lens = Lens()) {
             const float fov =
@@ -218,6 +235,56 @@ void Player::FollowCameraHandle(float dt) {
     }
     lerp_default += 2.0f * dt;
     ApplyCameraShake();
+    FadeCharactersInTheWay(dt);
+}
+
+// The handle keeps its place behind the shoulder. Where the arena's walls, stands or hoop posts
+// stand between it and the character, the camera comes in along its line of sight onto the
+// character's shoulders (its look kept, so the player stays where the screen had them, only
+// nearer) to just in front of them, at once, and eases back out once they are passed. Both the
+// pivot's line and the shoulders' line to the handle are swept, so neither cuts through scenery.
+Vec3 Player::KeepCameraOutOfScenery(Vec3 wanted, float dt) {
+    if (!CameraPivot) return wanted;
+    const Vec3 pivot = CameraPivot->transform().position();
+    const Vec3 shoulders = transform().position() + Vec3(0.0f, kShoulderHeight, 0.0f);
+    const float full = glm::distance(shoulders, wanted);
+    if (full < 1e-3f) return wanted;
+    QueryFilter scenery;
+    scenery.mask = Layer::Ground | Layer::Walls;  // the static arena: never characters or the ball
+    scenery.triggers = QueryTriggers::Ignore;
+    const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
+    const Shape lens = Shape::Sphere(kCameraRadius);
+    float clear = 1.0f;  // of the way out from the shoulders
+    for (const Vec3 from : {pivot, shoulders})
+        if (auto hit = physics.SweepShape(lens, math::Identity(), from, wanted, scenery))
+            clear = std::min(clear, hit->fraction);
+    const float reach = clear * full;
+    cameraReach = reach < cameraReach ? reach : std::min(reach, cameraReach + kCameraReturn * dt);
+    return shoulders + (wanted - shoulders) * (cameraReach / full);
+}
+
+// Another character between the camera and the player, or right at the lens, is drawn see-through
+// on this client until it is out of the way.
+void Player::FadeCharactersInTheWay(float dt) {
+    if (!camHolder) return;
+    const Vec3 eye = camHolder->transform().position();
+    const Vec3 forward = camHolder->transform().forward();
+    const Vec3 self = transform().position();
+    constexpr float kBody[] = {0.3f, 0.8f, 1.3f, 1.8f};  // heights up a character
+    for (Player* other : world().FindObjectsOfType<Player>()) {
+        if (other == this) continue;
+        const Vec3 feet = other->transform().position();
+        bool inTheWay = false;
+        for (float h : kBody) {
+            const Vec3 p = feet + Vec3(0.0f, h, 0.0f);
+            // Right at the lens and in view, or across a line of sight to the player's body.
+            inTheWay = inTheWay || (glm::distance(p, eye) < kFadeNearCamera && glm::dot(p - eye, forward) > 0.0f);
+            for (float to : kBody) inTheWay = inTheWay || DistanceToSegment(p, eye, self + Vec3(0.0f, to, 0.0f)) < kFadeReach;
+        }
+        const float target = inTheWay ? kFadedAlpha : 1.0f;
+        const float step = kFadeRate * dt;
+        other->cameraFade += std::clamp(target - other->cameraFade, -step, step);
+    }
 }
 
 // The shaker's offset sits on the camera, inside the holder that follows the handle.
@@ -247,8 +314,11 @@ void Player::AimAssist(float dt) {
     if (glm::distance(transform().position(), hoop->position()) >= kAimAssistRange) return;
     const Vec2 screen =
         Services::Of(world()).ui().ScreenPosition(*hud->crosshairUI, lens->ScreenSize());
-    const Vec3 aimed = lens->ScreenPointToRay(screen).direction;
-    const Vec3 toHoop = math::Normalized(hoop->position() - cam->transform().position());
+    // Both from the camera over the shoulder: the crosshair's own ray, and the line from where
+    // that ray starts to the hoop; the assist rests once the crosshair sits on the hoop's centre.
+    const render::Ray ray = lens->ScreenPointToRay(screen);
+    const Vec3 aimed = ray.direction;
+    const Vec3 toHoop = math::Normalized(hoop->position() - ray.origin);
     // The turn in the look's own frame, so x stays pitch and y yaw whichever way the player faces.
     const Quat turn = math::Inverse(math::LookRotation(aimed)) * math::LookRotation(toHoop);
     const Vec3 euler = math::ToEuler(turn);

@@ -135,13 +135,14 @@ void BuildPoints(World& w, GameObject* root, CourtLinks& links) {
     links.team2RedBallSpawn = Point(w, "team2RedBallSpawn", Vec3(-5, 0, 0), spawns);
     GameObject* row = Point(w, "GameEndSpawns", Vec3(0, 0, kEndRowZ), root);
     for (int i = 0; i < kEndSpawnCount; ++i) {
-        const float x = -7.5f + static_cast<float>(i);
+        const float side = i % 2 == 1 ? 1.0f : -1.0f;
+        const float x = side * kEndSpacing * static_cast<float>((i + 1) / 2);
         links.GameEndSpawns.push_back(
             Point(w, "GameEndSpawn" + std::to_string(i), Vec3(x, 0, kEndRowZ), row));
     }
     links.GameEndCamPos = Point(w, "GameEndCamPos", kEndCam, root);
     links.GameEndCamPos->transform().SetRotation(
-        math::LookRotation(Vec3(0, 0, kEndRowZ) - kEndCam + Vec3(0, 1, 0)));
+        math::LookRotation(Vec3(0, kEndLookHeight, kEndRowZ) - kEndCam));
 }
 
 }  // namespace

@@ -145,11 +145,15 @@ void Hoop(std::vector<SolidPart>& parts, bool blue) {
     b.Box(side + "PostPadTop", at(post - 0.1f, 1.45f), Vec3(0.3f, 0.9f, 0.3f), Look::Pad, team);
 
     // Query volumes: the net the ball drops through, the goal volume below the rim centre, and the
-    // aiming plane at the hoop's depth for the crosshair ray.
+    // aiming plane at the hoop's depth for the crosshair ray. The plane fills the arena's whole
+    // cross-section, floor to roof and out to the back walls, so wherever the player looks the shot
+    // goes there (above the hoop too). It is a thin slab: thinner, the physics' ray test starts
+    // missing its far corners; the shot reads the hit on its middle plane.
     b.Volume(side + "NetVolume", at(0.f, y - 0.25f), Vec3(kRimRadius * 1.6f, 0.5f, kRimRadius * 1.6f),
              Layer::Default);
     b.Volume(blue ? "inGoalBlue" : "inGoalRed", at(0.f, y - kGoalVolumeDrop), kGoalVolumeHalf * 2.f, Layer::Default);
-    b.Volume(side + "PredictWall", at(0.f, 5.f), Vec3(0.02f, 10.f, 10.f), Layer::PredictWalls);
+    b.Volume(side + "PredictWall", at(0.f, kShellTop / 2), Vec3(0.1f, kShellTop, 2 * (kWallZ + StandDepth())),
+             Layer::PredictWalls);
 }
 
 void Lobby(std::vector<SolidPart>& parts) {

@@ -49,8 +49,15 @@ inline constexpr Vec3 kGoalVolumeHalf{0.3f, 0.15f, 0.3f};  // a 0.6 x 0.3 x 0.6 
 inline constexpr float kGoalVolumeDrop = 0.2f;             // below the rim centre
 inline constexpr float kKeeperBoxInset = 2.5f;             // keeper box centre: this far in from the hoop
 inline constexpr Vec3 kKeeperBoxSize{3.f, 0.02f, 4.f};     // a flat patch on the floor
-inline constexpr Vec3 kEndCam{0.f, 2.5f, -8.f};
+// The end screen's row: the first spot in the middle, the next ones alternately either side, so
+// the few characters of a match stand in the middle of the end camera's view with room for
+// their score marks.
+// The camera looks at the row above head height, so the row and its score marks sit
+// between the winner's banner and the end screen's buttons.
+inline constexpr Vec3 kEndCam{0.f, 2.5f, -3.f};
 inline constexpr float kEndRowZ = -15.f;
+inline constexpr float kEndLookHeight = 3.5f;
+inline constexpr float kEndSpacing = 1.5f;
 inline constexpr int kEndSpawnCount = 16;
 
 inline float RowTop(int row) { return kFirstRowHeight + static_cast<float>(row) * kRowRise; }

@@ -7,6 +7,7 @@
 #include "ads/CrazyAds.h"
 #include "common/PingColour.h"
 #include "common/Show.h"
+#include "frontend/MenuScreens.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
@@ -35,6 +36,9 @@ constexpr float kMargin = 18.0f;
 constexpr glm::vec2 kDefencePlate{340.0f, 72.0f};
 constexpr glm::vec2 kAttackPlate{340.0f, 44.0f};
 constexpr glm::vec2 kGauge{306.0f, 14.0f};
+constexpr glm::vec2 kWinnerBanner{460.0f, 96.0f};
+constexpr int kKickOffSize = 56;
+constexpr int kWinnerSize = 64;
 
 Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size,
             int fontSize, TextAnchor align = TextAnchor::MiddleCenter) {
@@ -108,7 +112,16 @@ void BuildScores(UiModel& ui, Widget* root, MatchHud& hud) {
     // The arena's own board in the stands shows this line; the HUD board above already has both.
     hud.stadiumScore = &Label(ui, root, "stadiumScore", {0.5f, 1}, {0, -6}, {220, 44}, 24);
     hud.stadiumScore->SetActive(false);
-    hud.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 1}, {0, -150}, {640, 72}, 56);
+    // The winner's banner behind the end screen's word, in the winning side's colour on a dark rim;
+    // the kick-off's "START!" reads on the floor by itself.
+    Image& rim =
+        Picture(ui, root, "WinnerBanner", RectTransform::At({0.5f, 1}, {0, -150}, kWinnerBanner), kPlate);
+    Picture(ui, &rim, "Face", RectTransform::At({0.5f, 0.5f}, {0, 0}, kWinnerBanner - glm::vec2(10.0f)),
+            kWhite);
+    rim.SetActive(false);
+    hud.WinnerBanner = &rim;
+    hud.kickOfftext = &Label(ui, root, "kickOfftext", {0.5f, 1}, {0, -150}, {640, 72}, kKickOffSize);
+    hud.kickOfftext->SetActive(false);
     hud.notifText = &Label(ui, root, "notifText", {0.5f, 1}, {0, -226}, {900, 76}, 28);
 }
 
@@ -126,17 +139,24 @@ void BuildTeamSelection(UiModel& ui, Widget* root, MatchHud& hud, GameManager& g
     red.rect = RectTransform::At({0.5f, 0.5f}, {150, -10}, {240, 120});
     red.color = TeamColor(Team::Red);
     red.onClick.AddListener([&gm] { gm.SelectTeam(false); });
+    for (Button* side : {&blue, &red})
+        if (Text* caption = side->Label()) {
+            caption->color = kWhite;
+            caption->fontSize = 40;
+        }
     hud.BlueTeamNumber = &Label(ui, &panel, "BlueTeamNumber", {0.5f, 0}, {-150, 40}, {120, 36}, 24);
     hud.RedTeamNumber = &Label(ui, &panel, "RedTeamNumber", {0.5f, 0}, {150, 40}, {120, 36}, 24);
     hud.TeamSelectionUI = &panel;
 }
 
 void BuildPanels(UiModel& ui, Widget* root, MatchHud& hud) {
-    Panel& rematch = Group(ui, root, "RematchUI", RectTransform::At({0.5f, 0}, {0, 120}, {420, 120}), false);
-    ui.CreateButton("RematchButton", &rematch, "REMATCH").rect =
-        RectTransform::At({0.5f, 0.5f}, {-105, 0}, {190, 70});
-    ui.CreateButton("PlayAgainButton", &rematch, "PLAY AGAIN").rect =
-        RectTransform::At({0.5f, 0.5f}, {105, 0}, {190, 70});
+    Panel& rematch = Group(ui, root, "RematchUI", RectTransform::At({0.5f, 0}, {0, 70}, {420, 80}), false);
+    Button& again = ui.CreateButton("RematchButton", &rematch, "REMATCH");
+    again.rect = RectTransform::At({0.5f, 0.5f}, {-105, 0}, {190, 56});
+    ApplyButtonLook(again, ButtonLook::Main);
+    Button& other = ui.CreateButton("PlayAgainButton", &rematch, "PLAY AGAIN");
+    other.rect = RectTransform::At({0.5f, 0.5f}, {105, 0}, {190, 56});
+    ApplyButtonLook(other, ButtonLook::Other);
     hud.RematchUI = &rematch;
     Panel& exit = Group(ui, root, "ExitPanel", RectTransform::At({0.5f, 0.5f}, {0, 0}, {520, 180}), false);
     exit.color = Color(0.0f, 0.0f, 0.0f, 0.7f);
@@ -213,16 +233,22 @@ void MatchHud::Follow(GameManager& gm) {
     gm_ = &gm;
     links_.Clear();
     MatchEvents& e = gm.events;
-    links_ += e.joined.Connect([this](const SessionInfo& info, bool) {
+    links_ += e.joined.Connect([this](const SessionInfo& info, bool singlePlayer) {
         SetText(RoomCode, "Room Code: " + info.name);
         SetText(RegionCode, "Region: " + info.region);
+        // Alone there is no relay to time, no code to share and no region.
+        for (Widget* w : {static_cast<Widget*>(pingText), static_cast<Widget*>(pingImage),
+                          static_cast<Widget*>(RoomCode)})
+            Show(w, !singlePlayer);
+        Show(RegionCode, !singlePlayer && !info.region.empty());
     });
-    links_ += e.kickOff.Connect([this](const std::string& text, bool) { ShowKickOff(text); });
+    links_ += e.kickOff.Connect([this](const std::string& text, bool ended) { ShowKickOff(text, ended); });
     links_ += e.goalScored.Connect([this](bool, int) { PlayBoard("ScoreGoal", -1, -1.0f); });
     links_ += e.goalTransition.Connect([this] { PlayBoard("Transition", 2, 0.01f); });
     links_ += e.scoresShown.Connect([this](int blue, int red) { ShowScores(blue, red); });
     links_ += e.gameEnded.Connect([this] {
         if (Options::Desktop(world())) Show(RematchUI, true);
+        Show(CharacterWidgets, false);
     });
     links_ += e.notice.Connect([this](const std::string& text, float) { ShowNotice(text); });
     links_ += e.noticeOver.Connect([this] {
@@ -236,9 +262,28 @@ void MatchHud::Follow(GameManager& gm) {
     links_ += e.aloneInPrivateRoom.Connect([this](bool alone) { Show(friendNotif, alone); });
 }
 
-void MatchHud::ShowKickOff(const std::string& text) {
+// The word shows while the board plays its kick-off; the end screen's stays, on the winner's
+// banner.
+void MatchHud::ShowKickOff(const std::string& text, bool ended) {
+    ended_ = ended;
     SetText(kickOfftext, text);
+    if (kickOfftext) kickOfftext->fontSize = ended ? kWinnerSize : kKickOffSize;
+    if (WinnerBanner) {
+        // Blue's score is looked at first, as the kick-off does.
+        const GameManager* gm = gm_.get();
+        const bool blueWon = !gm || gm->ScoreBlue >= gm->finalWinScore;
+        const Team winner = blueWon ? Team::Blue : Team::Red;
+        if (Widget* face = WinnerBanner->FindChild("Face"); face && face->As<Image>())
+            face->As<Image>()->color = TeamColor(winner);
+        Show(WinnerBanner, ended);
+    }
     PlayBoard("KickOff", 0, 0.01f);
+    ShowKickOffWord();
+}
+
+void MatchHud::ShowKickOffWord() {
+    const bool playing = ScoreAnimation && ScoreAnimation->animator().CurrentStateInfo(0).name == "KickOff";
+    Show(kickOfftext, ended_ || playing);
 }
 
 void MatchHud::ShowNotice(const std::string& text) {
@@ -274,6 +319,7 @@ void MatchHud::ShowPing(double ms) {
 }
 
 void MatchHud::Update() {
+    ShowKickOffWord();
     HandleExitKeys();
 }
 
@@ -312,9 +358,12 @@ void BuildMatchHud(World& world, GameManager& gameManager) {
     BuildScores(ui, &root, hud);
     BuildTeamSelection(ui, &root, hud, gameManager);
     BuildPanels(ui, &root, hud);
-    BuildDefenceCorner(ui, &root, hud);
-    BuildAttackCorner(ui, &root, hud);
-    BuildAimWidgets(ui, &root, hud);
+    // What the character drives, in one group that the end screen hides.
+    Panel& own = Group(ui, &root, "CharacterWidgets", RectTransform::Stretch(), true);
+    hud.CharacterWidgets = &own;
+    BuildDefenceCorner(ui, &own, hud);
+    BuildAttackCorner(ui, &own, hud);
+    BuildAimWidgets(ui, &own, hud);
     hud.Follow(gameManager);
 }
 

@@ -37,6 +37,10 @@ public:
     Text* RegionCode = nullptr;
     Widget* RematchUI = nullptr;
     Widget* ExitPanel = nullptr;
+    // The end screen's banner behind the winner's word, and the group of the character's own
+    // widgets (stance, gauges, aim, keeper lock) that the end screen hides.
+    Widget* WinnerBanner = nullptr;
+    Widget* CharacterWidgets = nullptr;
 
     // Listens to `gm`'s events from now on (and to no earlier match).
     void Follow(GameManager& gm);
@@ -48,7 +52,8 @@ public:
     void Update() override;
 
 private:
-    void ShowKickOff(const std::string& text);
+    void ShowKickOff(const std::string& text, bool ended);
+    void ShowKickOffWord();
     void ShowNotice(const std::string& text);
     void ShowScores(int blue, int red);
     void PlayBoard(const char* state, int layer, float at);
@@ -57,6 +62,7 @@ private:
     Ref<GameManager> gm_;
     Controls* controls_ = nullptr;
     Connections links_;
+    bool ended_ = false;
 };
 
 void BuildMatchHud(World& world, GameManager& gameManager);

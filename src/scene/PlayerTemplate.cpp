@@ -4,7 +4,10 @@
 
 #include "platform/render/MeshRenderer.h"
 #include "common/TextLabel.h"
+#include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
+#include "presentation/AnimEvents.h"
+#include "presentation/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/kcc/KCC.h"
 #include "platform/net/Net.h"
@@ -14,7 +17,9 @@
 #include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "presentation/NameTag.h"
 #include "presentation/PlayerVisibility.h"
+#include "scene/BlobShadow.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "skills/SkillPlayer.h"
@@ -45,6 +50,13 @@ GameObject* Volume(World& w, GameObject* parent, const std::string& name, Vec3 c
 void BuildModel(World& w, GameObject* root, Player& p) {
     GameObject* model = Child(w, root, "Model", Vec3(0.0f));
     p.anim = model->AddComponent<anim::AnimatorBehaviour>(BuildCharacterController());
+    // The clips' sound events, heard on every client that animates the character.
+    const SoundBank& sounds = Sounds(Services::Of(w).audio().hasDevice());
+    p.FootstepAudioClips = sounds.footsteps;
+    p.LandingAudioClip = sounds.landing;
+    auto* events = model->AddComponent<AnimEvents>();
+    events->UseSounds(sounds);
+    p.anim->SetEventReceiver(events);
     // No mesh of its own: the drawn character reads its skin and jersey from these slots.
     auto* body = model->AddComponent<render::MeshRenderer>();
     body->materials = {render::NamedMaterial("Skin"), render::NamedMaterial("Jersey")};
@@ -133,6 +145,7 @@ TextLabel* Label(World& w, GameObject* root, const std::string& name, Vec3 at, b
 
 void BuildLabels(World& w, GameObject* root, Player& p) {
     p.NameTag = Label(w, root, "NameTag", Vec3(0.0f, 2.3f, 0.0f));
+    p.NameTag->gameObject().AddComponent<NameTag>();
     p.commsText = Label(w, root, "commsText", Vec3(0.0f, 2.7f, 0.0f));
     p.commsAnim = p.commsText->gameObject().AddComponent<anim::AnimatorBehaviour>(BuildCommsController());
     p.MVPTEXT = Label(w, root, "MVPTEXT", Vec3(0.0f, 2.9f, 0.0f), false);
@@ -151,7 +164,6 @@ GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     root->AddComponent<NetworkTransform>()->rotation = RotationSync::Yaw;
     auto* kcc = root->AddComponent<KCC>();
     auto* input = root->AddComponent<PlayerInput>();
-    root->AddComponent<PlayerVisibility>();
     auto* p = root->AddComponent<Player>();
     p->kcc = kcc;
     p->playerInput = input;
@@ -165,6 +177,9 @@ GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     BuildHitVolumes(world, root, *p);
     BuildCameraRig(world, root, *p);
     BuildLabels(world, root, *p);
+    AddBlobShadow(world, root, root, 0.45f);
+    // Last: it records every renderer the character has.
+    root->AddComponent<PlayerVisibility>()->invisibleMaterial = InvisibleMaterial();
     return root;
 }
 

@@ -54,7 +54,10 @@ void GuardBall(const Player& p, float seconds) {
     if (Ball* ball = BallOf(p)) ball->IframesTackleBallHolder = seconds;
 }
 
+// Where the shot leaves from: the held ball itself (the launch starts it there), so the arc
+// really ends where it is aimed.
 Vec3 HandPoint(const Player& p) {
+    if (const Ball* ball = BallOf(p); ball && ball->curPossesor() == &p) return ball->transform().position();
     return p.ballRefPos ? p.ballRefPos->transform().position() : p.transform().position();
 }
 
@@ -97,7 +100,10 @@ void Release(Player& p, Vec3 launch, float cap) {
 void SkillPlayer::GetInaccuracy(Vec3 dir, float inaccuracy) {
     randomOffset = Vec3(0.0f);
     if (!player) return;
-    const Vec3 toHoop = Flat(ToHoop(*player));
+    // The look is judged from the camera over the shoulder: a crosshair on the hoop is straight at it.
+    const Transform* hoop = player->GetTargetHoop();
+    const Vec3 eye = player->cam ? player->cam->transform().position() : player->transform().position();
+    const Vec3 toHoop = hoop ? Flat(NormalizedOrZero(hoop->position() - eye)) : Vec3(0.0f);
     const Vec3 look = Flat(dir);
     const bool degenerate = glm::length(toHoop) <= 0.00001f || glm::length(look) <= 0.00001f;
     const float angle = degenerate ? 0.0f : math::Angle(toHoop, look);

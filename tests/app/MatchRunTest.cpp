@@ -26,13 +26,14 @@ using nlohmann::json;
 
 // Blue's character starts on its spawn point (6, 0, 0) facing Red's hoop at x = -27, with the ball
 // on the centre spot. It runs along -x through the ball after the kick-off, coasts to a stop near
-// x = -8 (19 units from the hoop: a three), looks up past the aiming plane so the shot flies at the
-// hoop itself rather than at a crosshair point, and charges and releases a jump shot.
+// x = -8 (19 units from the hoop: a three), puts the crosshair on the hoop's centre as the camera
+// over its right shoulder sees it (a little down and left of straight ahead), and charges and
+// releases a jump shot.
 constexpr const char* kThreePointer =
     "0.0 look 0 -90\n"
     "4.2 axis Vertical 1       # the kick-off comes at 4 s\n"
     "6.2 axis Vertical 0\n"
-    "7.0 look -30 -90\n"
+    "7.0 look 4.09 -91.51\n"
     "7.5 button Fire1 down\n"
     "8.0 button Fire1 up\n";
 

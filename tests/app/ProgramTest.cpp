@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 
 #include "hoopwire/Version.h"
@@ -32,6 +33,8 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
                                          {"--seconds", "abc"},
                                          {"--mode", "arcade"},
                                          {"--relay", "nohost"},
+                                         {"--relay", "localhost:70000", "--headless", "--seconds", "0.1"},
+                                         {"--relay", "localhost:0", "--headless", "--seconds", "0.1"},
                                          {"--region", "moon"},
                                          {"--bots", "3:1"},
                                          {"--bots", "two"},
@@ -42,6 +45,88 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
         EXPECT_EQ(r.err.rfind("hoopwire: ", 0), 0u) << r.err;
     }
+}
+
+// The help reads as words a player types: value names and ranges, no parser types.
+TEST(GameProgram, HelpNamesValuesAndRangesInPlainWords) {
+    auto help = RunProgram(Game(), {"--help"});
+    ASSERT_EQ(help.status, 0);
+    for (const char* noise : {"FLOAT", "INT", "UINT", "TEXT", "POSITIVE", "e+0", "in ["})
+        EXPECT_EQ(help.out.find(noise), std::string::npos) << noise << " in:\n" << help.out;
+    for (const char* shown : {"--seconds SECONDS", "0 to 10000000", "--frames N", "1 or more", "--mode MODE",
+                              "single, public, code or private", "--relay HOST:PORT", "--team SIDE"})
+        EXPECT_NE(help.out.find(shown), std::string::npos) << shown << " missing from:\n" << help.out;
+}
+
+// A number out of range names the flag, the value and the range in one short line.
+TEST(GameProgram, BadNumbersAreNamedWithTheirRangeInOneShortLine) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } rows[] = {
+        {{"--frames", "0"}, "--frames: 0 is not a number of frames from 1 to 10000000"},
+        {{"--frames", "-3"}, "--frames: -3 is not"},
+        {{"--frames", "1.5"}, "--frames: 1.5 is not"},
+        {{"--frames", "99999999999"}, "--frames: 99999999999 is not"},
+        {{"--seconds", "-1"}, "--seconds: -1 is not a number of seconds from 0 to 10000000"},
+        {{"--seconds", "nan"}, "--seconds: nan is not"},
+        {{"--seconds", "2e7"}, "--seconds: 2e7 is not"},
+        {{"--seed", "x"}, "--seed: x is not a whole number"},
+        {{"--mode", "arcade"}, "--mode: arcade is not single, public, code or private"},
+    };
+    for (const auto& r : rows) {
+        auto run = RunProgram(Game(), r.args);
+        EXPECT_EQ(run.status, 2) << r.args[1];
+        EXPECT_EQ(run.err.rfind(std::string("hoopwire: ") + r.says, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_LT(run.err.size(), 120u) << run.err;
+    }
+}
+
+TEST(GameProgram, GoodNumbersAreAccepted) {
+    auto r = RunProgram(Game(),
+                        {"--headless", "--seconds", "0.25", "--seed", "18446744073709551615", "--events", "-",
+                         "--profile", ":memory:"},
+                        60.0);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"ev\":\"left\""), std::string::npos) << r.out;
+}
+
+// Without --seconds a headless session may run for good: it says what it plays and how to stop.
+TEST(GameProgram, HeadlessWithoutAnEndSaysWhatItPlaysAndHowToLeave) {
+    auto r = RunProgram(Game(), {"--headless", "--events", "-", "--profile", ":memory:"}, 60.0,
+                        [](pid_t pid, const std::string& out) {
+                            if (out.find("\"ev\":\"player_state\"") == std::string::npos) return false;
+                            kill(pid, SIGINT);
+                            return true;
+                        });
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("single-player session"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Ctrl-C leaves"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--seconds"), std::string::npos) << r.err;
+    auto timed = RunProgram(Game(), {"--headless", "--seconds", "0.5", "--profile", ":memory:"}, 60.0);
+    EXPECT_EQ(timed.status, 0);
+    EXPECT_EQ(timed.err.find("Ctrl-C"), std::string::npos) << "a run with an end stays quiet: " << timed.err;
+}
+
+// A player's window run with nowhere to show the window stops and points at --headless instead of
+// drawing off-screen for good.
+TEST(GameProgram, WindowWithoutADisplaySaysSoAndFails) {
+    struct SavedEnv {
+        const char* name;
+        std::optional<std::string> value;
+    } saved[] = {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}};
+    for (SavedEnv& e : saved) {
+        if (const char* v = std::getenv(e.name)) e.value = v;
+        unsetenv(e.name);
+    }
+    auto r = RunProgram(Game(), {"--profile", ":memory:"}, 60.0);
+    for (const SavedEnv& e : saved)
+        if (e.value) setenv(e.name, e.value->c_str(), 1);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("hoopwire: no display"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("session_started"), std::string::npos);
 }
 
 TEST(GameProgram, ASessionNameOverItsLimitIsABadCommandLineNamingTheLimit) {
@@ -82,6 +167,27 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
+}
+
+// Every run names its guest afresh unless --seed makes it repeat.
+TEST(GameProgram, DefaultNicknamesDifferBetweenRunsUnlessASeedIsGiven) {
+    auto nickname = [](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--headless", "--mode",    "single", "--seconds",
+                                         "1.1",        "--events",  "-",      "--profile", ":memory:"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = RunProgram(Game(), args, 60.0);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto at = r.out.find("\"nickname\":\"");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no nickname in " << r.out;
+            return std::string();
+        }
+        return r.out.substr(at + 12, r.out.find('"', at + 12) - at - 12);
+    };
+    const std::string first = nickname({}), second = nickname({});
+    EXPECT_EQ(first.rfind("Player", 0), 0u) << first;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(nickname({"--seed", "9"}), nickname({"--seed", "9"}));
 }
 
 TEST(GameProgram, BotChoiceIsAcceptedForASinglePlayerRun) {

@@ -52,7 +52,7 @@ TEST(MatchFlow, SinglePlayerJoinsBlueFromTheLobbyStartsAndKicksOffFourSecondsLat
     const Vec3 lobby = me->transform().position();
     EXPECT_NEAR(lobby.y, 6.0f, 0.05f);
     EXPECT_LE(glm::length(Vec2(lobby.x, lobby.z - 24.0f)), 3.0f);
-    EXPECT_TRUE(HudOf(g.gm()).TeamSelectionUI->activeSelf());
+    EXPECT_FALSE(HudOf(g.gm()).TeamSelectionUI->activeSelf()) << "alone, nobody asks for a side";
     EXPECT_TRUE(g.gm().GameStarted.Get());  // one active player is enough here
     EXPECT_EQ(TextNamed(w, "RoomCode").text, "Room Code: 4711");
     EXPECT_EQ(TextNamed(w, "RegionCode").text, "Region: eu");

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/render/MeshRenderer.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/kcc/KCC.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneCamera.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
@@ -276,6 +276,9 @@ TEST_F(ViewTest, AimAssistTurnsTheLookTowardsTheHoopOnlyNearItWithAShotCharged) 
 TEST_F(ViewTest, TheHudShowsTheCharactersState) {
     GameManager& gm = g.gm();
     g.StepSeconds(0.1);
+    EXPECT_FALSE(HudOf(gm).TeamSelectionUI->activeSelf()) << "alone, the side is chosen without asking";
+    HudOf(gm).TeamSelectionUI->SetActive(true);  // as an online start opens it, still in the lobby
+    g.Step();
     EXPECT_TRUE(HudOf(gm).TeamSelectionUI->activeSelf()) << "still in the lobby, above the court";
     g.StepSeconds(0.3);
     ASSERT_LT(me->transform().position().y, 5.0f);

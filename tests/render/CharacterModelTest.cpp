@@ -100,5 +100,31 @@ TEST(CharacterModel, LooksGoToTheirMaterialsAndSlots) {
     EXPECT_EQ(PartsUsing(c, invisible), c.PartCount());
 }
 
+// A character in front of the camera is drawn see-through with its own colours; solid again, it
+// draws with its looks' materials as before.
+TEST(CharacterModel, AFadedCharacterKeepsItsLooksSeeThroughAndComesBackSolid) {
+    CharacterModel c;
+    c.SetJerseyColor(glm::vec4(0.2f, 0.4f, 0.9f, 1.0f));
+    RenderList solid, faded, again;
+    c.Emit(solid, glm::mat4(1.0f));
+    c.SetOpacity(0.25f);
+    c.Emit(faded, glm::mat4(1.0f));
+    c.Emit(faded, glm::mat4(1.0f));  // a second frame reuses the copies
+    c.SetOpacity(1.0f);
+    c.Emit(again, glm::mat4(1.0f));
+    ASSERT_EQ(faded.items.size(), 2 * solid.items.size());
+    for (std::size_t i = 0; i < solid.items.size(); ++i) {
+        const Material& was = *solid.items[i].material;
+        const Material& seeThrough = *faded.items[i].material;
+        EXPECT_EQ(seeThrough.blend, BlendMode::Alpha);
+        EXPECT_FLOAT_EQ(seeThrough.GetColor("_TintColor").w, 0.25f * was.GetColor("_TintColor").w);
+        EXPECT_EQ(seeThrough.GetColor("_Color"), was.GetColor("_Color")) << "its own colours";
+        EXPECT_FALSE(faded.items[i].castShadow);
+        EXPECT_EQ(faded.items[i + solid.items.size()].material, faded.items[i].material);
+        EXPECT_EQ(again.items[i].material, solid.items[i].material);
+    }
+    EXPECT_GT(PartsUsing(c, c.JerseyMaterial()), 0u) << "solid again, the jersey itself draws";
+}
+
 }  // namespace
 }  // namespace hw::render

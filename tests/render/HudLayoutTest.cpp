@@ -3,6 +3,7 @@
 // the hoop it attacks.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,14 @@ protected:
         g.world->screen().width = static_cast<int>(size.x);
         g.world->screen().height = static_cast<int>(size.y);
     }
-    // Every notice up at once, as busy as the match gets, with the longest words each shows.
+    // Every notice up at once, as busy as the match gets, with the longest words each shows: an
+    // online kick-off with its connection and room lines.
     void BusiestMoment() {
         GameManager& gm = g.gm();
+        for (Widget* w : std::initializer_list<Widget*>{HudOf(gm).pingText, HudOf(gm).pingImage,
+                                                        HudOf(gm).RoomCode, HudOf(gm).RegionCode,
+                                                        HudOf(gm).kickOfftext})
+            w->SetActive(true);
         HudOf(gm).kickOfftext->text = "BLUE Wins";
         HudOf(gm).notifText->text = "Stolen by Player1234!";
         HudOf(gm).notifMiddle->text = "Poor connection, hitboxes may be inaccurate";

@@ -58,8 +58,10 @@ TEST_F(CourtFixture, NamedObjectsSitWhereTheMatchExpectsThem) {
     EXPECT_EQ(links.team2Spawns[2]->transform().position(), Vec3(-12, 0, -6));
     EXPECT_EQ(links.team1BlueBallSpawn->transform().position(), Vec3(5, 0, 0));
     ASSERT_EQ(links.GameEndSpawns.size(), 16u);
-    EXPECT_EQ(links.GameEndSpawns.front()->transform().position(), Vec3(-7.5f, 0, -15));
-    EXPECT_EQ(links.GameEndSpawns.back()->transform().position(), Vec3(7.5f, 0, -15));
+    EXPECT_EQ(links.GameEndSpawns[0]->transform().position(), Vec3(0, 0, -15)) << "the first in the middle";
+    EXPECT_EQ(links.GameEndSpawns[1]->transform().position(), Vec3(1.5f, 0, -15));
+    EXPECT_EQ(links.GameEndSpawns[2]->transform().position(), Vec3(-1.5f, 0, -15));
+    EXPECT_EQ(links.GameEndSpawns.back()->transform().position(), Vec3(12, 0, -15));
     const Vec3 camForward = links.GameEndCamPos->transform().forward();
     EXPECT_LT(camForward.z, -0.9f) << "the end-screen camera faces the row";
     EXPECT_NE(world.Find("inGoalBlue"), nullptr);
@@ -97,12 +99,19 @@ TEST_F(CourtFixture, FortyFiveDegreeShotFromSixteenMetresPassesThroughTheVolume)
 }
 
 TEST_F(CourtFixture, CrosshairRayFindsTheAimingPlaneOnlyWithItsLayer) {
+    // The plane fills the arena's cross-section at the hoop: the rim, the roof's corners and the
+    // foot of the side wall all lie on it.
     const Vec3 eye(0, 2, 0);
-    const Vec3 dir = glm::normalize(Vec3(-27, 3.05f, 0) - eye);
-    auto aim = physics.Raycast(eye, dir, PhysicsWorld::kUnlimited, Layer::PredictWalls);
-    ASSERT_TRUE(aim.has_value());
-    EXPECT_NEAR(aim->point.x, -27.f, 0.02f);
-    EXPECT_EQ(PhysicsSystem::OwnerOf(aim->userData), links.redPredictWall);
+    for (const Vec3 at : {Vec3(-27, 3.05f, 0), Vec3(-27, 23.5f, 28), Vec3(-27, 23.5f, -28), Vec3(-27, 0.2f, 19.5f)}) {
+        auto aim = physics.Raycast(eye, glm::normalize(at - eye), PhysicsWorld::kUnlimited, Layer::PredictWalls);
+        ASSERT_TRUE(aim.has_value()) << at.y << " " << at.z;
+        EXPECT_LT(glm::distance(aim->point, at), 0.1f) << "on the slab's face";
+        EXPECT_EQ(PhysicsSystem::OwnerOf(aim->userData), links.redPredictWall);
+    }
+    const Vec3 blue(27, 20, -15);
+    auto other = physics.Raycast(eye, glm::normalize(blue - eye), PhysicsWorld::kUnlimited, Layer::PredictWalls);
+    ASSERT_TRUE(other.has_value());
+    EXPECT_EQ(PhysicsSystem::OwnerOf(other->userData), links.bluePredictWall);
     auto ground = physics.Raycast(Vec3(-27, 10, 0), Vec3(0, -1, 0), PhysicsWorld::kUnlimited, Layer::Ground);
     ASSERT_TRUE(ground.has_value());
     EXPECT_NEAR(ground->point.y, 0.f, 1e-3f) << "the ground ray passes the rim, plane and goal volume";

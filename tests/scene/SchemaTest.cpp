@@ -47,7 +47,7 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         const SceneObjectDecl* decl = shared->FindSceneObject(o->SceneId());
         ASSERT_NE(decl, nullptr) << o->gameObject().name() << " has an id the relay does not know";
         // Who holds it (the master) is the relay's rule alone; the rest is the scene's.
-        fromGame.SceneObject(o->SceneId(), o->gameObject().name(), views, decl->masterObject);
+        fromGame.SceneObject(o->SceneId(), o->gameObject().name(), views, decl->masterObject, decl->maxSpeed);
         sceneNames.push_back(o->gameObject().name());
     }
     GameObject* character = world.Instantiate(decl::kPlayerTemplate.name);

@@ -154,6 +154,7 @@ TEST(SkillShots, RollAndFloatErrOnlyAsFarAsTheCameraLooksAwayAndAHookOnlyFacingT
     ASSERT_TRUE(s.Begin());
     s.Put(kRim + Vec3(7.0f, -3.05f, 0.0f));
     SkillPlayer& sk = *s.me->skill;
+    s.AimAt(kRim);  // the look is judged from the camera: here straight behind the character
     sk.GetInaccuracy(Vec3(-1, 0, 0), 3.0f);  // straight at the hoop
     EXPECT_EQ(sk.randomOffset, Vec3(0.0f));
     float biggest = 0;

@@ -553,12 +553,29 @@ std::size_t CharacterModel::PartCount() const {
     return body_.size() + hairParts_.size() + glassesParts_.size();
 }
 
+const std::shared_ptr<Material>& CharacterModel::Faded(const std::shared_ptr<Material>& m) const {
+    std::erase_if(faded_, [](const FadedCopy& f) { return f.of.expired(); });
+    auto it = std::find_if(faded_.begin(), faded_.end(), [&](const FadedCopy& f) { return f.of.lock() == m; });
+    if (it == faded_.end()) {
+        auto copy = m->Clone();
+        copy->blend = BlendMode::Alpha;
+        it = faded_.insert(faded_.end(), FadedCopy{m, std::move(copy)});
+    }
+    glm::vec4 tint = m->GetColor("_TintColor", glm::vec4(1.0f));
+    tint.w *= opacity_;
+    it->copy->SetColor("_TintColor", tint);
+    return it->copy;
+}
+
 void CharacterModel::Emit(RenderList& list, const glm::mat4& world) const {
     JointWorlds(world, emitJoints_);
+    const bool faded = opacity_ < 1.0f;
     for (const auto* parts : {&body_, &hairParts_, &glassesParts_})
-        for (const Part& p : *parts)
-            list.Add(p.mesh, MaterialFor(p.slot), emitJoints_[std::size_t(p.joint)] * p.local, true,
-                     p.blobShadow);
+        for (const Part& p : *parts) {
+            const std::shared_ptr<Material>& m = MaterialFor(p.slot);
+            list.Add(p.mesh, faded && m ? Faded(m) : m, emitJoints_[std::size_t(p.joint)] * p.local, !faded,
+                     faded ? 0.0f : p.blobShadow);
+        }
 }
 
 }  // namespace hw::render

@@ -9,6 +9,7 @@
 // Pose rotations are local and relative to the rest pose (standing, arms hanging). Hips, arms
 // and legs are as long as the animation rig's, so a pose copied from it (CharacterPose) puts the
 // hands and feet where the rig has them.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,6 +90,11 @@ public:
     // Every part drawn with this material instead (hiding the character); null restores.
     void SetMaterialOverride(std::shared_ptr<Material> m) { override_ = std::move(m); }
 
+    // Below 1 the character is drawn see-through with its looks kept (one in front of the
+    // camera); 1 draws it solid again.
+    void SetOpacity(float opacity) { opacity_ = std::clamp(opacity, 0.0f, 1.0f); }
+    float Opacity() const { return opacity_; }
+
     void Emit(RenderList& list, const glm::mat4& world) const;
     std::size_t PartCount() const;
 
@@ -116,6 +122,8 @@ private:
     void AddPart(std::string name, int joint, Slot slot, std::shared_ptr<Mesh> mesh,
                  const glm::mat4& local = glm::mat4(1.0f));
     const std::shared_ptr<Material>& MaterialFor(Slot slot) const;
+    // A blended copy of `m` at the current opacity, kept while `m` lives.
+    const std::shared_ptr<Material>& Faded(const std::shared_ptr<Material>& m) const;
 
     CharacterLooks looks_;
     std::vector<Joint> joints_;
@@ -125,6 +133,12 @@ private:
     glm::vec3 rootOffset_{0.0f};
     mutable std::vector<glm::mat4> emitJoints_;  // Emit's buffer: drawing every frame allocates nothing
     std::shared_ptr<Material> skin_, jersey_, trim_, face_, shoes_, hair_, frame_, lens_, number_, override_;
+    float opacity_ = 1.0f;
+    struct FadedCopy {
+        std::weak_ptr<const Material> of;
+        std::shared_ptr<Material> copy;
+    };
+    mutable std::vector<FadedCopy> faded_;
 };
 
 }  // namespace hw::render
