@@ -134,8 +134,10 @@ void WorldView::FollowCrowd(World& world) {
 void WorldView::UpdateNameTag(World& world, Player& p, Character& c) {
     const GameManager* gm = GameManager::Instance(world);
     const bool local = gm && gm->localPlayer.get() == &p;
+    // On the end screen every character in the row shows its name, the player's own included.
+    const bool endScreen = gm && gm->IsSpawned() && gm->GameEnded;
     const TextLabel* label = p.NameTag;
-    c.showTag = !local && !c.hidden && label && !label->text.empty() && label->gameObject().activeInHierarchy();
+    c.showTag = (!local || endScreen) && !c.hidden && label && !label->text.empty() && label->gameObject().activeInHierarchy();
     if (!c.showTag) return;
     const glm::vec4 color = TeamColor(p.TeamID.Get());
     if (!c.tag.texture || label->text != c.tagText || color != c.tagColor) {
