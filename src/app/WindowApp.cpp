@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <random>
+#include <vector>
 
 #include "app/Headless.h"
 #include "app/Session.h"
@@ -15,6 +17,7 @@
 #include "platform/http/CurlHttpBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
+#include "platform/render/ImageCache.h"
 #include "platform/render/Render.h"
 #include "platform/render/SceneCamera.h"
 #include "presentation/WorldLabels.h"
@@ -47,6 +50,36 @@ Display OpenDisplay(std::string* error) {
     }
     return d;
 }
+
+// The options' quality level on the renderer; at auto the scene's scale follows the frame time.
+class QualityControl {
+public:
+    // A run of fixed frames (a screenshot) draws the same on every machine: no adapting.
+    explicit QualityControl(bool adapt) : adapt_(adapt) {}
+    void Frame(render::Renderer& renderer, const hw::Options* options, float frameMs) {
+        const render::QualityLevel level = options ? options->quality : render::QualityLevel::Auto;
+        if (!applied_ || level != level_) {
+            renderer.SetQuality(render::SettingsFor(level));
+            level_ = level;
+            applied_ = true;
+            history_.clear();
+            return;
+        }
+        if (!adapt_ || !renderer.Quality().adaptive) return;
+        history_.push_back({frameMs, drawnAt_});
+        if (history_.size() > 300) history_.erase(history_.begin());
+        renderer.SetRenderScale(render::NextRenderScale(history_, renderer.RenderScale()));
+    }
+    // The scale the frame about to be drawn uses, which its measured time belongs to.
+    void Drawing(const render::Renderer& renderer) { drawnAt_ = renderer.RenderScale(); }
+
+private:
+    bool adapt_;
+    render::QualityLevel level_ = render::QualityLevel::Auto;
+    bool applied_ = false;
+    float drawnAt_ = 1.0f;
+    std::vector<render::FrameSample> history_;
+};
 
 // -----------------------------------------------------------------------------------[devices]
 // The cursor is captured while the game looks with the mouse and free at the menus.
@@ -140,6 +173,8 @@ bool MatchShown(ClientSession& session) {
 
 // ----------------------------------------------------------------------------------[the loop]
 int RunWindow(const Options& options) {
+    // The models' built textures are read from here after the first run.
+    render::ImageCache::Shared().SetFolder(render::ImageCache::DefaultFolder());
     std::string why;
     Display display = OpenDisplay(&why);
     // Without a display the window could only draw off-screen, unseen, until killed; a run of a
@@ -200,8 +235,10 @@ int RunWindow(const Options& options) {
     WorldLabels labels;
     render::RenderList list;
     bool captured = false;
+    std::future<std::string> screenshot;
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
     const bool fixedFrames = options.frames > 0;
+    QualityControl quality(!fixedFrames);
     auto last = std::chrono::steady_clock::now();
     int frame = 0;
     int exitCode = 0;
@@ -210,17 +247,20 @@ int RunWindow(const Options& options) {
         if (ev.quit) break;
         const auto now = std::chrono::steady_clock::now();
         const float dt = fixedFrames ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
-        last = now;
         const glm::ivec2 screen = display.window->Size();
         world.screen().width = screen.x;
         world.screen().height = screen.y;
         session.Frame(dt);
         ApplyCursor(world.screen(), captured);
         const glm::ivec2 size = display.window->DrawableSize();
-        if (const hw::Options* o = world.FindObjectOfType<hw::Options>(true))
-            display.renderer->SetShadows(o->shadowsOn);
+        const hw::Options* o = world.FindObjectOfType<hw::Options>(true);
+        if (o) display.renderer->SetShadows(o->shadowsOn);
+        // The frame time the scale rule reads is the whole loop's, start to start.
+        quality.Frame(*display.renderer, o, std::chrono::duration<float, std::milli>(now - last).count());
         view.Update(world, dt);
+        last = now;
         view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
+        quality.Drawing(*display.renderer);
         display.renderer->Draw(list, size);
         UiModel& model = Services::Of(world).ui();
         overlay.Update(model, touch, touchUsed && MatchShown(session), glm::vec2(screen));
@@ -230,16 +270,20 @@ int RunWindow(const Options& options) {
         ui.Draw(model, glm::vec2(screen), dt);
         ++frame;
         if (fixedFrames && frame >= options.frames) {
-            if (!options.screenshot.empty() && !display.renderer->Screenshot(options.screenshot, &error)) {
-                std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
-                exitCode = 1;
-            }
+            // Written while the session winds down.
+            if (!options.screenshot.empty()) screenshot = display.renderer->ScreenshotAsync(options.screenshot);
             break;
         }
         display.window->Swap();
         if (world.application().quitRequested) break;
     }
     session.Leave();
+    if (screenshot.valid()) {
+        if (const std::string failed = screenshot.get(); !failed.empty()) {
+            std::fprintf(stderr, "hoopwire: %s\n", failed.c_str());
+            exitCode = 1;
+        }
+    }
     return exitCode;
 }
 

@@ -171,6 +171,9 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     options.relayNetworkToggle->rect = RectTransform::At({0.5f, 0.5f}, {0, -28}, {420, 30});
     for (Toggle* t : {options.shadowsToggle, options.CrowdToggle, options.relayNetworkToggle})
         if (Text* l = t->Label()) l->color = kWhite;
+    Label(ui, &screen, "QualityLabel", {-170, -100}, {180, 30}, "Quality");
+    options.qualityDropdown =
+        &Choice(ui, &screen, "QualityDropdown", {90, -100}, {220, 36}, Options::QualityLabels(), 0);
     Label(ui, &screen, "DesktopHint", {0, -60}, {500, 30},
           "Mouse to aim, WASD to move, Esc shows this menu in a match", 15, TextAnchor::MiddleCenter);
     options.PCObjects.push_back(screen.FindChild("DesktopHint"));
