@@ -25,6 +25,7 @@
 
 #include "BenchArgs.h"
 #include "WindowScene.h"
+#include "platform/render/QualityControl.h"
 
 extern char** environ;
 
@@ -155,35 +156,28 @@ double BareClearPresent(Window& window, int frames) {
     return Median(ms);
 }
 
-// Frames as the game's loop runs them: each one's time, start to start, goes to the scale rule
-// when the level adapts. Auto settles for `frames` frames first.
+// Frames as the game's loop runs them: each one's time, start to start, goes to the window's
+// quality control, which adapts the scale at auto. Auto settles for `frames` frames first.
 Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& scene, QualityLevel level,
                   bool overview, int frames) {
-    const QualitySettings q = SettingsFor(level);
-    renderer.SetQuality(q);
+    QualityControl control;
     RenderList list;
-    std::vector<FrameSample> history;
     std::vector<double> ms;
-    const int settle = q.adaptive ? frames : 3;
+    const int settle = SettingsFor(level).adaptive ? frames : 3;
     auto last = Clock::now();
     for (int i = 0; i < settle + frames; ++i) {
         window.PumpEvents();
+        const auto now = Clock::now();
+        const double frame = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        if (i > settle) ms.push_back(frame);
+        control.Frame(renderer, level, float(frame));
         const glm::ivec2 size = window.DrawableSize();
         const float aspect = float(size.x) / float(std::max(size.y, 1));
         const Camera cam = overview ? hw::bench::Overview(aspect) : hw::bench::Behind(aspect, scene.Runner(), false);
         scene.Fill(list, cam, true, float(i) / 60.f);
-        const float drawnAt = renderer.RenderScale();
         renderer.Draw(list, size);
         window.Swap();
-        const auto now = Clock::now();
-        const double frame = std::chrono::duration<double, std::milli>(now - last).count();
-        last = now;
-        if (i >= settle) ms.push_back(frame);
-        if (q.adaptive) {
-            history.push_back({float(frame), drawnAt});
-            if (history.size() > 300) history.erase(history.begin());
-            renderer.SetRenderScale(NextRenderScale(history, renderer.RenderScale()));
-        }
     }
     return {Median(ms), renderer.RenderScale()};
 }

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <future>
 #include <random>
-#include <vector>
 
 #include "app/Headless.h"
 #include "app/Session.h"
@@ -18,6 +17,7 @@
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/ImageCache.h"
+#include "platform/render/QualityControl.h"
 #include "platform/render/Render.h"
 #include "platform/render/SceneCamera.h"
 #include "presentation/WorldLabels.h"
@@ -50,36 +50,6 @@ Display OpenDisplay(std::string* error) {
     }
     return d;
 }
-
-// The options' quality level on the renderer; at auto the scene's scale follows the frame time.
-class QualityControl {
-public:
-    // A run of fixed frames (a screenshot) draws the same on every machine: no adapting.
-    explicit QualityControl(bool adapt) : adapt_(adapt) {}
-    void Frame(render::Renderer& renderer, const hw::Options* options, float frameMs) {
-        const render::QualityLevel level = options ? options->quality : render::QualityLevel::Auto;
-        if (!applied_ || level != level_) {
-            renderer.SetQuality(render::SettingsFor(level));
-            level_ = level;
-            applied_ = true;
-            history_.clear();
-            return;
-        }
-        if (!adapt_ || !renderer.Quality().adaptive) return;
-        history_.push_back({frameMs, drawnAt_});
-        if (history_.size() > 300) history_.erase(history_.begin());
-        renderer.SetRenderScale(render::NextRenderScale(history_, renderer.RenderScale()));
-    }
-    // The scale the frame about to be drawn uses, which its measured time belongs to.
-    void Drawing(const render::Renderer& renderer) { drawnAt_ = renderer.RenderScale(); }
-
-private:
-    bool adapt_;
-    render::QualityLevel level_ = render::QualityLevel::Auto;
-    bool applied_ = false;
-    float drawnAt_ = 1.0f;
-    std::vector<render::FrameSample> history_;
-};
 
 // -----------------------------------------------------------------------------------[devices]
 // The cursor is captured while the game looks with the mouse and free at the menus.
@@ -238,7 +208,7 @@ int RunWindow(const Options& options) {
     std::future<std::string> screenshot;
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
     const bool fixedFrames = options.frames > 0;
-    QualityControl quality(!fixedFrames);
+    render::QualityControl quality(!fixedFrames);
     auto last = std::chrono::steady_clock::now();
     int frame = 0;
     int exitCode = 0;
@@ -256,11 +226,11 @@ int RunWindow(const Options& options) {
         const hw::Options* o = world.FindObjectOfType<hw::Options>(true);
         if (o) display.renderer->SetShadows(o->shadowsOn);
         // The frame time the scale rule reads is the whole loop's, start to start.
-        quality.Frame(*display.renderer, o, std::chrono::duration<float, std::milli>(now - last).count());
+        quality.Frame(*display.renderer, o ? o->quality : render::QualityLevel::Auto,
+                      std::chrono::duration<float, std::milli>(now - last).count());
         view.Update(world, dt);
         last = now;
         view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
-        quality.Drawing(*display.renderer);
         display.renderer->Draw(list, size);
         UiModel& model = Services::Of(world).ui();
         overlay.Update(model, touch, touchUsed && MatchShown(session), glm::vec2(screen));
