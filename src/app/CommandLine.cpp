@@ -135,6 +135,9 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--frames", frames, "(window) render this many frames, 1 or more, then exit")
         ->type_name("N");
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames")->type_name("FILE");
+    cli.add_option("--quality", o.quality, "(window) drawing quality for this run in place of the stored one")
+        ->type_name("auto|low|medium|high")
+        ->check(OneOf({"auto", "low", "medium", "high"}));
 
     cli.add_option("--input", o.input, "scripted input for the local character")->type_name("FILE");
     auto* team =

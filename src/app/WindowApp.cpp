@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <optional>
+#include <utility>
 #include <random>
 
 #include "app/Headless.h"
@@ -209,6 +211,13 @@ int RunWindow(const Options& options) {
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
     const bool fixedFrames = options.frames > 0;
     render::QualityControl quality(!fixedFrames);
+    std::optional<render::QualityLevel> qualityGiven;
+    const std::pair<const char*, render::QualityLevel> kLevels[] = {{"auto", render::QualityLevel::Auto},
+                                                                    {"low", render::QualityLevel::Low},
+                                                                    {"medium", render::QualityLevel::Medium},
+                                                                    {"high", render::QualityLevel::High}};
+    for (const auto& [name, level] : kLevels)
+        if (options.quality == name) qualityGiven = level;
     auto last = std::chrono::steady_clock::now();
     int frame = 0;
     int exitCode = 0;
@@ -226,7 +235,7 @@ int RunWindow(const Options& options) {
         const hw::Options* o = world.FindObjectOfType<hw::Options>(true);
         if (o) display.renderer->SetShadows(o->shadowsOn);
         // The frame time the scale rule reads is the whole loop's, start to start.
-        quality.Frame(*display.renderer, o ? o->quality : render::QualityLevel::Auto,
+        quality.Frame(*display.renderer, qualityGiven.value_or(o ? o->quality : render::QualityLevel::Auto),
                       std::chrono::duration<float, std::milli>(now - last).count());
         view.Update(world, dt);
         last = now;
