@@ -9,6 +9,7 @@ PACKAGES=(
   libbullet-dev libenet-dev libopenal-dev libsqlite3-dev libcurl4-openssl-dev
   libglm-dev libcli11-dev nlohmann-json3-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   xvfb xauth
 )
 

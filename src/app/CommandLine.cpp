@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hoopwire/Version.h"
+#include "platform/config/Config.h"
 #include "platform/net/Protocol.h"
 #include "skills/SkillStyle.h"
 
@@ -139,6 +140,9 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         ->type_name("auto|low|medium|high")
         ->check(OneOf({"auto", "low", "medium", "high"}));
 
+    cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to a WAV file (mono, 44.1 kHz)")
+        ->type_name("FILE");
+    cli.add_flag("--mute", o.mute, "(window) play no sound");
     cli.add_option("--input", o.input, "scripted input for the local character")->type_name("FILE");
     auto* team =
         cli.add_option("--team", o.team, "the side chosen at the team selection online: blue, red or none")
@@ -213,6 +217,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
             o.relay.find_first_not_of("0123456789", colon + 1) != std::string::npos ||
             colon + 1 == o.relay.size()) {
             std::fprintf(stderr, "hoopwire: --relay: %s is not HOST:PORT (see --help)\n", o.relay.c_str());
+            return {std::nullopt, 2};
+        }
+        if (RelayAddress parsed; !Config::ParseHostPort(o.relay, parsed)) {
+            std::fprintf(stderr, "hoopwire: --relay: %s: the port must be 1 to 65535 (see --help)\n",
+                         o.relay.c_str());
             return {std::nullopt, 2};
         }
     }

@@ -25,6 +25,8 @@ struct Options {
     // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
     int allyBots = 2, enemyBots = 3;
     int allyDifficulty = 1, enemyDifficulty = 1;
+    std::string audioWav;  // what the game's sound mixes to, written as a WAV file
+    bool mute = false;     // window: open no sound device
     std::string style;  // the skill style the local character plays; empty: the stored one
 
     // The window starts at the menu unless a session was asked for; it asks for a side only when

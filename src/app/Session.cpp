@@ -1,8 +1,11 @@
 #include "app/Session.h"
 
+#include <random>
+
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/http/Http.h"
 #include "platform/input/Input.h"
 #include "platform/net/ITransport.h"
@@ -48,6 +51,12 @@ std::string RegionCode(const std::string& region) {
 GameOptions GameOptionsFor(const Options& options, const Config& config, bool window) {
     GameOptions g;
     g.desktopBuild = config.isPC;
+    // Without --seed every run names its rooms and guests afresh, so two runs never meet in one
+    // private room or share a nickname; a screenshot run stays reproducible.
+    if (!options.seedGiven && options.frames == 0) {
+        std::random_device entropy;
+        g.codeSeed = (std::uint64_t(entropy()) << 32 | entropy()) | 1;
+    }
     if (!options.style.empty()) g.style = ParseSkillStyle(options.style);
     if (options.team == "none" || (window && !options.teamGiven))
         g.teamChoiceBlue.reset();
@@ -60,7 +69,7 @@ GameOptions GameOptionsFor(const Options& options, const Config& config, bool wi
 
 // ---------------------------------------------------------------------------------[the world]
 ClientSession::ClientSession(const Options& options, std::string* error, bool window,
-                             std::unique_ptr<HttpBackend> http)
+                             std::unique_ptr<HttpBackend> http, AudioDeviceOpener audioDevice)
     : options_(options), window_(window) {
     auto world = std::make_unique<World>(WorldConfig{"hoopwire", options.seed});
     std::string eventError;
@@ -71,6 +80,18 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     }
     ServiceOptions so;
     so.storePath = options.profile;
+    if (!options.audioWav.empty()) {
+        std::string why;
+        auto wav = std::make_shared<std::unique_ptr<WavWriter>>(WavWriter::Open(options.audioWav, 44100, &why));
+        if (!*wav) {
+            if (error) *error = "--audio-wav: " + why;
+            return;
+        }
+        // The recording is the output: the null mixer writes it with the game's own timing.
+        so.audioDevice = [wav](Log&) { return MakeNullAudioOutput(std::move(*wav)); };
+    } else {
+        so.audioDevice = std::move(audioDevice);
+    }
     so.config = Config::Load(Config::DefaultPath(), world->log());
     const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));

@@ -15,6 +15,7 @@
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
+#include "platform/audio/OpenAlOutput.h"
 #include "platform/http/CurlHttpBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
@@ -170,7 +171,10 @@ int RunWindow(const Options& options) {
     Options played = options;
     if (!options.seedGiven && options.frames == 0) played.seed = std::random_device{}();
     std::string error;
-    ClientSession session(played, &error, /*window=*/true, MakeCurlHttpBackend());
+    // The window plays its sound on the system's device unless muted.
+    AudioDeviceOpener device;
+    if (!options.mute) device = OpenOpenAlOutput;
+    ClientSession session(played, &error, /*window=*/true, MakeCurlHttpBackend(), device);
     if (!session.ok()) {
         std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
         return 2;

@@ -4,11 +4,18 @@
 
 #include "common/Team.h"
 #include "frontend/Options.h"
+#include "common/TextLabel.h"
+#include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/SceneCamera.h"
+#include "platform/render/TextTexture.h"
+#include "platform/ui/Text.h"
 #include "player/Player.h"
+#include "presentation/CrowdSentiment.h"
+#include "presentation/PlayerVisibility.h"
+#include "scene/MatchHud.h"
 
 namespace hw::app {
 
@@ -53,12 +60,60 @@ void WorldView::PoseCharacter(Player& p, Character& c) {
     c.pose->Apply(p.anim->animator(), *c.model);
 }
 
+// The trail keeps the ball's own lifetime and is gone while the ball has none (held, or a goal
+// just scored), so a dribble never streaks.
+void WorldView::FollowBall(World& world) {
+    GameObject* object = world.Find("Ball");
+    const Ball* ball = object ? object->GetComponent<Ball>() : nullptr;
+    if (!ball || !(ball->trailTime > 0.0f)) {
+        trail_.Clear();
+        return;
+    }
+    trail_.SetLifetime(ball->trailTime);
+    trail_.AddPoint(object->transform().position(), time_);
+    trail_.Update(time_, ViewCamera(world, 16.0f / 9.0f).position);
+}
+
+// The stands stand up when the match's crowd cheers and sit when it goes idle.
+void WorldView::FollowCrowd(World& world) {
+    const CrowdSentiment* sentiment = world.FindObjectOfType<CrowdSentiment>(true);
+    const bool cheering = sentiment && sentiment->crowd().state() == CrowdState::Cheer;
+    if (cheering && !crowdCheering_) arena_.crowd().Cheer(++cheers_);
+    if (!cheering && crowdCheering_) arena_.crowd().Idle();
+    crowdCheering_ = cheering;
+}
+
+void WorldView::UpdateNameTag(World& world, Player& p, Character& c) {
+    const GameManager* gm = GameManager::Instance(world);
+    const bool local = gm && gm->localPlayer.get() == &p;
+    // On the end screen every character in the row shows its name, the player's own included.
+    const bool endScreen = gm && gm->IsSpawned() && gm->GameEnded;
+    const TextLabel* label = p.NameTag;
+    c.showTag = (!local || endScreen) && !c.hidden && label && !label->text.empty() && label->gameObject().activeInHierarchy();
+    if (!c.showTag) return;
+    const glm::vec4 color = TeamColor(p.TeamID.Get());
+    if (!c.tag.texture || label->text != c.tagText || color != c.tagColor) {
+        c.tagText = label->text;
+        c.tagColor = color;
+        c.tag.texture = TextTexture::Make(c.tagText, TextTexture::NameTagStyle(color));
+    }
+    // 0.3 m tall at scale 1; the label's own scale grows it with distance.
+    const Transform& at = label->transform();
+    const float scale = std::abs(at.localScale().y);
+    const glm::vec2 px(float(c.tag.texture->GetImage().Width()), float(c.tag.texture->GetImage().Height()));
+    c.tag.position = at.position();
+    c.tag.size = glm::vec2(px.y > 0.0f ? px.x / px.y : 1.0f, 1.0f) * (0.3f * scale);
+    c.tag.pivot = {0.5f, 0.0f};
+}
+
 void WorldView::Update(World& world, float dt) {
     time_ += dt;
+    FollowCrowd(world);
     arena_.crowd().Update(dt);
-    if (GameManager* gm = GameManager::Instance(world); gm && gm->IsSpawned())
-        arena_.SetScore(gm->ScoreRed.Get(), gm->ScoreBlue.Get());
-    if (GameObject* ball = world.Find("Ball")) trail_.AddPoint(ball->transform().position(), time_);
+    // The arena's screen shows what the match put on it, so it changes with the HUD's scores.
+    if (const MatchHud* hud = MatchHud::Of(world); hud && hud->stadiumScore)
+        arena_.SetScoreText(hud->stadiumScore->text);
+    FollowBall(world);
     std::erase_if(characters_, [](const auto& e) { return !e.second.object; });
     for (Player* p : world.FindObjectsOfType<Player>()) {
         auto& c = characters_[&p->gameObject()];
@@ -66,11 +121,16 @@ void WorldView::Update(World& world, float dt) {
             c.object = &p->gameObject();
             c.model = std::make_unique<CharacterModel>();
         }
-        // Looks rebuild meshes: only when they change.
-        const CharacterLooks looks = LooksOf(*p);
-        if (!SameLooks(looks, c.model->Looks())) c.model->SetLooks(looks);
+        // An invisible character keeps the looks it had: its slots hold the invisible material.
+        c.hidden = DrawsNothing(p->playerGFX ? p->playerGFX->Slot(0) : nullptr);
+        if (!c.hidden) {
+            // Looks rebuild meshes: only when they change.
+            const CharacterLooks looks = LooksOf(*p);
+            if (!SameLooks(looks, c.model->Looks())) c.model->SetLooks(looks);
+        }
         c.model->SetOpacity(p->cameraFade);  // see-through while it stands in front of our camera
         PoseCharacter(*p, c);
+        UpdateNameTag(world, *p, c);
     }
 }
 
@@ -114,14 +174,21 @@ void WorldView::Fill(World& world, RenderList& list, float aspect) const {
     list.time = time_;
     const Options* options = world.FindObjectOfType<Options>(true);
     arena_.Emit(list, !options || options->crowdOn);
-    EmitRenderers(world, list);  // what scene objects carry: the keeper-box markers
-    for (const auto& [key, c] : characters_)
-        if (c.object && c.object->activeInHierarchy())
-            c.model->Emit(list, (c.body ? c.body.get() : c.object.get())->transform().localToWorldMatrix());
+    EmitRenderers(world, list);  // what scene objects carry: keeper-box markers, blob shadows
+    // The scene's blob shadows lie under the ball and the characters; the models draw none of their own.
+    const std::size_t firstDressed = list.items.size();
+    for (const auto& [key, c] : characters_) {
+        if (!c.object || !c.object->activeInHierarchy() || c.hidden) continue;
+        c.model->Emit(list, (c.body ? c.body.get() : c.object.get())->transform().localToWorldMatrix());
+        if (c.showTag) list.billboards.push_back(c.tag);
+    }
     if (GameObject* ball = world.Find("Ball")) {
-        ball_.Emit(list, ball->transform().localToWorldMatrix());
+        // Drawn where the visual is: it rolls with the flight.
+        const Transform* gfx = ball->transform().Find("BallGFX");
+        ball_.Emit(list, (gfx ? *gfx : ball->transform()).localToWorldMatrix());
         trail_.Emit(list);
     }
+    for (std::size_t i = firstDressed; i < list.items.size(); ++i) list.items[i].blobShadow = 0.0f;
 }
 
 }  // namespace hw::app

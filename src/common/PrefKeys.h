@@ -33,6 +33,9 @@ inline constexpr const char* CrowdsEnabled = "CrowdsEnabled";      // int, 1 whe
 inline constexpr const char* ShadowsEnabled = "ShadowsEnabled";    // int, 1 when shadows are off
 inline constexpr const char* RenderQuality = "RenderQuality";      // int, 0 auto, 1 low, 2 medium, 3 high
 inline constexpr const char* Review = "Review";                    // int, interstitial count
+inline constexpr const char* MasterVolume = "MasterVolume";        // float, 1 (0..1)
+inline constexpr const char* MusicVolume = "MusicVolume";          // float, 1 (0..1)
+inline constexpr const char* EffectsVolume = "EffectsVolume";      // float, 1 (0..1)
 inline constexpr const char* RelayOnNetwork = "RelayOnNetwork";    // int, 1: a relay this game hosts serves the local network
 
 // Touch HUD layout editor.

@@ -149,7 +149,7 @@ void BuildStatus(UiModel& ui, Widget* root, UIGameMenu& menu) {
 
 // --------------------------------------------------------------------------[options screen]
 void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPanel) {
-    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 380}, Color(0.05f, 0.07f, 0.12f, 0.92f));
+    Panel& screen = Box(ui, root, "OptionsUI", {0, -20}, {560, 500}, Color(0.05f, 0.07f, 0.12f, 0.92f));
     screen.SetActive(false);
     Label(ui, &screen, "Title", {0, 160}, {500, 40}, "OPTIONS", 26, TextAnchor::MiddleCenter);
     Label(ui, &screen, "SensLabel", {-170, 105}, {180, 30}, "Sensitivity X / Y");
@@ -171,13 +171,24 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     options.relayNetworkToggle->rect = RectTransform::At({0.5f, 0.5f}, {0, -28}, {420, 30});
     for (Toggle* t : {options.shadowsToggle, options.CrowdToggle, options.relayNetworkToggle})
         if (Text* l = t->Label()) l->color = kWhite;
-    Label(ui, &screen, "QualityLabel", {-170, -100}, {180, 30}, "Quality");
-    options.qualityDropdown =
-        &Choice(ui, &screen, "QualityDropdown", {90, -100}, {220, 36}, Options::QualityLabels(), 0);
     Label(ui, &screen, "DesktopHint", {0, -60}, {500, 30},
           "Mouse to aim, WASD to move, Esc shows this menu in a match", 15, TextAnchor::MiddleCenter);
     options.PCObjects.push_back(screen.FindChild("DesktopHint"));
-    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -140}, {200, 44}, ButtonLook::Other);
+    // Volumes: master, music, effects.
+    Slider** sliders[3] = {&options.masterSlider, &options.musicSlider, &options.effectsSlider};
+    const char* names[3] = {"Master volume", "Music volume", "Effects volume"};
+    for (int i = 0; i < 3; ++i) {
+        const float y = -95.0f - 35.0f * static_cast<float>(i);
+        Label(ui, &screen, std::string(names[i]) + " label", {-170, y}, {180, 30}, names[i]);
+        Slider& s = ui.Create<Slider>(std::string("VolumeSlider") + std::to_string(i), &screen);
+        s.rect = RectTransform::At({0.5f, 0.5f}, {90, y}, {220, 24});
+        s.SetValueWithoutNotify(1.0f);
+        *sliders[i] = &s;
+    }
+    Label(ui, &screen, "QualityLabel", {-170, -250}, {180, 30}, "Quality");
+    options.qualityDropdown =
+        &Choice(ui, &screen, "QualityDropdown", {90, -250}, {220, 32}, Options::QualityLabels(), 0);
+    Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -210}, {200, 44}, ButtonLook::Other);
     back.onClick.AddListener([&screen, &startPanel] {
         screen.SetActive(false);
         startPanel.SetActive(true);
@@ -236,8 +247,8 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
                         TextAnchor::MiddleCenter);
     title.rect.anchorMin = title.rect.anchorMax = {0.5f, 0.5f};
     // Bottom centre, between the HUD's corner plates when the menu shows over a match.
-    Label(ui, &group, "Version", {0, -348}, {200, 20}, std::string("v") + kVersion, 14,
-          TextAnchor::MiddleCenter);
+    menu.VersionText = &Label(ui, &group, "Version", {0, -348}, {200, 20}, std::string("v") + kVersion, 14,
+                              TextAnchor::MiddleCenter);
     Widget& start = BuildStartPanel(ui, &group, menu);
     menu.startMenuUI = &start;
     BuildStatus(ui, &group, menu);

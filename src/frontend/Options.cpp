@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -92,6 +93,9 @@ void Options::SetUpResolution() {
     if (qualityDropdown) qualityDropdown->onValueChanged.AddListener([this](int level) { SetQuality(level); });
     if (relayNetworkToggle)
         relayNetworkToggle->onValueChanged.AddListener([this](bool on) { SetRelayOnNetwork(on); });
+    for (auto [slider, which] : {std::pair{masterSlider, Volume::Master}, {musicSlider, Volume::Music},
+                                 {effectsSlider, Volume::Effects}})
+        if (slider) slider->onValueChanged.AddListener([this, which](float v) { SetVolume(which, v); });
     if (IsIOS || IsPC) {
         Show(resolutionDropdown, false);
         Show(resolutionRow, false);
@@ -123,6 +127,28 @@ void Options::LoadSettings() {
     const bool network = store().GetInt(keys::RelayOnNetwork, 0) == 1;
     if (relayNetworkToggle) relayNetworkToggle->SetIsOnWithoutNotify(network);
     relayOnNetwork = network;
+    const char* volumeKeys[3] = {keys::MasterVolume, keys::MusicVolume, keys::EffectsVolume};
+    Slider* sliders[3] = {masterSlider, musicSlider, effectsSlider};
+    for (int i = 0; i < 3; ++i) {
+        float v = store().GetFloat(volumeKeys[i], 1.0f);
+        if (!(v >= 0.0f && v <= 1.0f)) v = std::isnan(v) ? 1.0f : std::clamp(v, 0.0f, 1.0f);  // a bad stored value
+        SetVolume(static_cast<Volume>(i), v);
+        if (sliders[i]) sliders[i]->SetValueWithoutNotify(volumes[i]);
+    }
+}
+
+void Options::SetVolume(Volume which, float value) {
+    if (std::isnan(value)) return;
+    const int i = static_cast<int>(which);
+    volumes[i] = std::clamp(value, 0.0f, 1.0f);
+    static constexpr const char* kKeys[3] = {keys::MasterVolume, keys::MusicVolume, keys::EffectsVolume};
+    static constexpr const char* kGroups[3] = {"Master", "Music", "SFX"};
+    store().SetFloat(kKeys[i], volumes[i]);
+    if (MixerGroup* g = Services::Of(world()).audio().FindGroup(kGroups[i])) g->SetVolume(volumes[i]);
+}
+
+float Options::volume(Volume which) const {
+    return volumes[static_cast<int>(which)];
 }
 
 // ----------------------------------------------------------------------------[operations]

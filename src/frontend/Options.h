@@ -17,6 +17,7 @@
 namespace hw {
 
 class Dropdown;
+class Slider;
 class InputField;
 class Store;
 class Toggle;
@@ -50,6 +51,10 @@ public:
     std::vector<Resolution> resolutionOptions;
     Toggle* CrowdToggle = nullptr;
     Toggle* relayNetworkToggle = nullptr;
+    // Master, music and effects volumes, 0..1, applied to the mixer at once.
+    Slider* masterSlider = nullptr;
+    Slider* musicSlider = nullptr;
+    Slider* effectsSlider = nullptr;
 
     // What the window draws, as last set (the store holds the same).
     bool shadowsOn = true;
@@ -58,6 +63,7 @@ public:
     // A relay this game hosts for itself (no relay at a configured address on this machine)
     // listens on the local network too, not only on the loopback.
     bool relayOnNetwork = false;
+    float volumes[3] = {1.0f, 1.0f, 1.0f};  // master, music, effects
 
     // ----------------------------------------------------------------------------[operations]
     // "Low (640x360)"-style labels of a list, in dropdown order.
@@ -80,6 +86,10 @@ public:
     static std::vector<std::string> QualityLabels();
     void SetCrowd(bool enabled);
     void SetRelayOnNetwork(bool allowed);
+    enum class Volume { Master, Music, Effects };
+    // Clamped to 0..1 (NaN keeps the last), stored, and heard at once.
+    void SetVolume(Volume which, float value);
+    float volume(Volume which) const;
     void ReviewGame();
 
     // --------------------------------------------------------------------------[engine hooks]

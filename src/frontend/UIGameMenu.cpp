@@ -74,10 +74,12 @@ bool UIGameMenu::RunnerActive() const {
 
 // ------------------------------------------------------------------------------[engine hooks]
 UIGameMenu::UIGameMenu() = default;
+UIGameMenu::UIGameMenu(std::uint64_t codeSeed) : codeSeed_(codeSeed) {}
 
 // The menu draws its codes and names from its own generator, split off the world's without
 // drawing from it, so opening the menu never shifts the match's random draws.
 void UIGameMenu::Awake() {
+    if (codeSeed_ != 0) return codes_->SetSeed(codeSeed_);
     Random split = world().random();
     const std::uint64_t seed = (std::uint64_t(split.NextU32()) << 32) | split.NextU32();
     codes_->SetSeed(seed ^ 0x6d656e7563u);
@@ -108,6 +110,13 @@ void UIGameMenu::Start() {
     const int region = store().GetInt(keys::SelectedRegion, 4);
     appSettingsNew.useNameServer = true;
     appSettingsNew.appVersion = version;
+    if (NetworkRunner* runner = NetworkRunner::Of(world())) {
+        if (runner->KickedAsTampered()) {
+            appSettingsNew.appVersion = version + kTamperedVersionSuffix;
+            if (VersionText) VersionText->underline = true;
+        }
+        shutdownLink_ = runner->ShutdownEvent.Add([this](ShutdownReason why) { SessionLost(why); });
+    }
     appSettingsNew.fixedRegion = RegionCode(region);
     if (RegionDropdown) RegionDropdown->SetValueWithoutNotify(region);
 
@@ -165,7 +174,7 @@ std::pair<std::string, bool> UIGameMenu::SessionFor(int startCondition) {
         case kJoinByCode:
             return {RoomTextPublic ? RoomTextPublic->text() : "", true};
         case kPrivateRoom:
-            return {privateText.empty() ? RoomCode(*codes_) : privateText, false};
+            return {privateText, false};  // no code typed: the relay names a new room (MakeArgs)
         default:
             return {privateText, true};
     }
@@ -177,7 +186,9 @@ StartGameArgs UIGameMenu::MakeArgs(int startCondition, const std::string& name, 
     a.sessionName = name;
     a.sessionNameGenerator = [rng = codes_] { return RoomCode(*rng); };
     a.playerCount = MaxPlayerCount;
-    a.matchmakingMode = MatchmakingMode::FillRoom;
+    // A private room of our own is always a new one, under a code no session holds.
+    const bool newRoom = startCondition == kPrivateRoom && name.empty();
+    a.matchmakingMode = newRoom ? MatchmakingMode::CreateNew : MatchmakingMode::FillRoom;
     a.isVisible = visible;
     a.fixedRegion = appSettingsNew.fixedRegion;
     a.appVersion = appSettingsNew.appVersion;
@@ -202,8 +213,10 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     const auto [name, visible] = SessionFor(startCondition);
     SetStatus("Connecting...");
     Show(CancelButton, true);
-    Task<StartGameResult> task = _runnerInstance->StartGame(MakeArgs(startCondition, name, visible));
     timeout_ = 10.0f + 5.0f * static_cast<float>(store().GetInt(keys::Retry, 0));
+    StartGameArgs args = MakeArgs(startCondition, name, visible);
+    args.connectTimeout = timeout_ + 1.0;  // the wait here decides, not the kit's
+    Task<StartGameResult> task = _runnerInstance->StartGame(std::move(args));
     while (!task.done() && timeout_ > 0.0f) {
         timeout_ -= time().deltaTime;
         co_await NextFrame{};
@@ -259,6 +272,30 @@ void UIGameMenu::Follow(MatchEvents& events) {
 void UIGameMenu::CheckPlayer() {
     GameManager* gm = GameManager::Instance(world());
     if (!gm || !gm->localPlayer) world().ReloadScene();
+}
+
+// A session that ends while playing (the link lost, a kick) would leave an empty court: the menu
+// comes back over it with the reason, and Cancel returns to the idle menu.
+void UIGameMenu::SessionLost(ShutdownReason reason) {
+    if (starting_ || reason == ShutdownReason::Ok) return;
+    log().Info(std::string("session lost: ") + ToString(reason));
+    if (reason == ShutdownReason::Tampered) {
+        appSettingsNew.appVersion = version + kTamperedVersionSuffix;
+        if (VersionText) VersionText->underline = true;
+    }
+    if (PanelGroup) {
+        PanelGroup->SetActive(true);
+        PanelGroup->interactable = true;
+    }
+    Show(GameUI, false);
+    SetStatus(std::string("Connection Lost: ") + ToString(reason));
+    Show(CancelButton, true);
+}
+
+void UIGameMenu::OnDestroy() {
+    if (NetworkRunner* runner = NetworkRunner::Of(world()); runner && shutdownLink_)
+        runner->ShutdownEvent.Remove(shutdownLink_);
+    shutdownLink_ = 0;
 }
 
 void UIGameMenu::CancelPress() {

@@ -5,6 +5,7 @@
 // survive that reload through stored keys, the portal's entry paths and the outside pages.
 //
 // Sections: [connection settings] [scene links] [operations] [host requests] [engine hooks]
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,7 @@ public:
     InputField* NicknameText = nullptr;
     Text* StatusText = nullptr;     // empty: idle
     Widget* StatusPlate = nullptr;  // behind the status, shown while there is one
+    Text* VersionText = nullptr;    // underlined once this run was kicked as Tampered
     NetworkRunner* _runnerInstance = nullptr;
     std::vector<Button*> allJoinButtons;
     Widget* CancelButton = nullptr;
@@ -123,12 +125,20 @@ public:
 
     // --------------------------------------------------------------------------[engine hooks]
     UIGameMenu();
+    // `codeSeed` seeds the room codes and default nicknames; 0 splits them off the world's draws.
+    explicit UIGameMenu(std::uint64_t codeSeed);
     void Awake() override;
     void OnEnable() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
+
+    // Sessions of a client kicked as Tampered: a version of their own, so they meet only each other.
+    static constexpr const char* kTamperedVersionSuffix = "+tampered";
 
 private:
+    void SessionLost(ShutdownReason reason);
+    std::uint64_t shutdownLink_ = 0;
     Connections matchLinks_;
     Routine StartRoutine(int startCondition);
     // The session name and visibility a start condition uses.
@@ -141,6 +151,7 @@ private:
     Store& store() const;
 
     std::shared_ptr<Random> codes_ = std::make_shared<Random>();
+    std::uint64_t codeSeed_ = 0;
     std::optional<HostStart> pendingHost_;
     std::optional<StartGameResult> lastResult_;
     bool timedOut_ = false;

@@ -117,6 +117,7 @@ void GameManager::RPC_SelectTeam(bool wantsBlue, RpcInfo info) {
 void GameManager::RPC_KickOff(float delay, RpcInfo info) {
     if (!Rpc<&GameManager::RPC_KickOff>(info, delay)) return;
     if (!std::isfinite(delay)) return log().Warning("RPC_KickOff dropped: the delay is not a number");
+    uncountedGoal_.reset();  // a master has acted on the last goal
     Invoke(&GameManager::KickOff, std::max(0.0f, delay));
 }
 
@@ -159,15 +160,22 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
     Invoke(&GameManager::Transition, shown >= finalWinScore - 1 ? 4.7f : 3.7f);  // a deciding goal lingers
     // Already won: the kick-off that follows is the end screen's, nothing is added.
     if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return AnnounceGoalTaken(blueScored, score);
-    if (HasStateAuthority()) {
-        if (blueScored)
-            ScoreBlue = ScoreBlue + score;
-        else
-            ScoreRed = ScoreRed + score;
-        RPC_TeleportAllPlayersToSpawns(4.0f, blueScored);
-        RPC_KickOff(5.0f);
-    }
+    // Held until a master acts on it (its kick-off arrives): a master that crashed before it could
+    // leaves the goal to the next one.
+    uncountedGoal_ = UncountedGoal{blueScored, score, time().time};
+    if (HasStateAuthority()) CountGoal();
     AnnounceGoalTaken(blueScored, score);
+}
+
+void GameManager::CountGoal() {
+    const UncountedGoal goal = *uncountedGoal_;
+    uncountedGoal_.reset();
+    if (goal.blueScored)
+        ScoreBlue = ScoreBlue + goal.score;
+    else
+        ScoreRed = ScoreRed + goal.score;
+    RPC_TeleportAllPlayersToSpawns(4.0f, goal.blueScored);
+    RPC_KickOff(5.0f);
 }
 
 void GameManager::Transition() {
@@ -503,6 +511,13 @@ void GameManager::FixedUpdateNetwork() {
         static_cast<int>(runner->ActivePlayers().size()) >= playersToStart) {
         GameStarted = true;
         RPC_KickOff(4.0f);
+    }
+    // This client became master after a goal the previous one never counted.
+    if (uncountedGoal_ && HasStateAuthority()) {
+        if (!GameEnded && time().time - uncountedGoal_->reportedAt < kUncountedGoalLifetime)
+            CountGoal();
+        else
+            uncountedGoal_.reset();
     }
     // A goal sequence that never reached its kick-off ends by itself.
     if (GoalScored) {

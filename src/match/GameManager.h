@@ -173,6 +173,16 @@ private:
     std::vector<Player*> RestartOrder() const;
     void AnnounceRestart(const Player* receiver);
     std::vector<Player*> Bots() const;
+    // A goal reported here that no master has acted on yet; a client that becomes master while
+    // one waits counts it (its predecessor crashed with the report in flight).
+    struct UncountedGoal {
+        bool blueScored = false;
+        int score = 0;
+        double reportedAt = 0.0;
+    };
+    static constexpr double kUncountedGoalLifetime = 15.0;  // longer than any master hand-off
+    std::optional<UncountedGoal> uncountedGoal_;
+    void CountGoal();
 };
 
 static_assert(std::string_view(GameManager::kNetTypeName) == decl::kGameManager.name);

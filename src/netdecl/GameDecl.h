@@ -17,8 +17,15 @@ namespace hw {
 inline constexpr NetworkId kGameManagerId = NetworkId::Scene(1);
 inline constexpr NetworkId kBallId = NetworkId::Scene(2);
 
-// Metres per second the relay lets a character move (dashes and skill moves included).
-inline constexpr float kCharacterMaxSpeed = 30.0f;
+// Metres per second the relay lets a character move (dashes and skill moves included): a stance
+// inside a zone steadies near 38.
+inline constexpr float kCharacterMaxSpeed = 45.0f;
+// The hardest charged shot leaves at about 54 m/s; curves and bounces add a little.
+inline constexpr float kBallMaxSpeed = 70.0f;
+// How far from the ball, as the relay last saw both, a character may be and still take it: a
+// pick-up, steal, block or catch radius with room for the views' delays; the relay adds what the
+// ball and the character may have moved during the requester's and the ball holder's round trips.
+inline constexpr float kBallReach = 6.0f;
 
 namespace decl {
 
@@ -57,22 +64,55 @@ inline constexpr RpcDecl kPlayerRpcs[] = {
 };
 // clang-format on
 
+// Who the relay takes each of these from, beyond the rows' sources: the master client (team
+// answers, teleports, restarts) or the client holding the ball's state authority (goals, possession,
+// steal credit). Teleporting RPCs also let their target's owner report one declared teleport.
+inline constexpr RpcSender kMaster{RpcSender::Kind::Master, {}, false};
+inline constexpr RpcSender kMasterTeleport{RpcSender::Kind::Master, {}, true};
+inline constexpr RpcSender kBallHolder{RpcSender::Kind::AuthorityOf, kBallId, false};
+// A held ball is wherever its holder's hand is: the relay judges it by its holder, not its speed.
+inline constexpr RpcSender kBallPossession{RpcSender::Kind::AuthorityOf, kBallId, false, true};
+
+struct SenderRow {
+    std::string_view behaviour;
+    std::string_view rpc;
+    RpcSender rule;
+};
+// clang-format off
+inline constexpr SenderRow kSenders[] = {
+    {"GameManager", "RPC_GoalScoredAuthority", kBallHolder},
+    {"Ball",        "Rpc_ChangePossesorToAll", kBallPossession},
+    {"Player",      "RPC_switchBlue",          kMaster},
+    {"Player",      "RPC_switchRed",           kMaster},
+    {"Player",      "RPC_SuccessSteal",        kBallHolder},
+    {"Player",      "RPC_GKLOCKEDUI",          kMaster},
+    {"Player",      "RPC_Teleport",            kMasterTeleport},
+    {"Player",      "RPC_TeleportDebuff",      kMasterTeleport},
+    {"Player",      "RPC_TeleportGameEnd",     kMasterTeleport},
+    {"Player",      "RPC_SetTeam",             kMasterTeleport},
+    {"Player",      "RPC_NotifyTooManyOnTeam", kMaster},
+};
+// clang-format on
+
 struct BehaviourRow {
     std::string_view name;
     std::span<const RpcDecl> rpcs;
+    std::uint32_t words;  // networked words; the relay refuses state of any other size
 };
 
 // In schema order: a behaviour's type index on the wire is its position here.
-inline constexpr BehaviourRow kGameManager{"GameManager", kGameManagerRpcs};
-inline constexpr BehaviourRow kBall{"Ball", kBallRpcs};
-inline constexpr BehaviourRow kAuthorityHandler{"AuthorityHandler", {}};
-inline constexpr BehaviourRow kPlayer{"Player", kPlayerRpcs};
-inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer};
+inline constexpr BehaviourRow kGameManager{"GameManager", kGameManagerRpcs, 6};
+inline constexpr BehaviourRow kBall{"Ball", kBallRpcs, 3};
+inline constexpr BehaviourRow kAuthorityHandler{"AuthorityHandler", {}, 1};
+inline constexpr BehaviourRow kPlayer{"Player", kPlayerRpcs, 35};
+inline constexpr BehaviourRow kSkillEffect{"SkillEffect", {}, 0};
+inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer, kSkillEffect};
 
 // The network behaviours of each object, in the order the built object holds them.
 inline constexpr std::string_view kPlayerTemplateBehaviours[] = {"Player"};
 inline constexpr std::string_view kGameManagerBehaviours[] = {"GameManager"};
 inline constexpr std::string_view kBallBehaviours[] = {"Ball", "AuthorityHandler"};
+inline constexpr std::string_view kSkillEffectBehaviours[] = {"SkillEffect"};
 
 struct TemplateRow {
     std::string_view name;
@@ -80,17 +120,22 @@ struct TemplateRow {
     float maxSpeed;  // 0: unchecked
 };
 inline constexpr TemplateRow kPlayerTemplate{"PlayerTemplate", kPlayerTemplateBehaviours, kCharacterMaxSpeed};
-inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate};
+// The signs of skill moves: they follow their owner or lie still, so their speed is not checked.
+inline constexpr TemplateRow kPhantomSmoke{"PhantomSmoke", kSkillEffectBehaviours, 0.0f};
+inline constexpr TemplateRow kZoneMarker{"ZoneMarker", kSkillEffectBehaviours, 0.0f};
+inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate, kPhantomSmoke, kZoneMarker};
 
 struct SceneObjectRow {
     NetworkId id;
     std::string_view name;
     std::span<const std::string_view> behaviours;
     bool masterObject;  // its state authority follows the master client
+    float maxSpeed;     // 0: unchecked
+    float reach;        // 0: anyone may take its authority
 };
 inline constexpr SceneObjectRow kSceneObjects[] = {
-    {kGameManagerId, "GameManager", kGameManagerBehaviours, true},
-    {kBallId, "Ball", kBallBehaviours, false},
+    {kGameManagerId, "GameManager", kGameManagerBehaviours, true, 0, 0},
+    {kBallId, "Ball", kBallBehaviours, false, kBallMaxSpeed, 0},
 };
 
 }  // namespace decl

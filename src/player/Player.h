@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 #include "common/AbilityFlags.h"
@@ -32,6 +33,7 @@
 
 namespace hw {
 
+class AudioClip;
 class CameraShake;
 class GameManager;
 class GameObject;
@@ -78,6 +80,9 @@ public:
           PredictionBallMovementOffsetMultiplier = 1, PredictionMovementRadiusMultiplier = 0.1f,
           PredictionBallMovementRadiusMultiplier = 1, MultiplierPrediction = 0;
     float FootstepAudioVolume = 0.5f;
+    // The character's own steps and landing; the model's sound events pick from them.
+    std::vector<std::shared_ptr<const AudioClip>> FootstepAudioClips;
+    std::shared_ptr<const AudioClip> LandingAudioClip;
     float DashSpeed = 15, SpeedFOVDivider = 15, DashMultiplier = 20, canPossessBallSpeed = 10;
     float ShootMinForce = 15, ShootMaxForce = 50, ShootUpMin = 10, ShootUpMax = 20, ChargeRate = 1.5f;
     float MainForceLossMultiplier = 0, ShootMinCurve = 0, ShootMaxCurve = 1.3f, kickRadiusMultiplier = 1,

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -108,8 +109,14 @@ struct Object {
     std::int32_t acceptedPos[3] = {0, 0, 0};
     std::uint8_t acceptedTeleport = 0;
     double moveBudget = 0;
-    double moveBudgetAt = 0;
+    std::uint32_t acceptedTick = 0;  // the sender's tick of the accepted position
     TokenBucket teleports;
+    int owedTeleports = 0;    // declared teleports its owner was asked for and has not made yet
+    NetworkId holder;         // the object holding it, as the last possession RPC named
+    double speed = 0;         // metres per second between its last two accepted positions
+    TokenBucket teleportRpcs;  // teleporting RPCs forwarded to it
+    std::optional<std::uint32_t> words;  // what its behaviours declare
+    float reach = 0;
 
     bool IsScene() const { return templateIndex == NetSchema::kNoTemplate; }
 };
@@ -137,7 +144,23 @@ struct Session {
     std::unordered_map<PlayerRef, std::uint32_t> lastSpawnCounter;
     std::uint32_t nextSlot = 1;
     double nextRttAt = 0;
+    double masterChangedAt = kNever;
+    std::string creatorAddress;
+    // Objects this session held and removed, the last few hundred: whoever names one may simply
+    // have a late view of it (ids are never reused in a session).
+    std::deque<NetworkId> gone;
+    std::unordered_set<std::uint32_t> goneIds;
     TrafficStats traffic;
+
+    bool WasHeld(NetworkId id) const { return goneIds.contains(id.raw); }
+    void Forget(NetworkId id, std::size_t keep) {
+        gone.push_back(id);
+        goneIds.insert(id.raw);
+        while (gone.size() > keep) {
+            goneIds.erase(gone.front().raw);
+            gone.pop_front();
+        }
+    }
 
     Object* Find(NetworkId id) {
         auto it = byId.find(id);
@@ -177,6 +200,11 @@ struct Client {
     DeltaReceiver uploads{256};
     bool hasUpload = false;
     std::uint32_t latestUpload = 0;
+    bool verified = false;  // has joined a session since it connected
+    // The sender's tick clock against the relay's: its first upload's tick and arrival.
+    bool hasTickAnchor = false;
+    std::uint32_t anchorTick = 0;
+    double anchorAt = 0;
     bool ackPending = false;
     std::uint32_t ackSeq = 0;
     // bundles to this client, keyed by slot
@@ -216,7 +244,10 @@ struct Client {
 
 struct AddressRecord {
     TokenBucket joins;
+    TokenBucket misses;
     std::size_t connections = 0;
+    std::size_t pending = 0;   // connections that have not joined a session yet
+    std::size_t sessions = 0;  // live sessions created from here
 };
 
 std::string SessionKey(std::string_view region, std::string_view version, std::string_view name) {
@@ -239,6 +270,9 @@ struct SessionServer::Impl {
     std::mt19937 rng;
     std::uint64_t nextSerial = 1;
     std::uint64_t tamperKicks = 0;
+    std::size_t pendingTotal = 0;
+    TokenBucket sessionCreates;
+    TokenBucket sharedMisses;
     TrafficStats total;
     std::int64_t lastTick = -1;
     double now = 0;
@@ -256,8 +290,29 @@ struct SessionServer::Impl {
     double nextPruneAt = 0;
 
     Impl(std::shared_ptr<const NetSchema> s, SessionServerConfig c)
-        : schema(std::move(s)), cfg(std::move(c)), rng(cfg.seed) {
+        : schema(std::move(s)),
+          cfg(std::move(c)),
+          rng(cfg.seed),
+          sessionCreates(cfg.sessionCreateBurst, cfg.sessionCreatesPerSecond, 0),
+          sharedMisses(cfg.sharedMissBurst, cfg.sharedMissesPerSecond, 0) {
         log.SetPrefix("relay ");
+    }
+
+    AddressRecord& AddressOf(const std::string& address) {
+        auto [it, created] = addresses.try_emplace(address);
+        if (created) {
+            it->second.joins = TokenBucket(cfg.joinBurst, cfg.joinsPerSecond, now);
+            it->second.misses = TokenBucket(cfg.missBurst, cfg.missesPerSecond, now);
+        }
+        return it->second;
+    }
+
+    void Verified(Client& c) {
+        if (c.verified) return;
+        c.verified = true;
+        AddressRecord& a = AddressOf(c.address);
+        if (a.pending > 0) --a.pending;
+        if (pendingTotal > 0) --pendingTotal;
     }
 
     // ------------------------------------------------------------------------------[sending]
@@ -389,7 +444,8 @@ struct SessionServer::Impl {
         }
     }
 
-    Session& CreateSession(const JoinRequest& m, std::string_view region, std::string name) {
+    Session& CreateSession(const Client& creator, const JoinRequest& m, std::string_view region,
+                           std::string name) {
         auto s = std::make_unique<Session>();
         s->key = SessionKey(region, m.appVersion, name);
         s->name = std::move(name);
@@ -399,6 +455,8 @@ struct SessionServer::Impl {
         s->visible = m.visible;
         s->open = m.open;
         s->maxPlayers = m.maxPlayers;
+        s->creatorAddress = creator.address;
+        ++AddressOf(creator.address).sessions;
         for (const auto& decl : schema->SceneObjects()) {
             Object o;
             o.id = decl.id;
@@ -406,6 +464,9 @@ struct SessionServer::Impl {
             o.masterObject = decl.masterObject;
             o.maxSpeed = decl.maxSpeed;
             o.behaviours = &decl.behaviours;
+            o.words = decl.words;
+            o.reach = decl.authorityReach;
+            o.teleportRpcs = TokenBucket(cfg.teleportRpcBurst, cfg.teleportRpcsPerSecond, now);
             s->Add(std::move(o));
         }
         log.Info(fmt::format("session {} created in {} for version {}", s->name, s->region, s->appVersion));
@@ -416,18 +477,23 @@ struct SessionServer::Impl {
 
     void OnJoin(Client& c, const JoinRequest& m) {
         if (c.session) return Strike(c, 5, "join while in a session");
-        auto& addr = addresses[c.address];
+        AddressRecord& addr = AddressOf(c.address);
         if (!addr.joins.Take(now)) return Reply(c, ShutdownReason::RateLimited);
         if (m.protocol != kProtocolVersion) return Reply(c, ShutdownReason::IncompatibleVersion);
         if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
         const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
         const bool byName = !m.sessionName.empty();
-        if (!byName && m.mode != MatchmakingMode::FillRoom) return Reply(c, ShutdownReason::InvalidArguments);
-        Session* s = nullptr;
+        const bool create = m.mode == MatchmakingMode::CreateNew;
+        if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
+            return Reply(c, ShutdownReason::InvalidArguments);
+        Session* s = nullptr;  // a new session when none is found
         if (byName) {
             auto it = sessions.find(SessionKey(region, m.appVersion, m.sessionName));
             if (it != sessions.end()) s = it->second.get();
-        } else {
+            // A name that finds nothing costs a miss, whether or not it then creates a room.
+            if (!s && !addr.misses.Take(now) && !sharedMisses.Take(now))
+                return Reply(c, ShutdownReason::RateLimited);
+        } else if (!create) {
             s = FindFillRoom(region, m.appVersion);
         }
         if (s) {
@@ -438,7 +504,10 @@ struct SessionServer::Impl {
         } else {
             if (m.mode == MatchmakingMode::JoinOnly) return Reply(c, ShutdownReason::GameNotFound);
             if (sessions.size() >= cfg.maxSessions) return Reply(c, ShutdownReason::ServerFull);
-            s = &CreateSession(m, region,
+            AddressRecord& a = AddressOf(c.address);
+            if (a.sessions >= cfg.maxSessionsPerAddress || !sessionCreates.Take(now))
+                return Reply(c, ShutdownReason::RateLimited);
+            s = &CreateSession(c, m, region,
                                byName ? m.sessionName : FreeName(region, m.appVersion, m.nameCandidates));
         }
         AddPlayer(*s, c);
@@ -450,6 +519,8 @@ struct SessionServer::Impl {
         s.players[p] = &c;
         c.session = &s;
         c.player = p;
+        Verified(c);
+        c.hasTickAnchor = false;
         ResetReplication(c);
         c.nextPingAt = now;
         if (creator) {
@@ -501,12 +572,15 @@ struct SessionServer::Impl {
         log.Info(fmt::format("client {} left session {} as player {}", c.id, s->name, p.raw));
         if (s->players.empty()) {
             log.Info(fmt::format("session {} closed", s->name));
+            auto a = addresses.find(s->creatorAddress);
+            if (a != addresses.end() && a->second.sessions > 0) --a->second.sessions;
             sessions.erase(s->key);
             return;
         }
         Broadcast(*s, PlayerLeft{p});
         if (s->master == p) {
             s->master = s->players.begin()->first;
+            s->masterChangedAt = now;
             Broadcast(*s, MasterChanged{s->master});
         }
         DespawnAllOf(*s, p);
@@ -546,6 +620,7 @@ struct SessionServer::Impl {
                 ++it;
             }
         }
+        s.Forget(id, cfg.goneRemembered);
         s.Remove(slot);
     }
 
@@ -575,6 +650,9 @@ struct SessionServer::Impl {
             return Tamper(c, "spawn reusing an id");
         const TemplateDecl* t = schema->Template(m.templateIndex);
         if (!t) return Tamper(c, fmt::format("spawn of unknown template {}", m.templateIndex));
+        if (t->words && m.state.words.size() != *t->words)
+            return Tamper(c, fmt::format("spawn of {} with {} words, not {}", t->name, m.state.words.size(),
+                                         *t->words));
         if (!c.spawns.Take(now)) return Strike(c, 5, "spawning too fast");
         std::size_t owned = 0;
         for (auto& [slot, o] : s.objects) owned += o.spawner == c.player ? 1 : 0;
@@ -588,6 +666,8 @@ struct SessionServer::Impl {
         o.templateIndex = m.templateIndex;
         o.maxSpeed = t->maxSpeed;
         o.behaviours = &t->behaviours;
+        o.words = t->words;
+        o.teleportRpcs = TokenBucket(cfg.teleportRpcBurst, cfg.teleportRpcsPerSecond, now);
         o.spawner = c.player;
         o.stateAuthority = c.player;
         o.inputAuthority = m.inputAuthority;
@@ -601,7 +681,7 @@ struct SessionServer::Impl {
     void OnDespawn(Client& c, const DespawnRequest& m) {
         Session& s = *c.session;
         Object* o = s.Find(m.id);
-        if (!o) return Strike(c, 1, "despawn of an unknown object");
+        if (!o) return Unknown(c, s, m.id, 1, "despawn of an unknown object");
         if (o->IsScene()) return Tamper(c, "despawn of a scene object");
         if (o->stateAuthority != c.player) return AuthorityStrike(c, *o, "despawn without authority");
         Broadcast(s, ObjectDespawned{o->id}, c.player);
@@ -612,16 +692,43 @@ struct SessionServer::Impl {
         Session& s = *c.session;
         if (!c.authority.Take(now)) return Strike(c, 2, "authority requests too fast");
         Object* o = s.Find(m.id);
-        if (!o) return Strike(c, 1, "authority request for an unknown object");
+        if (!o) return Unknown(c, s, m.id, 1, "authority request for an unknown object");
         if (o->stateAuthority == c.player) {
             Send(c, Channel::Reliable, AuthorityChanged{o->id, c.player, o->epoch});  // resync a stale client
             return;
         }
-        if ((o->masterObject && c.player != s.master) || m.epoch != o->epoch) {
+        if ((o->masterObject && c.player != s.master) || m.epoch != o->epoch || !InReach(s, c, *o)) {
             Send(c, Channel::Reliable, AuthorityRefused{o->id, o->stateAuthority, o->epoch});
             return;
         }
         SetAuthority(s, *o, c.player);
+    }
+
+    // The master may always take an object; anyone else only when its character could be touching
+    // it. The relay's view of the object is as old as its holder's round trip, the requester's view
+    // of it older by the requester's; in that time both may have moved at their last speeds (a
+    // pass's receiver is far from the flying ball when it asks, close when it catches).
+    bool InReach(Session& s, Client& c, const Object& o) {
+        if (o.reach <= 0 || c.player == s.master) return true;
+        if (!o.hasState || !o.latest.layout.position) return true;  // nothing to judge by yet
+        auto po = s.playerObjects.find(c.player);
+        const Object* ch = po == s.playerObjects.end() ? nullptr : s.Find(po->second);
+        if (!ch || !ch->hasState || !ch->latest.layout.position) return false;
+        auto holder = s.players.find(o.stateAuthority);
+        const double holderRtt = holder == s.players.end() ? 0.0 : holder->second->rtt;
+        const double delay = c.rtt + holderRtt + cfg.reachDelaySlack;
+        const double reach = o.reach + (std::min<double>(o.speed, o.maxSpeed) + ch->maxSpeed) * delay;
+        const double dist = Distance(ch->latest.pos, o.latest.pos);
+        if (dist <= reach) return true;
+        log.Info(fmt::format("{} refused object {}: its character is {:.1f} m away, {:.1f} m in reach",
+                             Describe(c), o.id.raw, dist, reach));
+        return false;
+    }
+
+    // A message about an object that went away in flight is a race; one about an object that
+    // never was costs a strike.
+    void Unknown(Client& c, Session& s, NetworkId id, double weight, std::string_view why) {
+        if (!s.WasHeld(id)) Strike(c, weight, why);
     }
 
     void OnPlayerObject(Client& c, const PlayerObjectRequest& m) {
@@ -650,7 +757,7 @@ struct SessionServer::Impl {
         Session& s = *c.session;
         if (!c.rpcs.Take(now)) return Strike(c, 1, "RPCs too fast");
         Object* o = s.Find(m.id);
-        if (!o) return Strike(c, 0.5, "RPC on an unknown object");  // it may have just been despawned
+        if (!o) return Unknown(c, s, m.id, 0.5, "RPC on an unknown object");
         if (m.behaviour >= o->behaviours->size()) return Tamper(c, "RPC on a behaviour the object lacks");
         const RpcDecl* decl = schema->FindRpc((*o->behaviours)[m.behaviour], m.rpc);
         if (!decl) return Tamper(c, fmt::format("unknown RPC {} on behaviour {}", m.rpc, m.behaviour));
@@ -661,6 +768,32 @@ struct SessionServer::Impl {
                              (!isState && !isInput && Includes(decl->sources, RpcSources::Proxies));
         if (!allowed)
             return AuthorityStrike(c, *o, fmt::format("{} from a source it does not allow", decl->name));
+        const RpcSender rule = schema->Sender((*o->behaviours)[m.behaviour], m.rpc);
+        if (rule.kind == RpcSender::Kind::Master && c.player != s.master) {
+            if (now - s.masterChangedAt > cfg.authorityRaceWindow)
+                Strike(c, 5, fmt::format("{} from a client that is not master", decl->name));
+            return;
+        }
+        if (rule.kind == RpcSender::Kind::AuthorityOf) {
+            Object* holder = s.Find(rule.object);
+            if (!holder || holder->stateAuthority != c.player) {
+                if (holder) AuthorityStrike(c, *holder, fmt::format("{} without the authority it needs", decl->name));
+                return;
+            }
+        }
+        if (rule.namesHolder && m.payload.size() >= 4) {
+            std::uint32_t raw = 0;
+            for (int i = 0; i < 4; ++i) raw |= static_cast<std::uint32_t>(m.payload[i]) << (8 * i);
+            o->holder = NetworkId{raw};
+        }
+        if (rule.teleportsTarget) {
+            if (!o->teleportRpcs.Take(now)) {
+                log.Info(fmt::format("{} from {} dropped: too many teleports for object {}", decl->name,
+                                     Describe(c), o->id.raw));
+                return;
+            }
+            o->owedTeleports = std::min(o->owedTeleports + 1, static_cast<int>(cfg.teleportRpcBurst));
+        }
         m.source = c.player;
         const Channel channel = decl->reliable ? Channel::Reliable : Channel::Unreliable;
         switch (decl->targets) {
@@ -686,18 +819,20 @@ struct SessionServer::Impl {
     }
 
     // --------------------------------------------------------------------------[replication]
-    // A character may not move faster than its template allows, except by a rare teleport.
-    bool AcceptMovement(Object& o, const ObjectSnapshot& snap) {
+    // An object may not move faster than it declares, judged on the sender's own ticks, except by
+    // a teleport it was asked for or a rare one of its own.
+    bool AcceptMovement(Session& s, Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
         if (o.maxSpeed <= 0 || !snap.layout.position) return true;
-        const double cap = o.maxSpeed * cfg.movementWindow + cfg.movementSlack;
+        const double windowCap = o.maxSpeed * cfg.movementWindow + cfg.movementSlack;
         if (!o.hasAcceptedPos) {
             o.hasAcceptedPos = true;
-            o.moveBudget = cap;
-            o.moveBudgetAt = now;
+            o.moveBudget = windowCap;
             o.teleports = TokenBucket(cfg.teleportBurst, cfg.teleportsPerSecond, now);
         } else {
-            o.moveBudget = std::min(cap, o.moveBudget + (now - o.moveBudgetAt) * o.maxSpeed);
-            o.moveBudgetAt = now;
+            // However long the sender was silent, its own ticks say how far it may have gone.
+            const double elapsed = tick > o.acceptedTick ? (tick - o.acceptedTick) / cfg.clientTickRate : 0.0;
+            const double cap = o.maxSpeed * std::max(cfg.movementWindow, elapsed) + cfg.movementSlack;
+            o.moveBudget = std::min(cap, o.moveBudget + elapsed * o.maxSpeed);
             double d2 = 0;
             for (int i = 0; i < 3; ++i) {
                 const double d = static_cast<double>(std::int64_t{snap.pos[i]} - o.acceptedPos[i]) /
@@ -705,9 +840,16 @@ struct SessionServer::Impl {
                 d2 += d * d;
             }
             const double dist = std::sqrt(d2);
-            if (snap.teleport != o.acceptedTeleport) {
-                if (!o.teleports.Take(now)) return false;
-                o.moveBudget = cap;
+            o.speed = elapsed > 0 ? dist / elapsed : o.speed;
+            if (NearHolder(s, o, snap)) {
+                o.moveBudget = windowCap;  // in its holder's hand, however it got there
+            } else if (snap.teleport != o.acceptedTeleport) {
+                if (o.owedTeleports > 0) {
+                    --o.owedTeleports;
+                } else if (!o.teleports.Take(now)) {
+                    return false;
+                }
+                o.moveBudget = windowCap;
             } else if (dist > o.moveBudget) {
                 return false;
             } else {
@@ -716,7 +858,38 @@ struct SessionServer::Impl {
         }
         std::copy(snap.pos, snap.pos + 3, o.acceptedPos);
         o.acceptedTeleport = snap.teleport;
+        o.acceptedTick = tick;
         return true;
+    }
+
+    static double Distance(const std::int32_t a[3], const std::int32_t b[3]) {
+        double d2 = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double d = static_cast<double>(std::int64_t{a[i]} - b[i]) / Quantise::kPositionScale;
+            d2 += d * d;
+        }
+        return std::sqrt(d2);
+    }
+
+    // A held object is judged by its holder: within reach of where the holder was last seen, it
+    // is in the hand (a catch glues the ball there at once; a teleported holder takes it along).
+    bool NearHolder(Session& s, const Object& o, const ObjectSnapshot& snap) const {
+        if (!o.holder.IsValid()) return false;
+        const Object* h = s.Find(o.holder);
+        if (!h || !h->hasState || !h->latest.layout.position) return false;
+        return Distance(snap.pos, h->latest.pos) <= cfg.heldReach;
+    }
+
+    // The sender's tick, held to the relay's clock: ticks may lag (an outage, a stall) but not
+    // run ahead by more than the lead.
+    std::uint32_t SenderTick(Client& c, std::uint32_t seq) {
+        if (!c.hasTickAnchor) {
+            c.hasTickAnchor = true;
+            c.anchorTick = seq;
+            c.anchorAt = now;
+        }
+        const double limit = c.anchorTick + (now - c.anchorAt + cfg.tickLead) * cfg.clientTickRate;
+        return static_cast<double>(seq) > limit ? static_cast<std::uint32_t>(limit) : seq;
     }
 
     void OnUpload(Client& c, const StatePacketView& m) {
@@ -726,16 +899,18 @@ struct SessionServer::Impl {
         c.hasUpload = true;
         c.latestUpload = seq;
         if (m.hasAck) OnBundleAck(c, m.ack);
+        const std::uint32_t tick = SenderTick(c, seq);
         const auto result =
             c.uploads.Read(m.records, seq, [&](std::uint32_t key, const ObjectSnapshot& snap) {
                 if (c.kicked) return false;  // the session may be gone
                 Object* o = s.Find(NetworkId{key});
                 if (!o) {
                     // Its own spawn may still be on the way; anything else may have just been despawned.
-                    if (NetworkId{key}.Spawner() != c.player) Strike(c, 0.5, "state for an unknown object");
+                    if (NetworkId{key}.Spawner() != c.player)
+                        Unknown(c, s, NetworkId{key}, 0.5, "state for an unknown object");
                     return false;
                 }
-                ApplyUpload(c, *o, snap);
+                ApplyUpload(c, *o, snap, tick);
                 return !c.kicked;
             });
         if (c.kicked) return;
@@ -745,11 +920,13 @@ struct SessionServer::Impl {
         c.ackSeq = seq;
     }
 
-    void ApplyUpload(Client& c, Object& o, const ObjectSnapshot& snap) {
+    void ApplyUpload(Client& c, Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
         if (o.stateAuthority != c.player) return AuthorityStrike(c, o, "state without authority");
+        if (o.words && snap.words.size() != *o.words)
+            return Tamper(c, fmt::format("state of {} words for an object of {}", snap.words.size(), *o.words));
         if (o.hasState && (snap.layout != o.latest.layout || snap.words.size() != o.latest.words.size()))
             return Tamper(c, "state with another layout");
-        if (!AcceptMovement(o, snap)) return Strike(c, 5, "implausible movement");
+        if (!AcceptMovement(*c.session, o, snap, tick)) return Strike(c, 5, "implausible movement");
         if (o.hasState && !SnapshotDiffers(snap, o.latest)) return;
         o.latest = snap;
         o.hasState = true;
@@ -875,7 +1052,7 @@ struct SessionServer::Impl {
         for (auto& [id, c] : clients) {
             if (c.kicked) continue;
             if (!c.session) {
-                if (now - c.idleSince > cfg.joinTimeout)
+                if (now - c.idleSince > (c.verified ? cfg.idleTimeout : cfg.joinTimeout))
                     Kick(c, ShutdownReason::ConnectionTimeout, "no session joined");
                 continue;
             }
@@ -891,6 +1068,7 @@ struct SessionServer::Impl {
                 c.nextPingAt = now + cfg.pingInterval;
             }
         }
+        for (auto& [key, s] : sessions) HandOnFromSilentMaster(*s);
         for (auto& [key, s] : sessions) {
             if (now < s->nextRttAt) continue;
             s->nextRttAt = now + cfg.rttBroadcastInterval;
@@ -899,9 +1077,33 @@ struct SessionServer::Impl {
         if (now >= nextPruneAt) {
             nextPruneAt = now + 10.0;
             for (auto it = addresses.begin(); it != addresses.end();) {
-                const bool idle = it->second.connections == 0 && it->second.joins.Full(now);
+                const bool idle = it->second.connections == 0 && it->second.sessions == 0 &&
+                                  it->second.joins.Full(now) && it->second.misses.Full(now);
                 it = idle ? addresses.erase(it) : std::next(it);
             }
+        }
+    }
+
+    // The lowest player still heard from takes over from a silent master: the master objects
+    // follow, and a scene object the old master held (the ball) waits for a request. The old
+    // master stays in the session as an ordinary player if it comes back.
+    void HandOnFromSilentMaster(Session& s) {
+        auto m = s.players.find(s.master);
+        if (m == s.players.end() || now - m->second->lastHeard <= cfg.masterSilence) return;
+        for (auto& [p, cl] : s.players) {
+            if (p == s.master || cl->kicked || now - cl->lastHeard > cfg.masterSilence) continue;
+            const PlayerRef silent = s.master;
+            s.master = p;
+            log.Info(fmt::format("session {}: master {} silent for {:.1f} s, player {} takes over", s.name,
+                                 silent.raw, now - m->second->lastHeard, p.raw));
+            Broadcast(s, MasterChanged{p});
+            for (auto& [slot, o] : s.objects) {
+                if (o.masterObject)
+                    SetAuthority(s, o, p);
+                else if (o.IsScene() && o.stateAuthority == silent)
+                    SetAuthority(s, o, PlayerRef::None());
+            }
+            return;
         }
     }
 
@@ -983,13 +1185,18 @@ bool SessionServer::OnConnect(ClientId client, std::string_view address, double 
     I.now = now;
     I.log.SetTime(now);
     if (I.clients.size() >= I.cfg.maxClients || I.clients.contains(client)) return false;
-    auto [it, created] = I.addresses.try_emplace(std::string(address));
-    if (created) it->second.joins = TokenBucket(I.cfg.joinBurst, I.cfg.joinsPerSecond, now);
-    if (it->second.connections >= I.cfg.maxConnectionsPerAddress) {
+    AddressRecord& a = I.AddressOf(std::string(address));
+    if (a.connections >= I.cfg.maxConnectionsPerAddress || a.pending >= I.cfg.maxPendingPerAddress) {
         I.log.Info(fmt::format("connection from {} refused: too many from this address", address));
         return false;
     }
-    ++it->second.connections;
+    if (I.pendingTotal >= I.cfg.maxPending) {
+        I.log.Info(fmt::format("connection from {} refused: too many connections waiting to join", address));
+        return false;
+    }
+    ++a.connections;
+    ++a.pending;
+    ++I.pendingTotal;
     Client c;
     c.id = client;
     c.address = std::string(address);
@@ -1001,6 +1208,7 @@ bool SessionServer::OnConnect(ClientId client, std::string_view address, double 
     c.authority = TokenBucket(I.cfg.authorityBurst, I.cfg.authorityRequestsPerSecond, now);
     c.spawns = TokenBucket(I.cfg.spawnBurst, I.cfg.spawnsPerSecond, now);
     c.strikesAt = now;
+    c.uploads = DeltaReceiver(I.cfg.maxObjectsPerPlayer + I.schema->SceneObjects().size());
     I.clients.emplace(client, std::move(c));
     return true;
 }
@@ -1021,6 +1229,7 @@ void SessionServer::OnDisconnect(ClientId client, double now) {
     auto it = I.clients.find(client);
     if (it == I.clients.end()) return;
     I.LeaveSession(it->second);
+    I.Verified(it->second);  // no longer waiting
     auto addr = I.addresses.find(it->second.address);
     if (addr != I.addresses.end() && addr->second.connections > 0) --addr->second.connections;
     I.clients.erase(it);

@@ -41,12 +41,32 @@ struct SessionServerConfig {
     double tickRate = 60.0;            // state bundles per second to each client
     double pingInterval = 0.5;
     double rttBroadcastInterval = 1.0;
-    double joinTimeout = 10.0;     // a connection that has not joined by then is dropped
+    double joinTimeout = 3.0;      // a new connection that has not joined by then is dropped
+    double idleTimeout = 10.0;     // one that left its session and joined no other
     double silenceTimeout = 15.0;  // a player not heard from for this long is dropped
-    // Join attempts per address, so private session names cannot be enumerated.
+    // A master not heard from for this long hands its duties to a player that is (a crashed
+    // master's connection takes far longer to time out, and the match would wait on it).
+    double masterSilence = 2.0;
+    // Join attempts per address.
     double joinBurst = 10.0;
     double joinsPerSecond = 0.5;
     std::size_t maxConnectionsPerAddress = 64;
+    // Connections that have not joined yet, per address and overall.
+    std::size_t maxPendingPerAddress = 4;
+    std::size_t maxPending = 512;
+    // Sessions: live ones created from one address, and creations per second overall.
+    std::size_t maxSessionsPerAddress = 4;
+    double sessionCreateBurst = 64.0;
+    double sessionCreatesPerSecond = 8.0;
+    // Joins by a name that finds no session (a typo, a new room, or a guess at a private code):
+    // each address has a few of its own; beyond them it draws from one pool shared by all, so
+    // guessing a four-digit code takes hours however many addresses guess.
+    double missBurst = 2.0;
+    double missesPerSecond = 1.0 / 1800;
+    double sharedMissBurst = 200.0;
+    double sharedMissesPerSecond = 0.2;
+    // Removed objects a session remembers: a message about one is a late view, not a rule break.
+    std::size_t goneRemembered = 512;
     // Per client.
     double packetBurst = 600.0;
     double packetsPerSecond = 300.0;
@@ -58,7 +78,7 @@ struct SessionServerConfig {
     double authorityRequestsPerSecond = 30.0;
     double spawnBurst = 40.0;
     double spawnsPerSecond = 20.0;
-    std::size_t maxObjectsPerPlayer = 64;
+    std::size_t maxObjectsPerPlayer = 32;
     // Rule breaks that an honest client can make in a race (an RPC sent just as authority moved)
     // cost strikes that decay; unambiguous ones cost the whole limit at once.
     double strikeLimit = 20.0;
@@ -67,8 +87,20 @@ struct SessionServerConfig {
     // Movement watchdog for objects with a maximum speed.
     double movementSlack = 1.5;   // metres of allowance on top of maxSpeed x time
     double movementWindow = 0.5;  // seconds of unused movement that may be saved up
+    // A held object (the ball in a hand) this near its holder's last position is where it should be.
+    double heldReach = 4.0;
+    // An authority request is judged against where the object and the requester's character may
+    // have got to in the time the two views of them are old: both round trips and this much more.
+    double reachDelaySlack = 0.25;
     double teleportBurst = 3.0;
     double teleportsPerSecond = 0.5;
+    // Teleporting RPCs forwarded to one object; more are dropped (the sender may be passing on
+    // another client's requests, so it is not struck).
+    double teleportRpcBurst = 4.0;
+    double teleportRpcsPerSecond = 0.5;
+    // The sender's tick clock (uploads are numbered by it) may run this far ahead of the relay's.
+    double clientTickRate = 60.0;
+    double tickLead = 1.0;
     std::uint32_t seed = 1;  // for session names the relay generates itself
 };
 

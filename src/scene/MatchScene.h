@@ -22,6 +22,9 @@ struct GameOptions {
     // team-selection screen decides).
     std::optional<bool> teamChoiceBlue = true;
     bool desktopBuild = true;  // Options.IsPC
+    // Seeds the menu's room codes and default nicknames; 0: taken from the world's seed, so they
+    // repeat with it.
+    std::uint64_t codeSeed = 0;
     // The style the local characters play in place of the stored one (a bot keeps its own).
     std::optional<SkillStyle> style;
 };

@@ -33,6 +33,8 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
                                          {"--seconds", "abc"},
                                          {"--mode", "arcade"},
                                          {"--relay", "nohost"},
+                                         {"--relay", "localhost:70000", "--headless", "--seconds", "0.1"},
+                                         {"--relay", "localhost:0", "--headless", "--seconds", "0.1"},
                                          {"--region", "moon"},
                                          {"--bots", "3:1"},
                                          {"--bots", "two"},
@@ -165,6 +167,27 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
     EXPECT_NE(first.find("\"mode\":\"single\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"ev\":\"left\""), std::string::npos) << r.out;
     EXPECT_NE(last.find("\"t\":2.0"), std::string::npos) << "stops after the simulated seconds: " << last;
+}
+
+// Every run names its guest afresh unless --seed makes it repeat.
+TEST(GameProgram, DefaultNicknamesDifferBetweenRunsUnlessASeedIsGiven) {
+    auto nickname = [](std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--headless", "--mode",    "single", "--seconds",
+                                         "1.1",        "--events",  "-",      "--profile", ":memory:"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        auto r = RunProgram(Game(), args, 60.0);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const auto at = r.out.find("\"nickname\":\"");
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no nickname in " << r.out;
+            return std::string();
+        }
+        return r.out.substr(at + 12, r.out.find('"', at + 12) - at - 12);
+    };
+    const std::string first = nickname({}), second = nickname({});
+    EXPECT_EQ(first.rfind("Player", 0), 0u) << first;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(nickname({"--seed", "9"}), nickname({"--seed", "9"}));
 }
 
 TEST(GameProgram, BotChoiceIsAcceptedForASinglePlayerRun) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "common/PrefKeys.h"
+#include "hoopwire/Version.h"
+#include "platform/net/Protocol.h"
 #include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
@@ -25,17 +27,18 @@ bool IsRoomCode(const std::string& name) {
 
 class Menu : public ::testing::Test {
 protected:
-    Harness::Client& Client(std::string name = "a", LinkSettings link = {}, Config config = {}) {
+    Harness::Client& Client(std::string name = "a", LinkSettings link = {}, Config config = {},
+                            GameOptions game = NoAutoTeam()) {
         return h().AddClient(
             std::move(name),
-            [config](World& w) {
+            [config, game](World& w) {
                 ServiceOptions so;
                 so.config = config;
                 Services::Install(w, so);
                 Sdks::Install(w);
                 Controls::Install(w);
                 PhysicsSystem::Of(w);
-                InstallGame(w, NoAutoTeam());
+                InstallGame(w, game);
                 w.LoadScene();
             },
             link);
@@ -102,6 +105,58 @@ TEST_F(Menu, StartConditionsPickModeSessionNameAndVisibility) {
     }
 }
 
+// Two runs that draw the same codes (the same seed) each create a room of their own, and the
+// nickname a run offers follows its code seed.
+TEST_F(Menu, PrivateRoomsAreAlwaysNewEvenWhenTwoRunsDrawTheSameCodes) {
+    GameOptions same = NoAutoTeam();
+    same.codeSeed = 42;
+    Harness::Client& a = Client("a", {}, {}, same);
+    Harness::Client& b = Client("b", {}, {}, same);
+    ASSERT_TRUE(StartVia(a, UIGameMenu::kPrivateRoom));
+    ASSERT_TRUE(StartVia(b, UIGameMenu::kPrivateRoom));
+    const std::string roomA = a.runner->GetSessionInfo().name, roomB = b.runner->GetSessionInfo().name;
+    EXPECT_TRUE(IsRoomCode(roomA)) << roomA;
+    EXPECT_TRUE(IsRoomCode(roomB)) << roomB;
+    EXPECT_NE(roomA, roomB) << "two private starts met in one room";
+    EXPECT_EQ(a.runner->ActivePlayers().size(), 1u);
+    EXPECT_EQ(b.runner->ActivePlayers().size(), 1u);
+
+    GameOptions other = NoAutoTeam();
+    other.codeSeed = 43;
+    Harness::Client& c = Client("c", {}, {}, same);
+    Harness::Client& d = Client("d", {}, {}, other);
+    h().Step();
+    EXPECT_EQ(MenuOf(c).NicknameText->text(), MenuOf(a).NicknameText->text()) << "a code seed repeats";
+    EXPECT_NE(MenuOf(d).NicknameText->text(), MenuOf(c).NicknameText->text());
+}
+
+// The relay kicks a client mid-match (here for a message only the relay may send): the menu
+// comes back over the court with the reason, and the rest of the run plays apart, underlined.
+TEST_F(Menu, ALostSessionShowsItsReasonAndAKickAsTamperedPlaysApartForTheRestOfTheRun) {
+    Harness::Client& c = Client("a");
+    ASSERT_TRUE(StartVia(c, UIGameMenu::kJoinByCode, "4711"));
+    h().Step(30);
+    EXPECT_FALSE(MenuOf(c).VersionText->underline);
+    h().Relay().Server().OnReceive(c.linkId, Channel::Reliable, EncodeMessage(Kicked{ShutdownReason::Error}),
+                                   h().Now());
+    ASSERT_TRUE(h().StepUntil([&] { return !c.runner->IsRunning(); }, 120));
+    h().Step();
+    EXPECT_EQ(Status(c), "Connection Lost: Tampered");
+    EXPECT_TRUE(MenuOf(c).PanelGroup->activeSelf());
+    EXPECT_FALSE(MenuOf(c).GameUI->activeSelf());
+    EXPECT_TRUE(MenuOf(c).CancelButton->activeSelf());
+    EXPECT_TRUE(MenuOf(c).VersionText->underline);
+
+    MenuOf(c).CancelPress();
+    h().Step(2);
+    EXPECT_EQ(Status(c), "");
+    EXPECT_TRUE(MenuOf(c).VersionText->underline) << "for the rest of the run";
+    ASSERT_TRUE(StartVia(c, UIGameMenu::kJoinByCode, "4711"));
+    const std::string apart = std::string(kVersion) + UIGameMenu::kTamperedVersionSuffix;
+    EXPECT_TRUE(h().Relay().Server().FindSession("eu", apart, "4711").has_value());
+    EXPECT_FALSE(h().Relay().Server().FindSession("eu", kVersion, "4711").has_value());
+}
+
 TEST_F(Menu, WhileConnectingOnlyCancelTakesInput) {
     Harness::Client& c = Client("a", LinkSettings{{}, {}, true});
     h().Step();
@@ -122,9 +177,7 @@ TEST_F(Menu, WhileConnectingOnlyCancelTakesInput) {
 }
 
 TEST_F(Menu, AStartThatNeverConnectsGivesUpAfterTheStoredRetryWait) {
-    HarnessOptions o;
-    o.runner.connectTimeout = 1000.0;  // the menu's own wait decides
-    h_ = std::make_unique<Harness>(GameSchema(), o);
+    // The kit's own connect timeout (10 s) is shorter than the longer waits: the menu's holds.
     for (const auto& [retry, wait] : {std::pair{0, 10.0}, std::pair{2, 20.0}}) {
         SCOPED_TRACE(::testing::Message() << "Retry " << retry);
         Harness::Client& c = Client("r" + std::to_string(retry), LinkSettings{{}, {}, true});

@@ -155,6 +155,23 @@ TEST(Options, QualityIsStoredAndReadBackAtStart) {
     EXPECT_EQ(rig.store().GetInt(keys::RenderQuality), 2);
 }
 
+TEST(Options, VolumeSlidersStartFromTheStoreAndSetTheMixerAtOnce) {
+    OptionsRig rig(true);
+    rig.store().SetFloat(keys::MusicVolume, 0.25f);
+    rig.store().SetFloat(keys::EffectsVolume, 7.0f);  // a bad stored value is brought into range
+    rig.Open();
+    Options& o = rig.options();
+    AudioSystem& audio = Services::Of(*rig.game.world).audio();
+    EXPECT_FLOAT_EQ(o.musicSlider->value(), 0.25f);
+    EXPECT_FLOAT_EQ(audio.FindGroup("Music")->volume(), 0.25f);
+    EXPECT_FLOAT_EQ(audio.FindGroup("SFX")->volume(), 1.0f);
+    EXPECT_FLOAT_EQ(audio.master().volume(), 1.0f);
+    o.masterSlider->SetValue(0.5f);  // as a drag on the slider does
+    EXPECT_FLOAT_EQ(audio.master().volume(), 0.5f);
+    EXPECT_FLOAT_EQ(rig.store().GetFloat(keys::MasterVolume), 0.5f);
+    EXPECT_FLOAT_EQ(audio.FindGroup("SFX")->EffectiveGain(), 0.5f) << "the master scales the effects";
+}
+
 TEST(Options, TheReviewRequestShowsOnceOnPhonesOnly) {
     struct Row {
         bool desktop;

@@ -470,6 +470,31 @@ TEST_F(GoalNet, TheOwnersReportFollowsTwiceItsRoundTripAndBothClientsSeeTheSameS
     }
 }
 
+// The master crashes (its link goes dead) just as a goal goes in: the next master counts it.
+TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
+    auto& a = Join("a", 0.02);
+    auto& b = Join("b", 0.02);
+    auto& c = Join("c", 0.02);
+    h.Step(4 * 60);
+    Ball& ball = *BallIn(*b.world);
+    bool owned = false;
+    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
+    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    h.SetLink(a, LinkSettings{{}, {}, true});  // kill -9: nothing more from or to a
+    const double crashed = h.Now();
+    DropThroughRim(ball, false);
+    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*c.world)->GoalScored.Get(); }, 60));
+    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*c.world)->ScoreBlue.Get() == 2; }, 5 * 60))
+        << "the goal was lost with the master";
+    EXPECT_LT(h.Now() - crashed, 3.5);
+    EXPECT_TRUE(b.runner->IsSharedModeMasterClient());
+    h.Step(60);
+    for (auto* cl : {&b, &c}) EXPECT_EQ(GameManagerIn(*cl->world)->ScoreBlue.Get(), 2) << cl->name;
+    ASSERT_TRUE(h.StepUntil([&] { return !GameManagerIn(*c.world)->GoalScored.Get(); }, 6 * 60))
+        << "the new master's kick-off ends the goal sequence";
+    EXPECT_EQ(GameManagerIn(*c.world)->ScoreBlue.Get(), 2) << "counted once";
+}
+
 TEST_F(GoalNet, ACatchBeforeTheDelayRunsOutCancelsTheGoal) {
     auto& a = Join("a", 0.04);
     h.Step(4 * 60);
@@ -502,7 +527,9 @@ TEST_F(GoalNet, TheRestartMovesEachOwnersCharacterAndTheReceiverTakesTheBall) {
     h.Step(4 * 60);
     bOnB->RPC_Teleport(Vec3(-3, 0, 8), Vec3(0.0f));
     h.Step(10);
-    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);  // any client may report
+    BallIn(*b.world)->Object()->RequestStateAuthority();  // only the ball's authority may report
+    ASSERT_TRUE(h.StepUntil([&] { return BallIn(*b.world)->HasStateAuthority(); }, 60));
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
     ASSERT_TRUE(h.StepUntil([&] { return bOnB->transform().position().x < -5.0f; }, 5 * 60));
     const double moved = Now(b);
     EXPECT_TRUE(Near(bOnB->transform().position(), At(GameManagerIn(*b.world)->team2Spawns[0])));

@@ -471,10 +471,14 @@ TEST_F(SessionTest, AClientThatVanishesIsDroppedByTheRelayAndNoticesItself) {
     int left = 0;
     b.runner->PlayerLeft.Add([&](PlayerRef) { ++left; });
     h.SetLink(a, LinkSettings{kLan, kLan, true});  // the cable is pulled
+    const double pulled = h.Now();
+    // The master's duties move on at once; dropping the silent player waits for the long timeout.
+    ASSERT_TRUE(h.StepUntil([&] { return b.runner->IsSharedModeMasterClient(); }, 20 * 60));
+    EXPECT_LT(h.Now() - pulled, 2.5);
+    EXPECT_EQ(left, 0);
     ASSERT_TRUE(h.StepUntil([&] { return !a.runner->IsRunning(); }, 20 * 60));
     EXPECT_EQ(a.runner->LastShutdownReason(), ShutdownReason::ConnectionLost);
-    ASSERT_TRUE(h.StepUntil([&] { return b.runner->IsSharedModeMasterClient(); }, 20 * 60));
-    EXPECT_EQ(left, 1);
+    ASSERT_TRUE(h.StepUntil([&] { return left == 1; }, 20 * 60));
 }
 
 TEST_F(SessionTest, ALeavingPlayersObjectsGoAndItsPlayerObjectIsForgotten) {

@@ -121,6 +121,24 @@ TEST_F(SessionServerTest, FillRoomPicksTheFullestOpenVisibleSessionOfItsRegionAn
     EXPECT_EQ(result[0].sessionName, "5678");  // 1234 is full now, and its name taken
 }
 
+TEST_F(SessionServerTest, ACreatingJoinNeverEntersAnExistingSession) {
+    const ClientId a = relay.Join("4711");
+    JoinRequest create;
+    create.mode = MatchmakingMode::CreateNew;
+    create.visible = false;
+    create.nameCandidates = {"4711", "5000"};
+    const ClientId b = relay.Join("", create);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(relay.server.FindSession("eu", "", "4711")->players.size(), 1u);
+    EXPECT_EQ(relay.server.FindSession("eu", "", "5000")->players.size(), 1u) << "the first free candidate";
+    EXPECT_EQ(relay.server.FindSession("eu", "", "4711")->players[0].client, a);
+    // A creating join names no session itself.
+    create.sessionName = "6000";
+    const ClientId c = relay.Connect();
+    relay.Send(c, create);
+    ASSERT_EQ(relay.Take<JoinResult>(c).at(0).result, ShutdownReason::InvalidArguments);
+}
+
 TEST_F(SessionServerTest, AnInvisibleSessionIsFoundOnlyByItsExactName) {
     relay.Join("secret", JoinRequest{.visible = false});
     const ClientId seeker = relay.Join("", JoinRequest{.mode = MatchmakingMode::FillRoom});
@@ -174,6 +192,34 @@ TEST_F(SessionServerTest, TheNextMasterIsTheLowestRemainingPlayerAndTakesTheMast
     relay.Send(c, AuthorityRequest{kBallId, epoch});
     EXPECT_EQ(relay.Object("room", kBallId).stateAuthority, P(c));
     EXPECT_EQ(Epoch(kBallId), epoch + 1);
+}
+
+TEST_F(SessionServerTest, ASilentMasterHandsItsDutiesOnWithinTwoSecondsAndStaysAPlayer) {
+    const ClientId a = relay.Join("room"), b = relay.Join("room"), c = relay.Join("room");
+    ASSERT_EQ(relay.Object("room", kBallId).stateAuthority, P(a));
+    relay.ClearInboxes();
+    // a has crashed: only b and c are heard from, every half second.
+    auto hearOthers = [&](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.5) {
+            relay.Send(b, Pong{0}, Channel::Unreliable);
+            relay.Send(c, Pong{0}, Channel::Unreliable);
+            relay.Advance(0.5);
+        }
+    };
+    hearOthers(1.5);
+    EXPECT_TRUE(relay.Take<MasterChanged>(c).empty()) << "a short silence is not a crash";
+    hearOthers(1.0);
+    auto changed = relay.Take<MasterChanged>(c);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].player, P(b));
+    EXPECT_EQ(relay.server.FindSession("eu", "", "room")->master, P(b));
+    EXPECT_EQ(relay.Object("room", kMatchId).stateAuthority, P(b));
+    EXPECT_EQ(relay.Object("room", kBallId).stateAuthority, PlayerRef::None());
+    // a's link comes back: it is an ordinary player now and the master stays put.
+    relay.Send(a, Pong{0}, Channel::Unreliable);
+    hearOthers(1.0);
+    EXPECT_EQ(relay.server.FindSession("eu", "", "room")->master, P(b));
+    EXPECT_EQ(relay.server.FindSession("eu", "", "room")->players.size(), 3u);
 }
 
 TEST_F(SessionServerTest, ALeavingPlayersObjectsAreDespawnedAndItsPlayerObjectCleared) {

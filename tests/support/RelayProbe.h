@@ -39,8 +39,9 @@ public:
     }
 
     // Connects and joins; returns the client id (0 on failure).
-    ClientId Join(std::string session, JoinRequest req = {}) {
-        const ClientId id = Connect();
+    ClientId Join(std::string session, JoinRequest req = {}, std::string address = "") {
+        const ClientId id = Connect(std::move(address));
+        if (id == 0) return 0;
         req.sessionName = std::move(session);
         Send(id, req);
         auto results = Take<JoinResult>(id);
@@ -108,6 +109,17 @@ public:
             w.Finish();
         }
         Send(id, StateUpload{uploadSeq_++, false, 0, records}, Channel::Unreliable);
+    }
+
+    // The same numbered by the sender's tick, as the game's runner numbers its uploads.
+    void UploadAt(ClientId id, NetworkId object, const ObjectSnapshot& snap, std::uint32_t tick) {
+        std::vector<std::uint8_t> records;
+        {
+            RecordWriter w(records);
+            EXPECT_TRUE(w.Add(object.raw, 0, snap, nullptr, kMaxStateBytes));
+            w.Finish();
+        }
+        Send(id, StateUpload{static_cast<std::uint16_t>(tick), false, 0, records}, Channel::Unreliable);
     }
 
     SessionServer::ObjectView Object(const std::string& session, NetworkId id, std::string region = "eu",

@@ -4,13 +4,52 @@
 
 namespace hw {
 
-NetSchema::Builder& NetSchema::Builder::Behaviour(std::string_view name, std::span<const RpcDecl> rpcs) {
+NetSchema::Builder& NetSchema::Builder::Behaviour(std::string_view name, std::span<const RpcDecl> rpcs,
+                                                  std::optional<std::uint32_t> words) {
     for (const auto& b : behaviours_)
         if (b.name == name) error_ = "behaviour type declared twice: " + std::string(name);
     if (rpcs.size() > 255) error_ = "too many RPCs on " + std::string(name);
-    behaviours_.push_back(BehaviourTypeDecl{std::string(name), {rpcs.begin(), rpcs.end()}});
+    behaviours_.push_back(BehaviourTypeDecl{std::string(name), {rpcs.begin(), rpcs.end()},
+                                            std::vector<RpcSender>(rpcs.size()), words});
     return *this;
 }
+
+NetSchema::Builder& NetSchema::Builder::Sender(std::string_view behaviour, std::string_view rpc,
+                                               RpcSender rule) {
+    for (auto& b : behaviours_) {
+        if (b.name != behaviour) continue;
+        for (std::size_t i = 0; i < b.rpcs.size(); ++i)
+            if (std::string_view(b.rpcs[i].name) == rpc) {
+                b.senders[i] = rule;
+                return *this;
+            }
+    }
+    error_ = "sender rule for an unknown RPC: " + std::string(behaviour) + "." + std::string(rpc);
+    return *this;
+}
+
+NetSchema::Builder& NetSchema::Builder::Reach(NetworkId id, float metres) {
+    for (auto& o : sceneObjects_)
+        if (o.id == id) {
+            o.authorityReach = metres;
+            return *this;
+        }
+    error_ = "reach for an unknown scene object";
+    return *this;
+}
+
+namespace {
+// The declared words of an object's behaviours; none when any of them declares none.
+std::optional<std::uint32_t> WordsOf(const std::vector<BehaviourTypeDecl>& types,
+                                     const std::vector<std::uint16_t>& list) {
+    std::uint32_t words = 0;
+    for (std::uint16_t i : list) {
+        if (!types[i].words) return std::nullopt;
+        words += *types[i].words;
+    }
+    return words;
+}
+}  // namespace
 
 std::optional<std::vector<std::uint16_t>> NetSchema::Builder::Resolve(
     std::span<const std::string_view> names) {
@@ -34,7 +73,7 @@ NetSchema::Builder& NetSchema::Builder::Template(std::string_view name,
     for (const auto& t : templates_)
         if (t.name == name) error_ = "template declared twice: " + std::string(name);
     if (auto list = Resolve(behaviours))
-        templates_.push_back(TemplateDecl{std::string(name), *list, maxSpeed});
+        templates_.push_back(TemplateDecl{std::string(name), *list, maxSpeed, WordsOf(behaviours_, *list)});
     return *this;
 }
 
@@ -45,7 +84,8 @@ NetSchema::Builder& NetSchema::Builder::SceneObject(NetworkId id, std::string_vi
     for (const auto& o : sceneObjects_)
         if (o.id == id) error_ = "scene object id used twice: " + std::string(name);
     if (auto list = Resolve(behaviours))
-        sceneObjects_.push_back(SceneObjectDecl{id, std::string(name), *list, masterObject, maxSpeed});
+        sceneObjects_.push_back(
+            SceneObjectDecl{id, std::string(name), *list, masterObject, maxSpeed, 0, WordsOf(behaviours_, *list)});
     return *this;
 }
 
@@ -69,6 +109,11 @@ const RpcDecl* NetSchema::FindRpc(std::uint16_t behaviourType, std::uint32_t rpc
     const auto& rpcs = behaviours_[behaviourType].rpcs;
     if (rpcNumber == 0 || rpcNumber > rpcs.size()) return nullptr;
     return &rpcs[rpcNumber - 1];
+}
+
+RpcSender NetSchema::Sender(std::uint16_t behaviourType, std::uint32_t rpcNumber) const {
+    if (!FindRpc(behaviourType, rpcNumber)) return {};
+    return behaviours_[behaviourType].senders[rpcNumber - 1];
 }
 
 std::optional<std::uint16_t> NetSchema::FindBehaviour(std::string_view name) const {

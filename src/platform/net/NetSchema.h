@@ -60,9 +60,21 @@ constexpr bool SameRpcDecls(std::span<const RpcDecl> a, std::span<const RpcDecl>
     return true;
 }
 
+// Who the relay accepts one RPC from, beyond its declared sources: anyone the sources allow, only
+// the session's master client, or only the client holding the state authority of one object.
+struct RpcSender {
+    enum class Kind : std::uint8_t { Declared, Master, AuthorityOf };
+    Kind kind = Kind::Declared;
+    NetworkId object;            // AuthorityOf: whose authority
+    bool teleportsTarget = false;  // the receiver moves the target object at once (a declared teleport)
+    bool namesHolder = false;      // its first argument, an object, now holds the target (a ball in a hand)
+};
+
 struct BehaviourTypeDecl {
     std::string name;
     std::vector<RpcDecl> rpcs;
+    std::vector<RpcSender> senders;  // parallel to rpcs
+    std::optional<std::uint32_t> words;  // networked words, when declared
 };
 
 // A template that clients may spawn; its network behaviours in the order the built object holds them.
@@ -70,6 +82,7 @@ struct TemplateDecl {
     std::string name;
     std::vector<std::uint16_t> behaviours;  // behaviour type indices
     float maxSpeed = 0;                     // metres per second the relay accepts; 0: unchecked
+    std::optional<std::uint32_t> words;     // networked words of its behaviours, when all declare them
 };
 
 struct SceneObjectDecl {
@@ -78,6 +91,10 @@ struct SceneObjectDecl {
     std::vector<std::uint16_t> behaviours;
     bool masterObject = false;  // its state authority follows the master client
     float maxSpeed = 0;
+    // Only the master, or a client whose player object is within this many metres of the
+    // object, is granted its state authority; 0: anyone.
+    float authorityReach = 0;
+    std::optional<std::uint32_t> words;
 };
 
 class NetSchema {
@@ -95,7 +112,12 @@ public:
             else
                 return Behaviour(T::kNetTypeName, {});
         }
-        Builder& Behaviour(std::string_view name, std::span<const RpcDecl> rpcs);
+        Builder& Behaviour(std::string_view name, std::span<const RpcDecl> rpcs,
+                           std::optional<std::uint32_t> words = std::nullopt);
+        // A sender rule for one RPC of a declared behaviour.
+        Builder& Sender(std::string_view behaviour, std::string_view rpc, RpcSender rule);
+        // The authority reach of a declared scene object.
+        Builder& Reach(NetworkId id, float metres);
         Builder& Template(std::string_view name, std::span<const std::string_view> behaviours,
                           float maxSpeed = 0);
         Builder& Template(std::string_view name, std::initializer_list<std::string_view> behaviours,
@@ -125,6 +147,8 @@ public:
 
     // rpcNumber is 1-based; nullptr when the type or the number is unknown.
     const RpcDecl* FindRpc(std::uint16_t behaviourType, std::uint32_t rpcNumber) const;
+    // The sender rule of an RPC (Declared for an unknown one).
+    RpcSender Sender(std::uint16_t behaviourType, std::uint32_t rpcNumber) const;
     std::optional<std::uint16_t> FindBehaviour(std::string_view name) const;
     const BehaviourTypeDecl* BehaviourType(std::uint16_t index) const;
     std::optional<std::uint16_t> FindTemplate(std::string_view name) const;

@@ -49,6 +49,8 @@ enum class MatchmakingMode : std::uint8_t {
     JoinOrCreate = 0,  // by exact name; created when missing
     JoinOnly = 1,      // by exact name; GameNotFound when missing
     FillRoom = 2,      // by name when one is given, else the fullest open visible session, else a new one
+    CreateNew = 3,     // always a new session, named from the candidates; never an existing one
+    Count_,
 };
 
 // Why a start failed or a runner stopped. The names are shown to players ("Connection Failed: GameIsFull").

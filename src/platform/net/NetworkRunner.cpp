@@ -44,6 +44,7 @@ struct NetworkRunner::Impl {
     std::vector<std::string> nameCandidates;  // generated at the start, offered with the join
     std::optional<Task<StartGameResult>> startTask;
     ShutdownReason lastReason = ShutdownReason::Ok;
+    bool kickedAsTampered = false;  // outlives Reset: the rest of the run plays apart
     ShutdownReason kickedReason = ShutdownReason::Ok;
     std::unique_ptr<ITransport> transport;
     double clock = 0;  // seconds of frame time since the start began
@@ -241,9 +242,19 @@ struct NetworkRunner::Impl {
         transport->Send(ch, bytes);
     }
 
+    double ConnectTimeout() const { return args.connectTimeout > 0 ? args.connectTimeout : cfg.connectTimeout; }
+
     // Connection progress, timeouts and a lost link.
     void Watch() {
         const TransportState ts = transport->State();
+        // The link's own connect attempt gave up before our wait did: try again.
+        if (ts == TransportState::Disconnected && state == RunnerState::Connecting &&
+            transport->DisconnectReason() == ShutdownReason::ConnectionTimeout &&
+            clock - stateSince < ConnectTimeout()) {
+            transport = makeTransport();
+            transport->Connect(resolve(args.fixedRegion));
+            return;
+        }
         if (ts == TransportState::Disconnected) {
             const ShutdownReason why =
                 kickedReason != ShutdownReason::Ok ? kickedReason : transport->DisconnectReason();
@@ -254,7 +265,7 @@ struct NetworkRunner::Impl {
             SendJoin();
         }
         if ((state == RunnerState::Connecting || state == RunnerState::Joining) &&
-            clock - stateSince > cfg.connectTimeout)
+            clock - stateSince > ConnectTimeout())
             return Stop(ShutdownReason::ConnectionTimeout, true);
         if (Running() && clock - lastHeard > cfg.silenceTimeout) Stop(ShutdownReason::ConnectionLost, true);
     }
@@ -272,6 +283,7 @@ struct NetworkRunner::Impl {
         }
         state = RunnerState::Stopped;
         lastReason = reason;
+        kickedAsTampered = kickedAsTampered || reason == ShutdownReason::Tampered;
         // Every object, those spawned during a pass under way included.
         std::vector<Ref<NetworkObject>> all;
         for (NetworkObject* o : objects.Objects()) all.emplace_back(o);
@@ -745,10 +757,13 @@ struct NetworkRunner::Impl {
         unreliable.clear();
     }
 
-    // Every object this client simulates, coded against what the relay acknowledged.
+    // Every object this client simulates, coded against what the relay acknowledged. An upload
+    // is numbered by its tick, so the relay judges movement by the time that passed here (an
+    // outage is not speed); a frame without a tick leaves its acknowledgement to the next one.
     void Upload() {
-        if (!ticked && !ackPending) return;
-        const std::uint32_t seq = ++uploadSeq;
+        if (!ticked) return;
+        const auto seq = static_cast<std::uint32_t>(tick);
+        uploadSeq = seq;
         std::vector<std::uint8_t> records;
         uploads.Begin(seq);
         {
@@ -869,6 +884,9 @@ bool NetworkRunner::IsStarting() const {
 }
 ShutdownReason NetworkRunner::LastShutdownReason() const {
     return impl_->lastReason;
+}
+bool NetworkRunner::KickedAsTampered() const {
+    return impl_->kickedAsTampered;
 }
 GameMode NetworkRunner::Mode() const {
     return impl_->args.gameMode;

@@ -38,6 +38,7 @@ struct StartGameArgs {
     MatchmakingMode matchmakingMode = MatchmakingMode::FillRoom;
     std::string fixedRegion;  // "asia", "us", "eu", "sa", or "" for the best region
     std::string appVersion;   // sessions of other versions never meet
+    double connectTimeout = 0;  // seconds to connect and join; 0: the runner's own
 };
 
 struct StartGameResult {
@@ -95,6 +96,8 @@ public:
     bool IsRunning() const;
     bool IsStarting() const;
     ShutdownReason LastShutdownReason() const;
+    // This runner's client was kicked as Tampered at some point of the run (never cleared).
+    bool KickedAsTampered() const;
     GameMode Mode() const;
     bool IsSinglePlayer() const;
     PlayerRef LocalPlayer() const;

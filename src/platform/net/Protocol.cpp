@@ -99,7 +99,7 @@ bool SerializeSeqAck(S& s, std::uint16_t& seq, bool& hasAck, std::uint16_t& ack)
 template <typename S>
 bool Serialize(S& s, JoinRequest& m) {
     HW_SERIALIZE_CHECK(SerializeU16(s, m.protocol));
-    HW_SERIALIZE_CHECK(SerializeEnum(s, m.mode, static_cast<MatchmakingMode>(3)));
+    HW_SERIALIZE_CHECK(SerializeEnum(s, m.mode, MatchmakingMode::Count_));
     HW_SERIALIZE_CHECK(SerializeString(s, m.sessionName, kMaxSessionName));
     std::uint32_t n = static_cast<std::uint32_t>(m.nameCandidates.size());
     HW_SERIALIZE_CHECK(SerializeUInt(s, n, kMaxNameCandidates));

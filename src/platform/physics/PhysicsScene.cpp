@@ -13,7 +13,7 @@ void Remove(std::vector<T*>& list, T* item) {
 
 // --- PhysicsSystem ---------------------------------------------------------------------------------
 
-PhysicsSystem::PhysicsSystem(World& world) : world_(world), physics_(world.log()) {}
+PhysicsSystem::PhysicsSystem(World& world) : physics_(world.log()) {}
 
 PhysicsSystem::~PhysicsSystem() {
     for (Collider* c : colliders_) c->system_ = nullptr;

@@ -35,7 +35,6 @@ private:
     void PushTransforms();
     void PullBodies();
 
-    World& world_;
     PhysicsWorld physics_;
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;

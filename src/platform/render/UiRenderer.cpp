@@ -577,6 +577,12 @@ void DrawText(ImDrawList& dl, const Fonts& fonts, const Text& text, const Displa
             DrawPiece(dl, fonts, p, at, baseline, ToU32(c, alpha));
             x += p.width;
         }
+        if (text.underline && line.width > 0.0f) {
+            const float thick = std::max(1.0f, std::round(base / 14.0f));
+            const float left = std::round(AlignX(text.alignment, r, line.width));
+            dl.AddRectFilled(ImVec2(left, baseline + thick), ImVec2(left + line.width, baseline + 2.0f * thick),
+                             ToU32(text.color, alpha));
+        }
         y += line.height;
     }
 }

@@ -7,8 +7,8 @@
 
 namespace hw {
 
-AbsentPortal::AbsentPortal(Log& log, InviteParams invite, bool instantMultiplayer)
-    : log_(log), invite_(std::move(invite)), instant_(instantMultiplayer) {}
+AbsentPortal::AbsentPortal(Log&, InviteParams invite, bool instantMultiplayer)
+    : invite_(std::move(invite)), instant_(instantMultiplayer) {}
 
 InviteParams AbsentPortal::InviteFromText(Log& log, std::string_view text, std::string_view source) {
     if (text.empty()) return {};

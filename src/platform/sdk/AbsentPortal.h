@@ -46,7 +46,6 @@ public:
 private:
     void Record(std::string call);
 
-    Log& log_;
     InviteParams invite_;
     bool instant_;
     std::deque<std::string> calls_;

@@ -30,6 +30,7 @@ public:
     int fontSize = 14;
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool richText = true;  // false: tags are shown as typed
+    bool underline = false;  // a line under each line of text
 
     // How to draw it: the parsed runs, or the whole text as one run when rich text is off.
     std::vector<TextRun> Runs() const;

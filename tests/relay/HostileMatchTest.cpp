@@ -1,0 +1,227 @@
+// A hostile client speaking the real protocol to the real relay with the game's own declarations,
+// beside two honest players: each attack is refused, and the honest players are never struck.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "netdecl/GameDecl.h"
+#include "support/RelayProbe.h"
+
+namespace hw::test {
+namespace {
+
+constexpr std::uint8_t kSelectTeam = 1, kGoalScored = 4;           // GameManager
+constexpr std::uint8_t kChangePossessor = 1;                       // Ball
+constexpr std::uint8_t kTeleport = 9, kSetTeam = 12, kTooMany = 13;  // Player
+constexpr std::uint32_t kPlayerWords = 35;
+
+RpcMessage Rpc(NetworkId id, std::uint8_t rpc, std::vector<std::uint8_t> payload = {}) {
+    return RpcMessage{id, 0, rpc, {}, std::move(payload)};
+}
+
+class HostileMatch : public ::testing::Test {
+protected:
+    HostileMatch() : relay(GameSchema()) {
+        master = JoinWithCharacter({6, 0, 0});
+        honest = JoinWithCharacter({-6, 0, 0});
+        attacker = JoinWithCharacter({0, 0, 5});
+        relay.UploadAt(master, kBallId, MoverState({0, 1, 0}, 4), 1);
+        relay.ClearInboxes();
+    }
+    ClientId JoinWithCharacter(glm::vec3 at) {
+        const ClientId id = relay.Join("room");
+        const NetworkId ch = NetworkId::Spawned(relay.player.at(id), 1);
+        relay.Send(id, SpawnRequest{ch, 0, relay.player.at(id), MoverState(at, kPlayerWords)});
+        relay.Send(id, PlayerObjectRequest{ch});
+        return id;
+    }
+    NetworkId Character(ClientId id) { return NetworkId::Spawned(relay.player.at(id), 1); }
+    std::size_t RpcsTo(ClientId id) { return relay.Take<RpcMessage>(id).size(); }
+    void ExpectHonestStayed() {
+        EXPECT_FALSE(relay.peers[master].disconnected);
+        EXPECT_FALSE(relay.peers[honest].disconnected);
+    }
+
+    RelayProbe relay;
+    ClientId master = 0, honest = 0, attacker = 0;
+};
+
+TEST_F(HostileMatch, ForgedMatchEventsReachNobodyWhileTheRightfulSendersAreHeard) {
+    const std::vector<std::uint8_t> goal(8, 0), vecs(24, 0), team(4, 0);
+    struct Case {
+        const char* what;
+        RpcMessage rpc;
+    } forged[] = {
+        {"a goal from a client without the ball", Rpc(kGameManagerId, kGoalScored, goal)},
+        {"a possession change without the ball", Rpc(kBallId, kChangePossessor, {0, 0, 0, 0})},
+        {"a teleport of another character", Rpc(Character(honest), kTeleport, vecs)},
+        {"a team for another character", Rpc(Character(honest), kSetTeam, team)},
+    };
+    for (auto& c : forged) {
+        relay.Send(attacker, c.rpc);
+        EXPECT_EQ(RpcsTo(master), 0u) << c.what;
+        EXPECT_EQ(RpcsTo(honest), 0u) << c.what;
+    }
+    // The ball's authority reports a goal and the master answers a team choice: both go through.
+    relay.Send(master, Rpc(kGameManagerId, kGoalScored, goal));
+    EXPECT_EQ(RpcsTo(honest), 1u);
+    relay.Send(master, Rpc(Character(honest), kSetTeam, team));
+    EXPECT_EQ(RpcsTo(honest), 1u);
+    ExpectHonestStayed();
+}
+
+TEST_F(HostileMatch, NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
+    // A dozen teleports at a victim in four seconds: none reaches it, and the forger is the one kicked.
+    for (int i = 0; i < 12; ++i) {
+        relay.Send(attacker, Rpc(Character(honest), kTeleport, std::vector<std::uint8_t>(24, 0)));
+        relay.Advance(1.0 / 3);
+    }
+    EXPECT_EQ(RpcsTo(honest), 0u);
+    EXPECT_TRUE(relay.peers[attacker].disconnected);
+    // The master's own restarts teleport the victim now and then; its owner reports each.
+    for (int i = 0; i < 6; ++i) {
+        relay.Send(master, Rpc(Character(honest), kTeleport, std::vector<std::uint8_t>(24, 0)));
+        ObjectSnapshot moved = MoverState({i % 2 ? 20.0f : -20.0f, 0, 0}, kPlayerWords);
+        moved.teleport = static_cast<std::uint8_t>((i + 1) & 3);
+        relay.Advance(2.5);
+        relay.UploadAt(honest, Character(honest), moved, static_cast<std::uint32_t>(relay.now * 60));
+        EXPECT_NEAR(relay.Object("room", Character(honest)).latest.Position().x, moved.Position().x, 0.01) << i;
+    }
+    // A second attacker asks for a team 45 times, then removes its character: the master's answers
+    // all arrive after it went, and a late view sends a few more half a minute later.
+    const ClientId second = JoinWithCharacter({0, 0, -5});
+    const NetworkId gone = Character(second);
+    for (int i = 0; i < 45; ++i) relay.Send(second, Rpc(kGameManagerId, kSelectTeam, {1, 0, 0, 0}));
+    relay.Send(second, DespawnRequest{gone});
+    auto answer = [&](int i) {
+        relay.Send(master, Rpc(gone, i % 2 ? kSetTeam : kTooMany,
+                               i % 2 ? std::vector<std::uint8_t>(4, 0) : std::vector<std::uint8_t>{}));
+    };
+    for (int i = 0; i < 45; ++i) answer(i);
+    for (int i = 0; i < 60; ++i) {
+        relay.Advance(0.5);
+        for (ClientId id : {master, honest})  // both still playing
+            relay.UploadAt(id, Character(id), MoverState({id == master ? 6.0f : 20.0f, 0, 0}, kPlayerWords),
+                           static_cast<std::uint32_t>(relay.now * 60));
+    }
+    for (int i = 0; i < 45; ++i) answer(i);
+    ExpectHonestStayed();
+    EXPECT_EQ(relay.server.TamperKicks(), 1u) << "only the first attacker";
+}
+
+TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
+    constexpr std::uint32_t kBallWords = 4;  // Ball and AuthorityHandler
+    std::uint32_t tick = 100;
+    auto ballAt = [&](glm::vec3 p) {
+        relay.Advance(1.0 / 60);
+        relay.UploadAt(master, kBallId, MoverState(p, kBallWords), ++tick);
+        return relay.Object("room", kBallId).latest.Position();
+    };
+    // A shot at 50 m/s goes; the same ball put in the far hoop 40 m away in one tick does not.
+    glm::vec3 p{0, 1, 0};
+    for (int i = 0; i < 20; ++i) p.x += 50.0f / 60, ballAt(p);
+    EXPECT_NEAR(relay.Object("room", kBallId).latest.Position().x, p.x, 0.01);
+    EXPECT_NEAR(ballAt({p.x + 40, 3, 0}).x, p.x, 0.01) << "faster than any shot";
+    // Caught by the far character: the possession names it and the ball is in its hand at once.
+    relay.Send(master, Rpc(kBallId, kChangePossessor, {static_cast<std::uint8_t>(Character(honest).raw),
+                                                        static_cast<std::uint8_t>(Character(honest).raw >> 8),
+                                                        static_cast<std::uint8_t>(Character(honest).raw >> 16),
+                                                        static_cast<std::uint8_t>(Character(honest).raw >> 24)}));
+    EXPECT_NEAR(ballAt({-6, 1.5f, 0.5f}).x, -6.0f, 0.01) << "glued to the holder's hand";
+    ExpectHonestStayed();
+}
+
+TEST_F(HostileMatch, AnOutageIsNotSpeedButAFasterRunOrAForgedClockIs) {
+    const NetworkId ch = Character(honest);
+    float x = -6;
+    std::uint32_t tick = 100;
+    auto run = [&](int ticks, float speed) {
+        for (int i = 0; i < ticks; ++i) {
+            relay.Advance(1.0 / 60);
+            x += speed / 60;
+            relay.UploadAt(honest, ch, MoverState({x, 0, 0}, kPlayerWords), ++tick);
+        }
+    };
+    run(60, 25);
+    // Three seconds of uplink outage at full sprint: nothing arrives, then the next upload.
+    relay.Advance(3.0);
+    tick += 180;
+    x += 25 * 3.0f;
+    relay.UploadAt(honest, ch, MoverState({x, 0, 0}, kPlayerWords), tick);
+    EXPECT_NEAR(relay.Object("room", ch).latest.Position().x, x, 0.01);
+    run(60, 25);
+    EXPECT_FALSE(relay.peers[honest].disconnected);
+    // A client claiming ticks its clock cannot have run gets no further than its real time allows.
+    const NetworkId forged = Character(attacker);
+    relay.UploadAt(attacker, forged, MoverState({0, 0, 5}, kPlayerWords), 10);
+    relay.Advance(0.1);
+    relay.UploadAt(attacker, forged, MoverState({0, 0, 300}, kPlayerWords), 10 + 30000);
+    EXPECT_NEAR(relay.Object("room", forged).latest.Position().z, 5.0f, 0.01);
+    // A real speed change, 60 m/s against 30 allowed, is refused and then kicked.
+    run(120, 60);
+    EXPECT_TRUE(relay.peers[honest].disconnected);
+}
+
+TEST_F(HostileMatch, StateBeyondWhatTheTemplateDeclaresIsRefused) {
+    const NetworkId big = NetworkId::Spawned(relay.player.at(attacker), 2);
+    relay.Send(attacker, SpawnRequest{big, 0, {}, MoverState({0, 0, 0}, ObjectSnapshot::kMaxWords)});
+    EXPECT_TRUE(relay.peers[attacker].disconnected);
+    relay.UploadAt(honest, Character(honest), MoverState({-6, 0, 0}, 1000), 2);
+    EXPECT_TRUE(relay.peers[honest].disconnected) << "an upload of another size is refused too";
+}
+
+TEST_F(HostileMatch, SessionsAndWaitingConnectionsAreLimitedPerAddress) {
+    int created = 0;
+    for (int i = 0; i < 8; ++i)
+        if (relay.Join("own" + std::to_string(i), {}, "192.0.2.9")) ++created;
+    EXPECT_EQ(created, 4) << "live sessions created from one address";
+    int waiting = 0;
+    for (int i = 0; i < 10; ++i) waiting += relay.Connect("198.51.100.7") != 0 ? 1 : 0;
+    EXPECT_EQ(waiting, 4);
+    relay.Advance(3.5);  // unverified connections go quickly
+    EXPECT_NE(relay.Connect("198.51.100.7"), 0u);
+    ExpectHonestStayed();
+}
+
+TEST_F(HostileMatch, AThousandAddressesGuessingForAnHourFindLessThanHalfTheCodes) {
+    JoinRequest priv;
+    priv.visible = false;
+    const ClientId creator = relay.Join("9017", priv, "203.0.113.1");
+    ASSERT_NE(creator, 0u);
+    std::set<int> answered;
+    int code = 1000;
+    for (int minute = 0; minute < 60; ++minute) {
+        for (int a = 0; a < 1000; ++a) {
+            JoinRequest guess;
+            guess.mode = MatchmakingMode::JoinOnly;
+            guess.sessionName = std::to_string(code);
+            const ClientId id = relay.Connect("10." + std::to_string(a / 250) + "." + std::to_string(a % 250) + ".1");
+            if (!id) continue;
+            relay.Send(id, guess);
+            auto r = relay.Take<JoinResult>(id);
+            if (!r.empty() && r.back().result != ShutdownReason::RateLimited) {
+                answered.insert(code);
+                code = code == 9999 ? 1000 : code + 1;
+            }
+            relay.Disconnect(id);
+        }
+        for (int step = 0; step < 6; ++step) {
+            for (ClientId id : {creator, master, honest, attacker}) relay.Send(id, Pong{});  // still there
+            relay.Advance(10);
+        }
+    }
+    EXPECT_LT(answered.size(), 4500u);
+    // A person with a typo, then the right code, is answered both times.
+    JoinRequest typo;
+    typo.mode = MatchmakingMode::JoinOnly;
+    typo.sessionName = "9071";
+    const ClientId person = relay.Connect("198.18.0.5");
+    relay.Send(person, typo);
+    EXPECT_EQ(relay.Take<JoinResult>(person).back().result, ShutdownReason::GameNotFound);
+    typo.sessionName = "9017";
+    relay.Send(person, typo);
+    EXPECT_EQ(relay.Take<JoinResult>(person).back().result, ShutdownReason::Ok);
+}
+
+}  // namespace
+}  // namespace hw::test
