@@ -137,8 +137,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         ->type_name("N");
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames")->type_name("FILE");
     cli.add_option("--screen", o.screen, "(window) the menu screen shown at the start: menu or profile")
-        ->check(CLI::IsMember({"menu", "profile"}))
-        ->type_name("NAME");
+        ->type_name("menu|profile")
+        ->check(OneOf({"menu", "profile"}));
+    cli.add_option("--quality", o.quality, "(window) drawing quality for this run in place of the stored one")
+        ->type_name("auto|low|medium|high")
+        ->check(OneOf({"auto", "low", "medium", "high"}));
 
     cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to a WAV file (mono, 44.1 kHz)")
         ->type_name("FILE");

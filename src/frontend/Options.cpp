@@ -91,6 +91,7 @@ void Options::SetUpResolution() {
     if (CrowdToggle) CrowdToggle->onValueChanged.AddListener([this](bool on) { SetCrowd(on); });
     log().Info("A");
     if (shadowsToggle) shadowsToggle->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
+    if (qualityDropdown) qualityDropdown->onValueChanged.AddListener([this](int level) { SetQuality(level); });
     if (relayNetworkToggle)
         relayNetworkToggle->onValueChanged.AddListener([this](bool on) { SetRelayOnNetwork(on); });
     for (auto [slider, which] : {std::pair{masterSlider, Volume::Master}, {musicSlider, Volume::Music},
@@ -121,6 +122,9 @@ void Options::LoadSettings() {
     const bool shadows = store().GetInt(keys::ShadowsEnabled, 0) == 0;
     if (shadowsToggle) shadowsToggle->SetIsOnWithoutNotify(shadows);
     SetShadows(shadows);
+    const int level = store().GetInt(keys::RenderQuality, 0);
+    SetQuality(level >= 0 && level <= 3 ? level : 0);  // a stored value from nowhere: auto
+    if (qualityDropdown) qualityDropdown->SetValueWithoutNotify(static_cast<int>(quality));
     const bool network = store().GetInt(keys::RelayOnNetwork, 0) == 1;
     if (relayNetworkToggle) relayNetworkToggle->SetIsOnWithoutNotify(network);
     relayOnNetwork = network;
@@ -180,6 +184,23 @@ void Options::SetResolution(int index) {
 void Options::SetShadows(bool enabled) {
     shadowsOn = enabled;
     store().SetInt(keys::ShadowsEnabled, enabled ? 0 : 1);
+}
+
+std::vector<std::string> Options::QualityLabels() {
+    std::vector<std::string> out;
+    for (auto level : {render::QualityLevel::Auto, render::QualityLevel::Low, render::QualityLevel::Medium,
+                       render::QualityLevel::High})
+        out.emplace_back(render::QualityName(level));
+    return out;
+}
+
+void Options::SetQuality(int level) {
+    if (level < 0 || level > 3) {
+        log().Warning(fmt::format("quality {} is not one of the choices; not applied", level));
+        return;
+    }
+    quality = static_cast<render::QualityLevel>(level);
+    store().SetInt(keys::RenderQuality, level);
 }
 
 void Options::SetCrowd(bool enabled) {

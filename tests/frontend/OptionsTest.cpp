@@ -129,6 +129,33 @@ TEST(Options, CrowdAndShadowTogglesStoreOneWhenOff) {
     EXPECT_TRUE(o.shadowsOn);
 }
 
+TEST(Options, QualityIsStoredAndReadBackAtStart) {
+    struct Row {
+        int stored;  // -1: nothing stored
+        render::QualityLevel level;
+    };
+    for (const Row& r : {Row{-1, render::QualityLevel::Auto}, Row{1, render::QualityLevel::Low},
+                         Row{3, render::QualityLevel::High}, Row{7, render::QualityLevel::Auto},
+                         Row{-5, render::QualityLevel::Auto}}) {
+        SCOPED_TRACE(r.stored);
+        OptionsRig rig(true);
+        if (r.stored != -1) rig.store().SetInt(keys::RenderQuality, r.stored);
+        rig.Open();
+        EXPECT_EQ(rig.options().quality, r.level);
+        EXPECT_EQ(rig.options().qualityDropdown->value(), static_cast<int>(r.level));
+    }
+    OptionsRig rig(true);
+    rig.Open();
+    Options& o = rig.options();
+    EXPECT_EQ(o.qualityDropdown->options(), (std::vector<std::string>{"Auto", "Low", "Medium", "High"}));
+    o.qualityDropdown->SetValue(2);
+    EXPECT_EQ(o.quality, render::QualityLevel::Medium);
+    EXPECT_EQ(rig.store().GetInt(keys::RenderQuality), 2);
+    o.SetQuality(9);
+    EXPECT_EQ(o.quality, render::QualityLevel::Medium);
+    EXPECT_EQ(rig.store().GetInt(keys::RenderQuality), 2);
+}
+
 TEST(Options, VolumeSlidersStartFromTheStoreAndSetTheMixerAtOnce) {
     OptionsRig rig(true);
     rig.store().SetFloat(keys::MusicVolume, 0.25f);
