@@ -53,12 +53,12 @@ Player* SpawnBots::SpawnBot(Team team) {
     p->Nickname = fmt::format("Bot {}", botIndex);
     if (p->NameTag) p->NameTag->gameObject().SetActive(true);
     p->glassesIndex = rng.Range(-1, 4);
-    const CustomizationManager* profile = CustomizationManager::Instance(world());
-    p->hairIndex = profile ? profile->GetRandomHairIndex(rng) : 0;
+    CustomizationManager* profile = CustomizationManager::Instance(world());
+    p->hairIndex = profile ? profile->GetRandomHairIndex() : 0;
     const Vec4 hair = rng.ColorHSV(0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 1.0f);
     p->hairColor = Color(hair.x, hair.y, hair.z, 1.0f);
     p->hairColor2 = p->hairColor.Get();
-    p->skinColor = profile ? profile->GetRandomSkinColor(rng) : 0;
+    p->skinColor = profile ? profile->GetRandomSkinColor() : 0;
     p->jerseyNumber = rng.Range(0, 10);
     p->Customize();
     const Dropdown* level = team == Team::Red ? enemyDifficultyDrop : team == Team::Blue ? allyDifficultyDrop : nullptr;

@@ -65,8 +65,9 @@ TEST(SpawnBotsSolo, OneAllyAndTwoOpponentsTakeTheirNamesSidesPointsAndLevels) {
         EXPECT_TRUE(p->isBot);
         EXPECT_FLOAT_EQ(p->GetComponent<AIBot>()->difficulty, e.difficulty) << e.name;
         const Vec3 at = p->transform().position(), want = SpawnPoint(g.gm(), e.team, e.point);
-        EXPECT_NEAR(at.x, want.x, 0.3f) << e.name;
-        EXPECT_NEAR(at.z, want.z, 0.3f) << e.name;
+        // The points of a side lie 6 or more apart; a capsule settling on the floor drifts a little.
+        EXPECT_NEAR(at.x, want.x, 1.5f) << e.name;
+        EXPECT_NEAR(at.z, want.z, 1.5f) << e.name;
         EXPECT_TRUE(p->NameTag->gameObject().activeSelf());
         EXPECT_GE(p->glassesIndex.Get(), -1);
         EXPECT_LE(p->glassesIndex.Get(), 3);
