@@ -13,6 +13,7 @@
 #include "platform/render/TextTexture.h"
 #include "platform/ui/Text.h"
 #include "player/Player.h"
+#include "profile/CustomizationManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "presentation/PlayerVisibility.h"
 #include "scene/MatchHud.h"
@@ -42,6 +43,32 @@ CharacterLooks LooksOf(Player& p) {
     return l;
 }
 
+// The preview character's looks as the profile has put them on it: the active hair and glasses
+// models, the skin in the body's slot 0, the hair material's colours and gradient.
+CharacterLooks LooksOfPreview(const CustomizationManager& profile) {
+    CharacterLooks l;
+    l.jerseyNumber = std::clamp(profile.curJerseyNumber, 0, 20);
+    l.hairStyle = -1;
+    for (std::size_t i = 0; i < profile.hairs.size(); ++i) {
+        const GameObject* hair = profile.hairs[i];
+        if (!hair || !hair->activeSelf()) continue;
+        l.hairStyle = static_cast<int>(i);
+        const auto* r = hair->GetComponent<MeshRenderer>();
+        if (const Material* m = r ? r->Slot(0) : nullptr) {
+            if (m->HasProperty("_TopColor")) l.hairTop = m->GetColor("_TopColor");
+            if (m->HasProperty("_BottomColor")) l.hairBottom = m->GetColor("_BottomColor");
+            if (m->HasProperty("_MaxY")) l.hairGradient = m->GetFloat("_MaxY");
+        }
+        break;
+    }
+    l.glasses = -1;
+    for (std::size_t i = 0; i < profile.glassesPreviews.size(); ++i)
+        if (profile.glassesPreviews[i] && profile.glassesPreviews[i]->activeSelf()) l.glasses = static_cast<int>(i);
+    const Material* skin = profile.playerGFXPreview ? profile.playerGFXPreview->Slot(0) : nullptr;
+    if (skin && skin->HasProperty("_Color")) l.skinColor = skin->GetColor("_Color");
+    return l;
+}
+
 bool SameLooks(const CharacterLooks& a, const CharacterLooks& b) {
     return a.skinColor == b.skinColor && a.jerseyColor == b.jerseyColor && a.jerseyNumber == b.jerseyNumber &&
            a.hairStyle == b.hairStyle && a.hairTop == b.hairTop && a.hairBottom == b.hairBottom &&
@@ -52,12 +79,33 @@ bool SameLooks(const CharacterLooks& a, const CharacterLooks& b) {
 
 // The animator has run this frame (it updates before the view); the drawn body copies its pose.
 void WorldView::PoseCharacter(Player& p, Character& c) {
-    if (!p.anim || !p.anim->animator().rig()) return;
+    PoseFrom(p.anim, c);
+}
+
+void WorldView::PoseFrom(anim::AnimatorBehaviour* anim, Character& c) {
+    if (!anim || !anim->animator().rig()) return;
     if (!c.pose) {
-        c.body = &p.anim->gameObject();
-        c.pose = std::make_unique<CharacterPose>(*p.anim->animator().rig(), *c.model);
+        c.body = &anim->gameObject();
+        c.pose = std::make_unique<CharacterPose>(*anim->animator().rig(), *c.model);
     }
-    c.pose->Apply(p.anim->animator(), *c.model);
+    c.pose->Apply(anim->animator(), *c.model);
+}
+
+// The profile's preview, drawn only while a customization screen is open.
+void WorldView::UpdatePreview(World& world) {
+    const CustomizationManager* profile = CustomizationManager::Instance(world);
+    if (!profile || !profile->PreviewShown() || !profile->anim) {
+        preview_ = Character{};
+        return;
+    }
+    if (!preview_.model || preview_.object.get() != &profile->anim->gameObject()) {
+        preview_ = Character{};
+        preview_.object = &profile->anim->gameObject();
+        preview_.model = std::make_unique<CharacterModel>();
+    }
+    const CharacterLooks looks = LooksOfPreview(*profile);
+    if (!SameLooks(looks, preview_.model->Looks())) preview_.model->SetLooks(looks);
+    PoseFrom(profile->anim, preview_);
 }
 
 // The trail keeps the ball's own lifetime and is gone while the ball has none (held, or a goal
@@ -132,6 +180,7 @@ void WorldView::Update(World& world, float dt) {
         PoseCharacter(*p, c);
         UpdateNameTag(world, *p, c);
     }
+    UpdatePreview(world);
 }
 
 namespace {
@@ -164,6 +213,13 @@ Camera WorldView::ViewCamera(World& world, float aspect) const {
             c.aspect = aspect;  // the drawable's, which the world's screen follows
             return c;
         }
+    if (const CustomizationManager* profile = CustomizationManager::Instance(world);
+        profile && profile->PreviewShown() && profile->previewCam)
+        if (const SceneCamera* cam = profile->previewCam->GetComponent<SceneCamera>()) {
+            Camera c = cam->Snapshot();
+            c.aspect = aspect;
+            return c;
+        }
     return OverviewCamera(aspect, time_);
 }
 
@@ -182,6 +238,8 @@ void WorldView::Fill(World& world, RenderList& list, float aspect) const {
         c.model->Emit(list, (c.body ? c.body.get() : c.object.get())->transform().localToWorldMatrix());
         if (c.showTag) list.billboards.push_back(c.tag);
     }
+    if (preview_.model && preview_.object && preview_.object->activeInHierarchy())
+        preview_.model->Emit(list, preview_.object->transform().localToWorldMatrix());
     if (GameObject* ball = world.Find("Ball")) {
         // Drawn where the visual is: it rolls with the flight.
         const Transform* gfx = ball->transform().Find("BallGFX");

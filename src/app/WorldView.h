@@ -16,6 +16,9 @@
 
 namespace hw {
 class Player;
+namespace anim {
+class AnimatorBehaviour;
+}
 }
 
 namespace hw::app {
@@ -50,11 +53,14 @@ private:
         glm::vec4 tagColor{0.0f};
     };
     static void PoseCharacter(Player& p, Character& c);
+    static void PoseFrom(anim::AnimatorBehaviour* anim, Character& c);
+    void UpdatePreview(World& world);
     void UpdateNameTag(World& world, Player& p, Character& c);
     void FollowBall(World& world);
     void FollowCrowd(World& world);
 
     std::map<const GameObject*, Character> characters_;
+    Character preview_;  // the profile's preview character
     float time_ = 0.f;
     bool crowdCheering_ = false;
     std::uint32_t cheers_ = 0;

@@ -185,6 +185,9 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
         s.SetValueWithoutNotify(1.0f);
         *sliders[i] = &s;
     }
+    Label(ui, &screen, "QualityLabel", {-170, -250}, {180, 30}, "Quality");
+    options.qualityDropdown =
+        &Choice(ui, &screen, "QualityDropdown", {90, -250}, {220, 32}, Options::QualityLabels(), 0);
     Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -210}, {200, 44}, ButtonLook::Other);
     back.onClick.AddListener([&screen, &startPanel] {
         screen.SetActive(false);

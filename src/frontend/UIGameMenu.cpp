@@ -6,6 +6,7 @@
 
 #include "ads/CrazyAds.h"
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "frontend/Options.h"
 #include "match/GameManager.h"
@@ -236,7 +237,8 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     SetStatus("");
     if (PanelGroup) PanelGroup->SetActive(false);
     Show(GameUI, true);
-    // The wallet's match start and the touch layout apply come with their own components.
+    if (CurrencyManager* wallet = CurrencyManager::Instance(world())) wallet->StartMatch();
+    // The touch layout apply comes with its own component.
     Invoke(&UIGameMenu::WaitForPlayerLoad, 0.5f);
 }
 
