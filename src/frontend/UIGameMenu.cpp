@@ -8,6 +8,7 @@
 #include "common/PrefKeys.h"
 #include "common/Show.h"
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
@@ -236,7 +237,8 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     SetStatus("");
     if (PanelGroup) PanelGroup->SetActive(false);
     Show(GameUI, true);
-    // The wallet's match start and the touch layout apply come with their own components.
+    // The player's touch layout goes onto the match HUD and the touch kit.
+    if (Settings* settings = world().FindObjectOfType<Settings>(true)) settings->StartGame();
     Invoke(&UIGameMenu::WaitForPlayerLoad, 0.5f);
 }
 
