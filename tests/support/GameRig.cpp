@@ -19,8 +19,10 @@ namespace hw::test {
 
 namespace {
 
-void InstallPlatform(World& world) {
-    Services::Install(world);
+void InstallPlatform(World& world, std::string storePath) {
+    ServiceOptions so;
+    so.storePath = std::move(storePath);
+    Services::Install(world, std::move(so));
     Sdks::Install(world);
     Controls::Install(world);
     PhysicsSystem::Of(world);
@@ -83,14 +85,14 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev) {
 }
 
 // ----------------------------------------------------------------------------------- solo
-SoloGame::SoloGame(GameOptions options, std::uint64_t seed) {
+SoloGame::SoloGame(GameOptions options, std::uint64_t seed, std::string storePath) {
     WorldConfig wc;
     wc.name = "solo";
     wc.seed = seed;
     wc.echoLevel = EchoLevel();
     world = std::make_unique<World>(wc);
     logs_.Watch(world->log(), "solo");
-    InstallPlatform(*world);
+    InstallPlatform(*world, std::move(storePath));
     runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     InstallGame(*world, options);
     world->LoadScene();
@@ -132,7 +134,7 @@ Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options
     return h.AddClient(
         std::move(name),
         [options](World& w) {
-            InstallPlatform(w);
+            InstallPlatform(w, ":memory:");
             BuildGameScene(w, options);
         },
         link);

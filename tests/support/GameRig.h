@@ -44,7 +44,8 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev);
 // A single-player client: world, services, physics, runner and the match scene.
 class SoloGame {
 public:
-    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7);
+    // `storePath` is the persistent store: ":memory:" or a file (a restart opens it again).
+    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, std::string storePath = ":memory:");
     ~SoloGame();
 
     // Starts the single-player session and runs the frame in which it begins.
