@@ -136,6 +136,9 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--frames", frames, "(window) render this many frames, 1 or more, then exit")
         ->type_name("N");
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames")->type_name("FILE");
+    cli.add_option("--screen", o.screen, "(window) the menu screen shown at the start: menu or profile")
+        ->check(CLI::IsMember({"menu", "profile"}))
+        ->type_name("NAME");
 
     cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to a WAV file (mono, 44.1 kHz)")
         ->type_name("FILE");

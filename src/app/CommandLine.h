@@ -21,6 +21,7 @@ struct Options {
     std::string team = "blue";  // online: the side chosen at the team selection
     int frames = 0;             // window: render this many frames, then exit
     std::string screenshot;     // window: PNG written after the frames
+    std::string screen = "menu";  // window: the menu screen shown at the start: menu | profile
     // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
     int allyBots = 2, enemyBots = 3;
     int allyDifficulty = 1, enemyDifficulty = 1;

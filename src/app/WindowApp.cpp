@@ -198,6 +198,9 @@ int RunWindow(const Options& options) {
     world.screen().width = initial.x;
     world.screen().height = initial.y;
     session.Start();
+    // As if its button on the start panel had been pressed.
+    if (options.screen == "profile")
+        if (Button* open = Services::Of(world).ui().Find<Button>("ProfileButton")) open->onClick.Invoke();
 
     WorldView view;
     TouchOverlay overlay;

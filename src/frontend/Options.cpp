@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "platform/Services.h"
 #include "platform/ui/Ui.h"
@@ -202,10 +203,12 @@ void Options::ReviewGame() {
     GrantCoins(300);
 }
 
-// The wallet's own grant comes with the wallet component; until then the coins go straight to
-// the stored balance it reads.
+// Through the wallet, so the gift pops up what it brought.
 void Options::GrantCoins(int coins) {
-    store().SetInt(keys::PlayerMoney, store().GetInt(keys::PlayerMoney, 100) + coins);
+    if (CurrencyManager* wallet = CurrencyManager::Instance(world()))
+        wallet->AddMoneyCode(coins);
+    else
+        log().Warning(fmt::format("no wallet for the {} coins granted", coins));
 }
 
 }  // namespace hw

@@ -6,6 +6,7 @@
 
 #include "ads/CrazyAds.h"
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "frontend/Options.h"
 #include "frontend/Settings.h"
@@ -237,6 +238,7 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     SetStatus("");
     if (PanelGroup) PanelGroup->SetActive(false);
     Show(GameUI, true);
+    if (CurrencyManager* wallet = CurrencyManager::Instance(world())) wallet->StartMatch();
     // The player's touch layout goes onto the match HUD and the touch kit.
     if (Settings* settings = world().FindObjectOfType<Settings>(true)) settings->StartGame();
     Invoke(&UIGameMenu::WaitForPlayerLoad, 0.5f);

@@ -2,6 +2,7 @@
 
 #include "platform/engine/World.h"
 #include "scene/PlayerTemplate.h"
+#include "scene/SkillTemplates.h"
 
 namespace hw {
 
@@ -10,6 +11,7 @@ namespace {
 void RegisterPlayerTemplate(World& world, const GameOptions& options) {
     const std::optional<SkillStyle> style = options.style;
     world.RegisterTemplate("PlayerTemplate", [style](World& w) { return BuildPlayerTemplate(w, style); });
+    RegisterSkillTemplates(world);
 }
 
 }  // namespace

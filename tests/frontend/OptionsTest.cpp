@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "frontend/Options.h"
 #include "platform/Services.h"
 #include "platform/ui/Ui.h"
@@ -168,6 +169,21 @@ TEST(Options, TheReviewRequestShowsOnceOnPhonesOnly) {
     phone.options().ReviewGame();
     EXPECT_FALSE(phone.options().showReviewPrompt->activeSelf());
     EXPECT_EQ(phone.store().GetInt(keys::PlayerMoney), coins + 300);
+    const CurrencyManager& wallet = *CurrencyManager::Instance(*phone.game.world);
+    EXPECT_TRUE(wallet.EarnedPrompt->activeSelf()) << "the reward goes through the wallet's pop-up";
+    EXPECT_EQ(wallet.earned->text, "Earned 300 coins!");
+}
+
+// A test build grants its coins through the wallet at every start of the scene.
+TEST(Options, ATestBuildIsGrantedItsCoinsThroughTheWallet) {
+    OptionsRig rig(true);
+    rig.options().IsBeta = true;  // as the configuration of a test build sets it
+    rig.Open();
+    const CurrencyManager& wallet = *CurrencyManager::Instance(*rig.game.world);
+    EXPECT_EQ(wallet.currentMoney, 100 + 20000);
+    EXPECT_EQ(wallet.earned->text, "Earned 20000 coins!");
+    EXPECT_EQ(rig.store().GetInt(keys::PlayerMoney), 20100);
+    EXPECT_EQ(rig.store().GetInt(keys::MatchStartMoney), -1);
 }
 
 }  // namespace

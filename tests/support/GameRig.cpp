@@ -19,10 +19,10 @@ namespace hw::test {
 
 namespace {
 
-void InstallPlatform(World& world, std::string storePath) {
-    ServiceOptions so;
-    so.storePath = std::move(storePath);
-    Services::Install(world, std::move(so));
+void InstallPlatform(World& world, const std::string& storePath = ":memory:") {
+    ServiceOptions services;
+    services.storePath = storePath;
+    Services::Install(world, std::move(services));
     Sdks::Install(world);
     Controls::Install(world);
     PhysicsSystem::Of(world);
@@ -85,14 +85,14 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev) {
 }
 
 // ----------------------------------------------------------------------------------- solo
-SoloGame::SoloGame(GameOptions options, std::uint64_t seed, std::string storePath) {
+SoloGame::SoloGame(GameOptions options, std::uint64_t seed, const std::string& storePath) {
     WorldConfig wc;
     wc.name = "solo";
     wc.seed = seed;
     wc.echoLevel = EchoLevel();
     world = std::make_unique<World>(wc);
     logs_.Watch(world->log(), "solo");
-    InstallPlatform(*world, std::move(storePath));
+    InstallPlatform(*world, storePath);
     runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     InstallGame(*world, options);
     world->LoadScene();
@@ -130,11 +130,12 @@ GameOptions NoAutoTeam() {
     return o;
 }
 
-Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options, LinkSettings link) {
+Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options, LinkSettings link,
+                               std::string storePath) {
     return h.AddClient(
         std::move(name),
-        [options](World& w) {
-            InstallPlatform(w, ":memory:");
+        [options, storePath](World& w) {
+            InstallPlatform(w, storePath);
             BuildGameScene(w, options);
         },
         link);

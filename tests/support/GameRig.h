@@ -44,8 +44,8 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev);
 // A single-player client: world, services, physics, runner and the match scene.
 class SoloGame {
 public:
-    // `storePath` is the persistent store: ":memory:" or a file (a restart opens it again).
-    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, std::string storePath = ":memory:");
+    // `storePath`: the persistent store, a file to carry a profile from one run to the next.
+    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, const std::string& storePath = ":memory:");
     ~SoloGame();
 
     // Starts the single-player session and runs the frame in which it begins.
@@ -73,7 +73,7 @@ private:
 GameOptions NoAutoTeam();
 // Adds a client of the real game to the harness.
 Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options = NoAutoTeam(),
-                               LinkSettings link = {});
+                               LinkSettings link = {}, std::string storePath = ":memory:");
 // A shared session joined or created by name.
 StartGameArgs SharedSession(std::string name);
 
