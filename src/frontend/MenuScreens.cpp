@@ -3,9 +3,12 @@
 #include <string>
 
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
+#include "common/Show.h"
 #include "frontend/UIGameMenu.h"
 #include "hoopwire/Version.h"
 #include "platform/Services.h"
+#include "platform/engine/Engine.h"
 
 // Sections: [helpers] [start panel] [online panel] [options screen] [the screens]
 
@@ -260,6 +263,19 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
     BuildStatus(ui, &group, menu);
     BuildOptions(ui, &group, options, start);
     BindEndScreen(ui, menu);
+    // The touch layout editor of phone builds, opened from the options screen.
+    GameObject* holder = world.Find("Settings");
+    if (!holder) holder = world.CreateObject("Settings");
+    Settings* settings = holder->GetComponent<Settings>();
+    if (!settings) settings = holder->AddComponent<Settings>();
+    BuildTouchLayoutEditor(world, *settings, menu.GameUI, !options.IsPC);
+    if (!options.IsPC) {
+        Widget* optionsScreen = ui.Find("OptionsUI");
+        Button& edit = MenuButton(ui, optionsScreen, "TouchLayoutButton", "TOUCH LAYOUT", {185, -210}, {160, 40},
+                                  ButtonLook::Other);
+        edit.onClick.AddListener([settings] { Show(settings->changeHudScreen, true); });
+        options.MobileObjects.push_back(&edit);
+    }
 }
 
 }  // namespace hw

@@ -9,6 +9,7 @@
 #include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
@@ -247,7 +248,8 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     if (PanelGroup) PanelGroup->SetActive(false);
     Show(GameUI, true);
     if (CurrencyManager* wallet = CurrencyManager::Instance(world())) wallet->StartMatch();
-    // The touch layout apply comes with its own component.
+    // The player's touch layout goes onto the match HUD and the touch kit.
+    if (Settings* settings = world().FindObjectOfType<Settings>(true)) settings->StartGame();
     Invoke(&UIGameMenu::WaitForPlayerLoad, 0.5f);
 }
 

@@ -221,13 +221,9 @@ TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
 }
 
 TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
-    const std::string path = OwnTempPath("hoopwire-bad-input.txt");
-    {
-        std::ofstream f(path);
-        f << "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n";
-    }
-    auto r = RunProgram(Game(), {"--headless", "--seconds", "1", "--input", path});
-    std::remove(path.c_str());
+    const OwnTempFile script("hoopwire-bad-input.txt",
+                             "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n");
+    auto r = RunProgram(Game(), {"--headless", "--seconds", "1", "--input", script.Path()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << "no blank lines in the message: " << r.err;

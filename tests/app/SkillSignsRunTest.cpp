@@ -3,16 +3,12 @@
 // move: the blink's animation replayed, the smoke and the zone marker spawning, and both going
 // away on schedule (the smoke 1.3 s after it came, the marker 8 s after).
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <atomic>
 #include <cmath>
-#include <future>
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <thread>
 
-#include "support/Program.h"
+#include "support/EventLog.h"
+#include "support/RelayRun.h"
 
 namespace hw::test {
 namespace {
@@ -20,17 +16,6 @@ namespace {
 using nlohmann::json;
 
 const std::string kInputs = std::string(HOOPWIRE_SOURCE_DIR) + "/tests/app/input/";
-
-std::vector<json> Events(const std::string& log) {
-    std::vector<json> out;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) out.push_back(std::move(j));
-    }
-    return out;
-}
 
 // The `effect` lines for `name` in `state`.
 std::vector<json> Effects(const std::vector<json>& events, std::string_view name, std::string_view state) {
@@ -41,73 +26,20 @@ std::vector<json> Effects(const std::vector<json>& events, std::string_view name
     return out;
 }
 
-std::int64_t LocalPlayer(const std::vector<json>& events) {
-    for (const json& j : events)
-        if (j.value("ev", "") == "session_started") return j.value("player", std::int64_t{-1});
-    return -1;
-}
-
-class Handoff {
-public:
-    void Give(std::string value) {
-        if (!given_.exchange(true)) promise_.set_value(std::move(value));
-    }
-    std::string Take(double seconds) {
-        if (future_.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) return {};
-        return future_.get();
-    }
-
-private:
-    std::atomic<bool> given_{false};
-    std::promise<std::string> promise_;
-    std::future<std::string> future_ = promise_.get_future();
-};
-
 std::vector<std::string> ClientArgs(const std::string& port, const std::string& team, const std::string& style,
                                     const std::string& script) {
-    return {"--headless", "--mode",  "code",     "--session", "5160",    "--relay", "127.0.0.1:" + port,
-            "--team",     team,      "--style",  style,       "--seconds", "12",    "--events",
-            "-",          "--profile", ":memory:", "--input", kInputs + script};
+    std::vector<std::string> args = CodeClientArgs(port, "5160", team, "12");
+    args.insert(args.end(), {"--style", style, "--input", kInputs + script});
+    return args;
 }
 
 TEST(SkillSignsRun, OnARealRelayEachClientSeesTheOthersBlinkSmokeAndZoneMarkerComeAndGo) {
-    Handoff port, phantomIn;
-    std::atomic<bool> clientsDone{false};
-    ProgramRun relay, phantom, zone;
-    std::thread relayThread([&] {
-        relay = RunProgram(ProgramPath("hoopwire-relay"), {"--port", "0", "--log-level", "warning"}, 60.0,
-                           [&](pid_t pid, const std::string& out) {
-                               const auto at = out.find("listening on 127.0.0.1:");
-                               const auto end = out.find('\n', at);
-                               if (at != std::string::npos && end != std::string::npos)
-                                   port.Give(out.substr(at + 23, end - at - 23));
-                               if (!clientsDone) return false;
-                               kill(pid, SIGTERM);
-                               return true;
-                           });
-        port.Give({});
-    });
-    const std::string relayPort = port.Take(10.0);
-    bool phantomStarted = false;
-    if (!relayPort.empty()) {
-        std::thread phantomThread([&] {
-            phantom = RunProgram(ProgramPath("hoopwire"), ClientArgs(relayPort, "blue", "Phantom", "skill-blink.txt"),
-                                 40.0, [&](pid_t, const std::string& out) {
-                                     if (out.find("\"ev\":\"session_started\"") == std::string::npos) return false;
-                                     phantomIn.Give("in");
-                                     return true;
-                                 });
-            phantomIn.Give({});
-        });
-        phantomStarted = !phantomIn.Take(15.0).empty();
-        if (phantomStarted)
-            zone = RunProgram(ProgramPath("hoopwire"), ClientArgs(relayPort, "red", "Zone", "skill-zone.txt"), 40.0);
-        phantomThread.join();
-    }
-    clientsDone = true;
-    relayThread.join();
-    ASSERT_FALSE(relayPort.empty()) << relay.out << relay.err;
-    ASSERT_TRUE(phantomStarted) << phantom.out << phantom.err;
+    const SessionRun run = RunSessionOnRelay(
+        [](const std::string& port) { return ClientArgs(port, "blue", "Phantom", "skill-blink.txt"); },
+        [](const std::string& port) { return ClientArgs(port, "red", "Zone", "skill-zone.txt"); });
+    const ProgramRun &phantom = run.first, &zone = run.second;
+    ASSERT_FALSE(run.port.empty()) << run.relay.out << run.relay.err;
+    ASSERT_TRUE(run.firstStarted) << phantom.out << phantom.err;
     ASSERT_EQ(phantom.status, 0) << phantom.err;
     ASSERT_EQ(zone.status, 0) << zone.err;
 
