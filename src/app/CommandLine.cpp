@@ -159,6 +159,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--difficulty", difficulty,
                    "bot difficulty: easy, medium or hard, or ALLY:ENEMY, e.g. hard:easy")
         ->type_name("LEVEL");
+    std::string autopilot;
+    auto* pilot = cli.add_option("--autopilot", autopilot,
+                                 "a bot brain drives the local character: easy, medium (the default) or hard")
+                      ->type_name("[LEVEL]");
+    pilot->expected(0, 1);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -203,6 +208,15 @@ ParseResult ParseCommandLine(int argc, char** argv) {
                      "hoopwire: --difficulty: %s is not easy, medium, hard or ALLY:ENEMY (see --help)\n",
                      difficulty.c_str());
         return {std::nullopt, 2};
+    }
+    if (pilot->count() > 0) {
+        int level = 1;
+        if (!autopilot.empty() && !ParseLevel(autopilot, level)) {
+            std::fprintf(stderr, "hoopwire: --autopilot: %s is not easy, medium or hard (see --help)\n",
+                         autopilot.c_str());
+            return {std::nullopt, 2};
+        }
+        o.autopilot = level;
     }
     if (!o.style.empty() && !ParseSkillStyle(o.style)) {
         std::fprintf(stderr, "hoopwire: --style: %s is not a style; one of %s (see --help)\n", o.style.c_str(),

@@ -26,6 +26,7 @@ struct Options {
     // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
     int allyBots = 2, enemyBots = 3;
     int allyDifficulty = 1, enemyDifficulty = 1;
+    std::optional<int> autopilot;  // a bot brain of this difficulty drives the local character
     std::string audioWav;  // what the game's sound mixes to, written as a WAV file
     bool mute = false;     // window: open no sound device
     std::string style;  // the skill style the local character plays; empty: the stored one

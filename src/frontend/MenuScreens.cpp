@@ -73,11 +73,17 @@ void BuildBotChoice(UiModel& ui, Widget* panel, UIGameMenu& menu) {
     Label(ui, panel, "AlliesLabel", {-230, -50}, {100, 30}, "Allies");
     Dropdown& allies =
         Choice(ui, panel, "AllyBots", {-125, -50}, {90, 32}, {"0", "1", "2"}, menu.bots.allies);
-    Dropdown& allyLevel = Choice(ui, panel, "AllyDifficulty", {-15, -50}, {110, 32}, levels, 1);
+    Dropdown& allyLevel =
+        Choice(ui, panel, "AllyDifficulty", {-15, -50}, {110, 32}, levels, menu.bots.allyDifficulty);
     Label(ui, panel, "EnemiesLabel", {-230, -90}, {100, 30}, "Enemies");
     Dropdown& enemies =
         Choice(ui, panel, "EnemyBots", {-125, -90}, {90, 32}, {"0", "1", "2", "3"}, menu.bots.enemies);
-    Dropdown& enemyLevel = Choice(ui, panel, "EnemyDifficulty", {-15, -90}, {110, 32}, levels, 1);
+    Dropdown& enemyLevel =
+        Choice(ui, panel, "EnemyDifficulty", {-15, -90}, {110, 32}, levels, menu.bots.enemyDifficulty);
+    menu.allyNumberDropDown = &allies;
+    menu.enemyNumberDropDown = &enemies;
+    menu.allyDifficultyDrop = &allyLevel;
+    menu.enemyDifficultyDrop = &enemyLevel;
     allies.onValueChanged.AddListener([&menu](int v) { menu.bots.allies = v; });
     enemies.onValueChanged.AddListener([&menu](int v) { menu.bots.enemies = v; });
     allyLevel.onValueChanged.AddListener([&menu](int v) { menu.bots.allyDifficulty = v; });

@@ -15,6 +15,7 @@
 #include "platform/engine/World.h"
 #include "platform/input/Controls.h"
 #include "platform/sdk/Sdk.h"
+#include "platform/ui/Dropdown.h"
 #include "player/Player.h"
 
 // Sections: [helpers] [engine hooks] [start routine] [leaving] [rematch] [portal] [pages]
@@ -138,6 +139,14 @@ void UIGameMenu::Update() {
     Show(LeaveButton, idle && RunnerActive());
     if (Options::Desktop(world()) && Controls::Install(world()).GetKeyDown(Key::Escape))
         TogglePanelVisibility();
+}
+
+void UIGameMenu::SetBotChoice(const BotChoice& choice) {
+    bots = choice;  // also what the listeners write
+    if (allyNumberDropDown) allyNumberDropDown->SetValue(choice.allies);
+    if (enemyNumberDropDown) enemyNumberDropDown->SetValue(choice.enemies);
+    if (allyDifficultyDrop) allyDifficultyDrop->SetValue(choice.allyDifficulty);
+    if (enemyDifficultyDrop) enemyDifficultyDrop->SetValue(choice.enemyDifficulty);
 }
 
 void UIGameMenu::RequestStart(HostStart request) {

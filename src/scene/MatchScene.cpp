@@ -5,6 +5,8 @@
 
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
+#include "bots/AIBot.h"
+#include "bots/SpawnBots.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
@@ -31,6 +33,7 @@
 #include "frontend/ProfileScreen.h"
 #include "profile/CustomizationManager.h"
 #include "scene/BlobShadow.h"
+#include "scene/BotTemplate.h"
 #include "scene/PlayerTemplate.h"
 #include "scene/ProfilePreview.h"
 #include "scene/ClipTable.h"
@@ -221,6 +224,25 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     return h;
 }
 
+// Above the lobby balcony: bots appear on it at twice this height, like humans, before they are
+// sent to their side's spawn points.
+SpawnBots* BuildSpawnBots(World& w, GameManager& gm, const UIGameMenu& menu, const GameOptions& options) {
+    GameObject* o = w.CreateObject("SpawnBots");
+    o->transform().SetPosition(Vec3(0.0f, 3.0f, 24.0f));
+    o->AddComponent<NetworkObject>()->SetSceneId(kSpawnBotsId);
+    auto* spawner = o->AddComponent<SpawnBots>();
+    spawner->gameManager = &gm;
+    spawner->allyNumberDropDown = menu.allyNumberDropDown;
+    spawner->enemyNumberDropDown = menu.enemyNumberDropDown;
+    spawner->allyDifficultyDrop = menu.allyDifficultyDrop;
+    spawner->enemyDifficultyDrop = menu.enemyDifficultyDrop;
+    spawner->autopilot = options.autopilot;
+    spawner->easySettings = BotDifficulty(0);
+    spawner->mediumSettings = BotDifficulty(1);
+    spawner->hardSettings = BotDifficulty(2);
+    return spawner;
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------------------[the scene]
@@ -241,8 +263,10 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
     BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
+    scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
+    scene.spawnBots->Follow(gm.events);
     helpers.profile->Follow(gm.events);
     return scene;
 }

@@ -46,7 +46,7 @@ const json* LastHolding(const std::vector<json>& events, std::int64_t local) {
 
 TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) {
     const OwnTempFile script("hoopwire-three-pointer.txt", kThreePointer);
-    auto r = RunSinglePlayer({"--seconds", "17", "--input", script.Path()});
+    auto r = RunSinglePlayer({"--bots", "0:0", "--seconds", "17", "--input", script.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<json> events = Events(r.out);
     const std::int64_t local = LocalPlayer(events);
@@ -92,7 +92,7 @@ const std::string kDemoMatch = std::string(HOOPWIRE_SOURCE_DIR) + "/scripts/demo
 
 TEST(MatchRun, TheDemoMatchsFiveThreePointersWinAndTheEndScreenLeavesTheSessionByItself) {
     // No --seconds: the session ends by itself, 15 s into the end screen.
-    auto r = RunSinglePlayer({"--input", kDemoMatch});
+    auto r = RunSinglePlayer({"--bots", "0:0", "--input", kDemoMatch});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<json> events = Events(r.out);
 

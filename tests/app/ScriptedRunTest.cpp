@@ -44,7 +44,7 @@ TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
                              "3.5 look 0 0\n"
                              "3.5 axis Vertical 1\n"
                              "5.0 axis Vertical 0\n");
-    auto r = RunSinglePlayer({"--seconds", "7", "--input", script.Path()});
+    auto r = RunSinglePlayer({"--bots", "0:0", "--seconds", "7", "--input", script.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<State> states = LocalStates(r.out);
     ASSERT_GE(states.size(), 5u) << r.out;
@@ -89,7 +89,7 @@ TEST(ScriptedRun, AScriptedDunkLogsTheScorersNotice) {
                              "8.8 axis Vertical 0\n"
                              "9.0 button Fire1 down\n"
                              "9.1 button Fire1 up\n");
-    auto r = RunSinglePlayer({"--seconds", "11", "--input", script.Path()});
+    auto r = RunSinglePlayer({"--bots", "0:0", "--seconds", "11", "--input", script.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string notice;
     bool goal = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/SpawnBots.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
@@ -43,7 +44,8 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         .Behaviour<Ball>()
         .Behaviour<AuthorityHandler>()
         .Behaviour<Player>()
-        .Behaviour<SkillEffect>();
+        .Behaviour<SkillEffect>()
+        .Behaviour<SpawnBots>();
     std::vector<std::string> sceneNames;
     for (NetworkObject* o : world.FindObjectsOfType<NetworkObject>(true)) {
         if (!o->IsSceneObject()) continue;

@@ -103,6 +103,8 @@ SoloGame::~SoloGame() {
 }
 
 bool SoloGame::Start() {
+    if (UIGameMenu* menu = world->FindObjectOfType<UIGameMenu>(true))
+        menu->SetBotChoice(BotChoice{allyBots, enemyBots, allyDifficulty, enemyDifficulty});
     StartGameArgs a;
     a.gameMode = GameMode::Single;
     a.sessionName = "4711";

@@ -48,6 +48,8 @@ public:
     explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, const std::string& storePath = ":memory:");
     ~SoloGame();
 
+    // The menu's bot choice the session starts with: none unless a test asks for bots.
+    int allyBots = 0, enemyBots = 0, allyDifficulty = 1, enemyDifficulty = 1;
     // Starts the single-player session and runs the frame in which it begins.
     bool Start();
     void Step(int frames = 1);
