@@ -5,6 +5,7 @@
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/http/Http.h"
 #include "platform/input/Input.h"
 #include "platform/net/ITransport.h"
@@ -57,6 +58,7 @@ GameOptions GameOptionsFor(const Options& options, const Config& config, bool wi
         g.codeSeed = (std::uint64_t(entropy()) << 32 | entropy()) | 1;
     }
     if (!options.style.empty()) g.style = ParseSkillStyle(options.style);
+    g.autopilot = options.autopilot;
     if (options.team == "none" || (window && !options.teamGiven))
         g.teamChoiceBlue.reset();
     else
@@ -68,7 +70,7 @@ GameOptions GameOptionsFor(const Options& options, const Config& config, bool wi
 
 // ---------------------------------------------------------------------------------[the world]
 ClientSession::ClientSession(const Options& options, std::string* error, bool window,
-                             std::unique_ptr<HttpBackend> http)
+                             std::unique_ptr<HttpBackend> http, AudioDeviceOpener audioDevice)
     : options_(options), window_(window) {
     auto world = std::make_unique<World>(WorldConfig{"hoopwire", options.seed});
     std::string eventError;
@@ -79,6 +81,18 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     }
     ServiceOptions so;
     so.storePath = options.profile;
+    if (!options.audioWav.empty()) {
+        std::string why;
+        auto wav = std::make_shared<std::unique_ptr<WavWriter>>(WavWriter::Open(options.audioWav, 44100, &why));
+        if (!*wav) {
+            if (error) *error = "--audio-wav: " + why;
+            return;
+        }
+        // The recording is the output: the null mixer writes it with the game's own timing.
+        so.audioDevice = [wav](Log&) { return MakeNullAudioOutput(std::move(*wav)); };
+    } else {
+        so.audioDevice = std::move(audioDevice);
+    }
     so.config = Config::Load(Config::DefaultPath(), world->log());
     const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
@@ -151,8 +165,8 @@ void ClientSession::Start() {
     if (window_ && !options_.modeGiven) return;
     UIGameMenu* m = menu();
     if (!m) return;
-    m->bots =
-        BotChoice{options_.allyBots, options_.enemyBots, options_.allyDifficulty, options_.enemyDifficulty};
+    m->SetBotChoice(
+        BotChoice{options_.allyBots, options_.enemyBots, options_.allyDifficulty, options_.enemyDifficulty});
     UIGameMenu::HostStart request;
     request.startCondition = StartConditionFor(options_.mode);
     request.session = options_.session;

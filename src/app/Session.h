@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "platform/engine/World.h"
 #include "platform/http/HttpBackend.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/config/Config.h"
 #include "platform/net/NetworkRunner.h"
 
@@ -28,8 +29,10 @@ public:
     // Builds the world; `error` is set (and the world left null) when the event log cannot be opened.
     // `window`: the player drives the menu, and the world outlives every session.
     // `http`: what carries the world's web requests (the window's libcurl); none refuses them.
+    // `audioDevice`: opens the window's sound device; empty (and with --audio-wav, which records
+    // instead) the null output keeps the sound's timing.
     ClientSession(const Options& options, std::string* error, bool window = false,
-                  std::unique_ptr<HttpBackend> http = nullptr);
+                  std::unique_ptr<HttpBackend> http = nullptr, AudioDeviceOpener audioDevice = {});
     ~ClientSession();
 
     World& world() { return *world_; }

@@ -19,6 +19,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <vector>
 
 #include "common/AbilityFlags.h"
@@ -32,6 +33,8 @@
 
 namespace hw {
 
+class AudioClip;
+class Ball;
 class CameraShake;
 class GameManager;
 class GameObject;
@@ -78,6 +81,9 @@ public:
           PredictionBallMovementOffsetMultiplier = 1, PredictionMovementRadiusMultiplier = 0.1f,
           PredictionBallMovementRadiusMultiplier = 1, MultiplierPrediction = 0;
     float FootstepAudioVolume = 0.5f;
+    // The character's own steps and landing; the model's sound events pick from them.
+    std::vector<std::shared_ptr<const AudioClip>> FootstepAudioClips;
+    std::shared_ptr<const AudioClip> LandingAudioClip;
     float DashSpeed = 15, SpeedFOVDivider = 15, DashMultiplier = 20, canPossessBallSpeed = 10;
     float ShootMinForce = 15, ShootMaxForce = 50, ShootUpMin = 10, ShootUpMax = 20, ChargeRate = 1.5f;
     float MainForceLossMultiplier = 0, ShootMinCurve = 0, ShootMaxCurve = 1.3f, kickRadiusMultiplier = 1,
@@ -221,6 +227,7 @@ public:
     Vec3 forceNormalTemp{0.0f};
     int currentGoalScore = 2;
     Ref<Player> BotTargetPass;
+    Ref<Player> OneTwoInititor;  // who started the one-two this character finishes
 
     // ------------------------------------------------------------------------------[defence]
     // The tackle key: toggles the stance, or dashes sideways with a direction key held.
@@ -239,6 +246,10 @@ public:
     // The keeper's save against an opponent's ball: "NEAR SAVE +100" when `near2` is non-zero,
     // else "SAVED +300". Called by name by animations or the scene.
     void GKSAVENOTIF(int near2);
+    // The event-log line of a steal or a block by `by` of the ball `from` had (or last touched):
+    // `caught` when the defender kept the ball, false for a swat.
+    void ReportDefence(std::string_view ev, const Player& by, const Player* from, bool caught);
+    void ReportBlock(const Ball& ball, bool caught);
     // Every rendered frame: the stance box and the animator's "TackleStance".
     void StanceBoxUpdate();
 

@@ -5,6 +5,8 @@
 
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
+#include "bots/AIBot.h"
+#include "bots/SpawnBots.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
@@ -20,9 +22,20 @@
 #include "platform/render/SceneCamera.h"
 #include "player/CameraShake.h"
 #include "presentation/AdaptiveMusicManager.h"
+#include "presentation/AudioListener.h"
 #include "presentation/AudioManager.h"
+#include "presentation/BallGFX.h"
+#include "presentation/MusicBank.h"
+#include "presentation/SoundBank.h"
+#include "presentation/SoundManager.h"
 #include "presentation/CrowdSentiment.h"
+#include "economy/CurrencyManager.h"
+#include "frontend/ProfileScreen.h"
 #include "profile/CustomizationManager.h"
+#include "scene/BlobShadow.h"
+#include "scene/BotTemplate.h"
+#include "scene/PlayerTemplate.h"
+#include "scene/ProfilePreview.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
@@ -36,19 +49,39 @@ namespace hw {
 namespace {
 
 // -----------------------------------------------------------------------------------[sounds]
-// A short rubbery thump: a falling tone under a fast decay.
-std::shared_ptr<const AudioClip> BounceClip() {
-    constexpr int kRate = 22050;
-    constexpr int kSamples = kRate * 12 / 100;
-    std::vector<float> samples(kSamples);
-    double phase = 0.0;
-    for (int i = 0; i < kSamples; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        phase += 2.0 * 3.14159265358979 * (180.0 - 500.0 * t) / kRate;
-        samples[static_cast<std::size_t>(i)] =
-            static_cast<float>(0.8 * std::exp(-t * 35.0) * std::sin(phase));
+// The scene's named sounds, on the manager the match plays them through.
+void FillSounds(AudioManager& audio, const SoundBank& bank) {
+    audio.Add(Sound{"Whistle", bank.whistle});
+    Sound goal{"Goal", bank.goal};
+    goal.volume = 0.9f;
+    audio.Add(goal);
+    Sound cheer{"Cheer", bank.cheer};
+    cheer.volume = 0.85f;
+    audio.Add(cheer);
+}
+
+// Each net rustles when the ball drops through it.
+// Blue scores in Red's hoop.
+void NetSounds(World& w, const CourtLinks& court, GameManager& gm, const SoundBank& bank) {
+    for (bool blue : {false, true}) {
+        GameObject* hoop = blue ? court.blueHoop : court.redHoop;
+        GameObject* o = w.CreateObject(blue ? "BlueNetSound" : "RedNetSound", hoop);
+        o->transform().SetPosition(hoop->transform().position());
+        auto* net = o->AddComponent<SoundManager>();
+        net->clips = bank.swishes;
+        net->sceneBindings += gm.events.goalScored.Connect([net, blue](bool blueScored, int) {
+            if (blueScored != blue) net->PlaySound();
+        });
     }
-    return std::make_shared<AudioClip>("BallBounce", std::move(samples), kRate);
+}
+
+// The match music: every composed track, its three versions in step.
+void FillMusic(AdaptiveMusicManager& music, bool audible) {
+    for (const MusicTrack& t : MusicTracks(audible)) {
+        music.calmClips.push_back(t.calm);
+        music.mediumClips.push_back(t.medium);
+        music.intenseClips.push_back(t.intense);
+    }
 }
 
 // ----------------------------------------------------------------------------------[helpers]
@@ -84,7 +117,7 @@ Ball* BuildBall(World& w) {
     // The step's own velocity: a bounce turns it past angleThreshold in the step it happens.
     ball->smoothingFactor = 1.0f;
     ball->animCurves = {Curve(), Curve::Linear(0.0f, 1.0f, 1.5f, 0.0f)};
-    ball->bounceSound = BounceClip();
+    ball->bounceSound = Sounds(Services::Of(w).audio().hasDevice()).ballBounce;
     ball->authorityHandler = o->AddComponent<AuthorityHandler>();
     // The visual: what the characters' ball-nearby test looks for.
     GameObject* gfx = w.CreateObject("BallGFX", o);
@@ -94,6 +127,8 @@ Ball* BuildBall(World& w) {
     predict.layer = Layer::BallPredict;
     predict.isTrigger = true;
     gfx->AddComponent<Collider>(predict);
+    gfx->AddComponent<BallGFX>()->ball = ball;
+    AddBlobShadow(w, nullptr, o, 0.22f)->SetName("BallShadow");
     return ball;
 }
 
@@ -134,6 +169,8 @@ void WatchGoals(GameManager& gm, const CourtLinks& c) {
 struct SceneHelpers {
     Options* options = nullptr;
     UIGameMenu* menu = nullptr;
+    CustomizationManager* profile = nullptr;
+    CurrencyManager* wallet = nullptr;
 };
 
 GameManager* BuildGameManager(World& w, const GameOptions& options) {
@@ -154,12 +191,20 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     h.options->IsPC = options.desktopBuild;
     gm.isDesktop = [opts = Ref<Options>(h.options)] { return opts && opts->IsPC; };
     auto* audio = Helper<AudioManager>(w, "AudioManager");
-    // The profile the user's character takes its looks from, in the drawn model's skin tones.
+    // The wallet, read back from the store at every reload; then the profile the user's
+    // character takes its looks from, in the drawn model's skin tones, with its preview.
+    h.wallet = Helper<CurrencyManager>(w, "CurrencyManager");
     auto* profile = Helper<CustomizationManager>(w, "CustomizationManager");
     profile->curSkinColors = render::CharacterModel::SkinColors();
     profile->celebrationNames = CelebrationNames();
-    profile->LoadCelebrations();
-    Helper<AdaptiveMusicManager>(w, "AdaptiveMusic");
+    profile->prices.assign(kHairStyles, 0);
+    BuildProfilePreview(w, *profile);
+    h.profile = profile;
+    const bool audible = Services::Of(w).audio().hasDevice();
+    FillSounds(*audio, Sounds(audible));
+    auto* music = Helper<AdaptiveMusicManager>(w, "AdaptiveMusic");
+    music->volume = 0.4f;  // under the effects: the whistle and the crowd carry over it
+    FillMusic(*music, audible);
     gm.spectators = w.CreateObject("Spectators");
     auto* sentiment = Helper<CrowdSentiment>(w, "CrowdController");
     sentiment->spectators = gm.spectators;
@@ -175,7 +220,27 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     GameObject* cam = w.CreateObject("MainCamera", holder);
     cam->AddComponent<CameraShake>();
     cam->AddComponent<SceneCamera>()->fieldOfView = 55.0f;
+    cam->AddComponent<AudioListener>();
     return h;
+}
+
+// Above the lobby balcony: bots appear on it at twice this height, like humans, before they are
+// sent to their side's spawn points.
+SpawnBots* BuildSpawnBots(World& w, GameManager& gm, const UIGameMenu& menu, const GameOptions& options) {
+    GameObject* o = w.CreateObject("SpawnBots");
+    o->transform().SetPosition(Vec3(0.0f, 3.0f, 24.0f));
+    o->AddComponent<NetworkObject>()->SetSceneId(kSpawnBotsId);
+    auto* spawner = o->AddComponent<SpawnBots>();
+    spawner->gameManager = &gm;
+    spawner->allyNumberDropDown = menu.allyNumberDropDown;
+    spawner->enemyNumberDropDown = menu.enemyNumberDropDown;
+    spawner->allyDifficultyDrop = menu.allyDifficultyDrop;
+    spawner->enemyDifficultyDrop = menu.enemyDifficultyDrop;
+    spawner->autopilot = options.autopilot;
+    spawner->easySettings = BotDifficulty(0);
+    spawner->mediumSettings = BotDifficulty(1);
+    spawner->hardSettings = BotDifficulty(2);
+    return spawner;
 }
 
 }  // namespace
@@ -190,14 +255,19 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     GameManager& gm = *scene.gameManager;
     LinkCourt(gm, scene.court);
     WatchGoals(gm, scene.court);
+    NetSounds(world, scene.court, gm, Sounds(Services::Of(world).audio().hasDevice()));
     gm.currentBall = scene.ball;
     gm.bluePredict = Attractor(world, scene.court.blueHoop, "bluePredict", scene.ball);
     gm.redPredict = Attractor(world, scene.court.redHoop, "redPredict", scene.ball);
     const SceneHelpers helpers = LinkHelpers(world, gm, options);
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
+    BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
+    scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
+    scene.spawnBots->Follow(gm.events);
+    helpers.profile->Follow(gm.events);
     return scene;
 }
 

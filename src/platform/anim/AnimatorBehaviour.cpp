@@ -12,7 +12,12 @@ AnimatorBehaviour::AnimatorBehaviour(std::shared_ptr<const AnimatorController> c
     animator_->SetRootMotionListener([this](Vec3 d) { OnRootMotion(d); });
     animator_->AddWindowListener([this](std::string_view w, bool on) { OnWindow(w, on); });
     animator_->AddEventListener([this](const AnimationEvent& e) {
-        if (Behaviour* r = receiver_.get()) r->CallMethod(e.name);
+        Behaviour* r = receiver_.get();
+        if (!r) return;
+        const AnimationEvent* outer = firing_;
+        firing_ = &e;
+        r->CallMethod(e.name);
+        firing_ = outer;
     });
 }
 

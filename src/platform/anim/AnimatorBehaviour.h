@@ -47,6 +47,9 @@ public:
     // event name of the controller must be one of its methods: each missing one is an error in
     // the log now, and the receiver is refused (false); nullptr detaches.
     bool SetEventReceiver(Behaviour* receiver);
+    // While a receiver's method runs: the event that called it (its clip's blend weight, its
+    // argument); null otherwise.
+    const AnimationEvent* firingEvent() const { return firing_; }
 
     void Awake() override;
     void Update() override;
@@ -64,6 +67,7 @@ private:
     Vec3 worldDelta_{0.0f};
     std::vector<Binding> bindings_;
     Ref<Behaviour> receiver_;
+    const AnimationEvent* firing_ = nullptr;
 };
 
 }  // namespace hw::anim

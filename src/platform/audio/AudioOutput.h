@@ -1,7 +1,7 @@
 #pragma once
 // The contract between the audio system and what makes sound. The system keeps the clock (when
 // a voice ends) and the gains; an output only plays voices as told. The null output plays
-// nothing; the OpenAL output (platform/audio/OpenAlOutput.h, in the window library) is the only
+// nothing, or mixes what it is told into a WAV file; the OpenAL output (platform/audio/OpenAlOutput.h, in the window library) is the only
 // place that touches OpenAL.
 #include <cstdint>
 #include <functional>
@@ -35,11 +35,14 @@ public:
     virtual void Update(VoiceId voice, const VoiceState& state) = 0;
     virtual void Stop(VoiceId voice) = 0;
     virtual void SetListener(glm::vec3 position, glm::vec3 forward, glm::vec3 up) = 0;
-    // Once per frame, after every voice was updated.
-    virtual void EndFrame() {}
+    // Once per frame of `dt` seconds, after every voice was updated.
+    virtual void EndFrame(float /*dt*/) {}
 };
 
-std::unique_ptr<AudioOutput> MakeNullAudioOutput();
+class WavWriter;
+// Silent unless given a recorder: then every frame's voices are mixed (gains as told, pitch as
+// playback rate, mono) into it at its sample rate.
+std::unique_ptr<AudioOutput> MakeNullAudioOutput(std::unique_ptr<WavWriter> recorder = nullptr);
 // Opens a device output; null when none opens (the reason is logged).
 using AudioDeviceOpener = std::function<std::unique_ptr<AudioOutput>(Log&)>;
 

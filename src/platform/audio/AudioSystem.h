@@ -43,7 +43,7 @@ public:
     // A new group under `parent` (master when null); an existing name returns that group as is.
     MixerGroup& CreateGroup(std::string name, MixerGroup* parent = nullptr);
 
-    // True when a real device plays the sound.
+    // True when the sound goes somewhere: a device plays it or a recording keeps it.
     bool hasDevice() const { return hasDevice_; }
     const char* outputName() const { return output_->name(); }
 

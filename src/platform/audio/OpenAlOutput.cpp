@@ -41,7 +41,7 @@ public:
     void Update(VoiceId voice, const VoiceState& state) override;
     void Stop(VoiceId voice) override;
     void SetListener(glm::vec3 position, glm::vec3 forward, glm::vec3 up) override;
-    void EndFrame() override;
+    void EndFrame(float dt) override;
 
 private:
     // Far more than a match sounds at once; beyond it a voice is timed but silent.
@@ -101,7 +101,7 @@ ALuint OpenAlOutput::BufferFor(const std::shared_ptr<const AudioClip>& clip) {
     return buffer;
 }
 
-void OpenAlOutput::EndFrame() {
+void OpenAlOutput::EndFrame(float) {
     MakeCurrent();
     for (auto it = buffers_.begin(); it != buffers_.end();) {
         if (it->second.clip.expired()) {
