@@ -320,20 +320,20 @@ TEST_F(BallNetTest, OnlyACharacterInReachOfTheBallTakesItsAuthorityAndTheMasterA
     auto& b = Join("b");
     ASSERT_TRUE(a.runner->IsSharedModeMasterClient());
     const Vec3 ball = BallOn(b).transform().position();
-    // 24 m away: beyond 6 m plus what a still ball and a running character cover in both round
-    // trips (about 40 ms each) and a quarter second.
-    const Vec3 far(ball.x + 24.0f, 0.0f, ball.z);
+    // 31 m away, in a corner: beyond 6 m plus what the ball and a running character cover in both
+    // round trips and a quarter second (about 23 m here).
+    const Vec3 far(ball.x + 28.0f, 0.0f, ball.z + 14.0f);
     MoveCharacterTo(h, b, far, ball);
     BallOn(b).Object()->RequestStateAuthority();
     h.Step(30);
-    EXPECT_FALSE(BallOn(b).HasStateAuthority()) << "taken from 24 m away";
+    EXPECT_FALSE(BallOn(b).HasStateAuthority()) << "taken from 31 m away";
     EXPECT_TRUE(BallOn(a).HasStateAuthority());
 
     StandByTheBall(h, b);
     BallOn(b).Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return BallOn(b).HasStateAuthority(); }, 60)) << "refused from 4 m";
 
-    MoveCharacterTo(h, a, Vec3(ball.x - 24.0f, 0.0f, ball.z), ball);
+    MoveCharacterTo(h, a, Vec3(ball.x - 28.0f, 0.0f, ball.z - 14.0f), ball);
     BallOn(a).Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return BallOn(a).HasStateAuthority(); }, 60)) << "the master refused";
     EXPECT_EQ(h.Relay().Server().TamperKicks(), 0u) << "a refused request is no rule break";
