@@ -10,9 +10,9 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec ./build/release/hoopwire "$@"
 fi
 if [ $# -eq 0 ]; then
-  # Nothing asked for: a scripted demo match, three-pointers to the end screen (about 75 s).
-  echo "play: no display found; playing a scripted single-player demo match at real speed (Ctrl-C to leave)"
-  exec ./build/release/hoopwire --headless --mode single --realtime --events - --input scripts/demo-match.txt
+  # Nothing asked for: a 3v3 bot match, the local character on the autopilot, to the end screen.
+  echo "play: no display found; playing a 3v3 bot match on the autopilot at real speed (Ctrl-C to leave)"
+  exec ./build/release/hoopwire --headless --mode single --realtime --events - --bots 2:3 --autopilot medium
 fi
 echo "play: no display found; running a headless single-player match at real speed (Ctrl-C to leave)"
 exec ./build/release/hoopwire --headless --mode single --realtime --events - "$@"

@@ -136,6 +136,12 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--frames", frames, "(window) render this many frames, 1 or more, then exit")
         ->type_name("N");
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames")->type_name("FILE");
+    cli.add_option("--screen", o.screen, "(window) the menu screen shown at the start: menu or profile")
+        ->type_name("menu|profile")
+        ->check(OneOf({"menu", "profile"}));
+    cli.add_option("--quality", o.quality, "(window) drawing quality for this run in place of the stored one")
+        ->type_name("auto|low|medium|high")
+        ->check(OneOf({"auto", "low", "medium", "high"}));
 
     cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to a WAV file (mono, 44.1 kHz)")
         ->type_name("FILE");
@@ -153,6 +159,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--difficulty", difficulty,
                    "bot difficulty: easy, medium or hard, or ALLY:ENEMY, e.g. hard:easy")
         ->type_name("LEVEL");
+    std::string autopilot;
+    auto* pilot = cli.add_option("--autopilot", autopilot,
+                                 "a bot brain drives the local character: easy, medium (the default) or hard")
+                      ->type_name("[LEVEL]");
+    pilot->expected(0, 1);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -197,6 +208,15 @@ ParseResult ParseCommandLine(int argc, char** argv) {
                      "hoopwire: --difficulty: %s is not easy, medium, hard or ALLY:ENEMY (see --help)\n",
                      difficulty.c_str());
         return {std::nullopt, 2};
+    }
+    if (pilot->count() > 0) {
+        int level = 1;
+        if (!autopilot.empty() && !ParseLevel(autopilot, level)) {
+            std::fprintf(stderr, "hoopwire: --autopilot: %s is not easy, medium or hard (see --help)\n",
+                         autopilot.c_str());
+            return {std::nullopt, 2};
+        }
+        o.autopilot = level;
     }
     if (!o.style.empty() && !ParseSkillStyle(o.style)) {
         std::fprintf(stderr, "hoopwire: --style: %s is not a style; one of %s (see --help)\n", o.style.c_str(),

@@ -21,9 +21,12 @@ struct Options {
     std::string team = "blue";  // online: the side chosen at the team selection
     int frames = 0;             // window: render this many frames, then exit
     std::string screenshot;     // window: PNG written after the frames
+    std::string screen = "menu";  // window: the menu screen shown at the start: menu | profile
+    std::string quality;        // window: auto | low | medium | high for this run; empty: the stored one
     // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
     int allyBots = 2, enemyBots = 3;
     int allyDifficulty = 1, enemyDifficulty = 1;
+    std::optional<int> autopilot;  // a bot brain of this difficulty drives the local character
     std::string audioWav;  // what the game's sound mixes to, written as a WAV file
     bool mute = false;     // window: open no sound device
     std::string style;  // the skill style the local character plays; empty: the stored one

@@ -58,6 +58,7 @@ GameOptions GameOptionsFor(const Options& options, const Config& config, bool wi
         g.codeSeed = (std::uint64_t(entropy()) << 32 | entropy()) | 1;
     }
     if (!options.style.empty()) g.style = ParseSkillStyle(options.style);
+    g.autopilot = options.autopilot;
     if (options.team == "none" || (window && !options.teamGiven))
         g.teamChoiceBlue.reset();
     else
@@ -164,8 +165,8 @@ void ClientSession::Start() {
     if (window_ && !options_.modeGiven) return;
     UIGameMenu* m = menu();
     if (!m) return;
-    m->bots =
-        BotChoice{options_.allyBots, options_.enemyBots, options_.allyDifficulty, options_.enemyDifficulty};
+    m->SetBotChoice(
+        BotChoice{options_.allyBots, options_.enemyBots, options_.allyDifficulty, options_.enemyDifficulty});
     UIGameMenu::HostStart request;
     request.startCondition = StartConditionFor(options_.mode);
     request.session = options_.session;

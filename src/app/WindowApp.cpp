@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
+#include <optional>
+#include <utility>
 #include <random>
 
 #include "app/Headless.h"
@@ -16,6 +19,8 @@
 #include "platform/http/CurlHttpBackend.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
+#include "platform/render/ImageCache.h"
+#include "platform/render/QualityControl.h"
 #include "platform/render/Render.h"
 #include "platform/render/SceneCamera.h"
 #include "presentation/WorldLabels.h"
@@ -141,6 +146,8 @@ bool MatchShown(ClientSession& session) {
 
 // ----------------------------------------------------------------------------------[the loop]
 int RunWindow(const Options& options) {
+    // The models' built textures are read from here after the first run.
+    render::ImageCache::Shared().SetFolder(render::ImageCache::DefaultFolder());
     std::string why;
     Display display = OpenDisplay(&why);
     // Without a display the window could only draw off-screen, unseen, until killed; a run of a
@@ -198,14 +205,26 @@ int RunWindow(const Options& options) {
     world.screen().width = initial.x;
     world.screen().height = initial.y;
     session.Start();
+    // As if its button on the start panel had been pressed.
+    if (options.screen == "profile")
+        if (Button* open = Services::Of(world).ui().Find<Button>("ProfileButton")) open->onClick.Invoke();
 
     WorldView view;
     TouchOverlay overlay;
     WorldLabels labels;
     render::RenderList list;
     bool captured = false;
+    std::future<std::string> screenshot;
     // A screenshot run is reproducible: fixed frames of 1/60 s, whatever the machine's speed.
     const bool fixedFrames = options.frames > 0;
+    render::QualityControl quality(!fixedFrames);
+    std::optional<render::QualityLevel> qualityGiven;
+    const std::pair<const char*, render::QualityLevel> kLevels[] = {{"auto", render::QualityLevel::Auto},
+                                                                    {"low", render::QualityLevel::Low},
+                                                                    {"medium", render::QualityLevel::Medium},
+                                                                    {"high", render::QualityLevel::High}};
+    for (const auto& [name, level] : kLevels)
+        if (options.quality == name) qualityGiven = level;
     auto last = std::chrono::steady_clock::now();
     int frame = 0;
     int exitCode = 0;
@@ -214,16 +233,19 @@ int RunWindow(const Options& options) {
         if (ev.quit) break;
         const auto now = std::chrono::steady_clock::now();
         const float dt = fixedFrames ? 1.f / 60.f : std::chrono::duration<float>(now - last).count();
-        last = now;
         const glm::ivec2 screen = display.window->Size();
         world.screen().width = screen.x;
         world.screen().height = screen.y;
         session.Frame(dt);
         ApplyCursor(world.screen(), captured);
         const glm::ivec2 size = display.window->DrawableSize();
-        if (const hw::Options* o = world.FindObjectOfType<hw::Options>(true))
-            display.renderer->SetShadows(o->shadowsOn);
+        const hw::Options* o = world.FindObjectOfType<hw::Options>(true);
+        if (o) display.renderer->SetShadows(o->shadowsOn);
+        // The frame time the scale rule reads is the whole loop's, start to start.
+        quality.Frame(*display.renderer, qualityGiven.value_or(o ? o->quality : render::QualityLevel::Auto),
+                      std::chrono::duration<float, std::milli>(now - last).count());
         view.Update(world, dt);
+        last = now;
         view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
         display.renderer->Draw(list, size);
         UiModel& model = Services::Of(world).ui();
@@ -234,16 +256,20 @@ int RunWindow(const Options& options) {
         ui.Draw(model, glm::vec2(screen), dt);
         ++frame;
         if (fixedFrames && frame >= options.frames) {
-            if (!options.screenshot.empty() && !display.renderer->Screenshot(options.screenshot, &error)) {
-                std::fprintf(stderr, "hoopwire: %s\n", error.c_str());
-                exitCode = 1;
-            }
+            // Written while the session winds down.
+            if (!options.screenshot.empty()) screenshot = display.renderer->ScreenshotAsync(options.screenshot);
             break;
         }
         display.window->Swap();
         if (world.application().quitRequested) break;
     }
     session.Leave();
+    if (screenshot.valid()) {
+        if (const std::string failed = screenshot.get(); !failed.empty()) {
+            std::fprintf(stderr, "hoopwire: %s\n", failed.c_str());
+            exitCode = 1;
+        }
+    }
     return exitCode;
 }
 

@@ -3,7 +3,9 @@
 // characters where the world has them, seen through the scene's "MainCamera" while this client
 // has a character, else from an overview above the south stands.
 #include <map>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/engine/World.h"
 #include "scene/models/CharacterPose.h"
@@ -14,6 +16,9 @@
 
 namespace hw {
 class Player;
+namespace anim {
+class AnimatorBehaviour;
+}
 }
 
 namespace hw::app {
@@ -28,6 +33,9 @@ public:
     render::Camera ViewCamera(World& world, float aspect) const;
     bool followsCharacter(World& world) const;
 
+    const render::BallTrail& trail() const { return trail_; }
+    const render::ArenaSet& arena() const { return arena_; }
+
 private:
     render::ArenaSet arena_;
     render::Model ball_;
@@ -37,11 +45,25 @@ private:
         Ref<GameObject> body;  // the animated model object: the rig's model space is its local space
         std::unique_ptr<render::CharacterModel> model;
         std::unique_ptr<render::CharacterPose> pose;
+        bool hidden = false;  // wearing the invisible material
+        // The name above it, drawn for other players' characters only.
+        bool showTag = false;
+        render::Billboard tag;
+        std::string tagText;
+        glm::vec4 tagColor{0.0f};
     };
     static void PoseCharacter(Player& p, Character& c);
+    static void PoseFrom(anim::AnimatorBehaviour* anim, Character& c);
+    void UpdatePreview(World& world);
+    void UpdateNameTag(World& world, Player& p, Character& c);
+    void FollowBall(World& world);
+    void FollowCrowd(World& world);
 
     std::map<const GameObject*, Character> characters_;
+    Character preview_;  // the profile's preview character
     float time_ = 0.f;
+    bool crowdCheering_ = false;
+    std::uint32_t cheers_ = 0;
 };
 
 }  // namespace hw::app

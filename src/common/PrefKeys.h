@@ -31,6 +31,7 @@ inline constexpr const char* SensY = "SensY";                      // float
 inline constexpr const char* ResolutionIndex = "ResolutionIndex";  // int, 2
 inline constexpr const char* CrowdsEnabled = "CrowdsEnabled";      // int, 1 when the crowd is off
 inline constexpr const char* ShadowsEnabled = "ShadowsEnabled";    // int, 1 when shadows are off
+inline constexpr const char* RenderQuality = "RenderQuality";      // int, 0 auto, 1 low, 2 medium, 3 high
 inline constexpr const char* Review = "Review";                    // int, interstitial count
 inline constexpr const char* MasterVolume = "MasterVolume";        // float, 1 (0..1)
 inline constexpr const char* MusicVolume = "MusicVolume";          // float, 1 (0..1)
@@ -74,7 +75,7 @@ inline constexpr const char* CurrentStyle = "CurrentStyle";  // string, "None"
 inline constexpr std::array All{
     PlayerName, SelectedRegion, Retry, RetryRematch, WasPrivateLobby, RetryPublic, RoomHistory,
     PlayerMoney, MatchStartMoney, UnlockedItems, SensX, SensY, ResolutionIndex, CrowdsEnabled,
-    ShadowsEnabled, Review, HUDLayout2, ChangedHUD, Goals, Passes, Assists, Intercepts, GKSaves,
+    ShadowsEnabled, RenderQuality, Review, HUDLayout2, ChangedHUD, Goals, Passes, Assists, Intercepts, GKSaves,
     MVP, SelectedHairIndex, HairColor, HairColor2, Gradient, Glasses, GlassesSet, SkinColor, Jersey,
     SelectedCelebrations, SelectedAbilities, Reset, Skills, Abilities, CurrentStyle,
 };

@@ -3,9 +3,12 @@
 #include <string>
 
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
+#include "common/Show.h"
 #include "frontend/UIGameMenu.h"
 #include "hoopwire/Version.h"
 #include "platform/Services.h"
+#include "platform/engine/Engine.h"
 
 // Sections: [helpers] [start panel] [online panel] [options screen] [the screens]
 
@@ -70,11 +73,17 @@ void BuildBotChoice(UiModel& ui, Widget* panel, UIGameMenu& menu) {
     Label(ui, panel, "AlliesLabel", {-230, -50}, {100, 30}, "Allies");
     Dropdown& allies =
         Choice(ui, panel, "AllyBots", {-125, -50}, {90, 32}, {"0", "1", "2"}, menu.bots.allies);
-    Dropdown& allyLevel = Choice(ui, panel, "AllyDifficulty", {-15, -50}, {110, 32}, levels, 1);
+    Dropdown& allyLevel =
+        Choice(ui, panel, "AllyDifficulty", {-15, -50}, {110, 32}, levels, menu.bots.allyDifficulty);
     Label(ui, panel, "EnemiesLabel", {-230, -90}, {100, 30}, "Enemies");
     Dropdown& enemies =
         Choice(ui, panel, "EnemyBots", {-125, -90}, {90, 32}, {"0", "1", "2", "3"}, menu.bots.enemies);
-    Dropdown& enemyLevel = Choice(ui, panel, "EnemyDifficulty", {-15, -90}, {110, 32}, levels, 1);
+    Dropdown& enemyLevel =
+        Choice(ui, panel, "EnemyDifficulty", {-15, -90}, {110, 32}, levels, menu.bots.enemyDifficulty);
+    menu.allyNumberDropDown = &allies;
+    menu.enemyNumberDropDown = &enemies;
+    menu.allyDifficultyDrop = &allyLevel;
+    menu.enemyDifficultyDrop = &enemyLevel;
     allies.onValueChanged.AddListener([&menu](int v) { menu.bots.allies = v; });
     enemies.onValueChanged.AddListener([&menu](int v) { menu.bots.enemies = v; });
     allyLevel.onValueChanged.AddListener([&menu](int v) { menu.bots.allyDifficulty = v; });
@@ -185,6 +194,9 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
         s.SetValueWithoutNotify(1.0f);
         *sliders[i] = &s;
     }
+    Label(ui, &screen, "QualityLabel", {-170, -250}, {180, 30}, "Quality");
+    options.qualityDropdown =
+        &Choice(ui, &screen, "QualityDropdown", {90, -250}, {220, 32}, Options::QualityLabels(), 0);
     Button& back = MenuButton(ui, &screen, "BackButton", "BACK", {0, -210}, {200, 44}, ButtonLook::Other);
     back.onClick.AddListener([&screen, &startPanel] {
         screen.SetActive(false);
@@ -251,6 +263,19 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
     BuildStatus(ui, &group, menu);
     BuildOptions(ui, &group, options, start);
     BindEndScreen(ui, menu);
+    // The touch layout editor of phone builds, opened from the options screen.
+    GameObject* holder = world.Find("Settings");
+    if (!holder) holder = world.CreateObject("Settings");
+    Settings* settings = holder->GetComponent<Settings>();
+    if (!settings) settings = holder->AddComponent<Settings>();
+    BuildTouchLayoutEditor(world, *settings, menu.GameUI, !options.IsPC);
+    if (!options.IsPC) {
+        Widget* optionsScreen = ui.Find("OptionsUI");
+        Button& edit = MenuButton(ui, optionsScreen, "TouchLayoutButton", "TOUCH LAYOUT", {185, -210}, {160, 40},
+                                  ButtonLook::Other);
+        edit.onClick.AddListener([settings] { Show(settings->changeHudScreen, true); });
+        options.MobileObjects.push_back(&edit);
+    }
 }
 
 }  // namespace hw

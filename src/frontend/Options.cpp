@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "platform/Services.h"
 #include "platform/ui/Ui.h"
@@ -90,6 +91,7 @@ void Options::SetUpResolution() {
     if (CrowdToggle) CrowdToggle->onValueChanged.AddListener([this](bool on) { SetCrowd(on); });
     log().Info("A");
     if (shadowsToggle) shadowsToggle->onValueChanged.AddListener([this](bool on) { SetShadows(on); });
+    if (qualityDropdown) qualityDropdown->onValueChanged.AddListener([this](int level) { SetQuality(level); });
     if (relayNetworkToggle)
         relayNetworkToggle->onValueChanged.AddListener([this](bool on) { SetRelayOnNetwork(on); });
     for (auto [slider, which] : {std::pair{masterSlider, Volume::Master}, {musicSlider, Volume::Music},
@@ -120,6 +122,9 @@ void Options::LoadSettings() {
     const bool shadows = store().GetInt(keys::ShadowsEnabled, 0) == 0;
     if (shadowsToggle) shadowsToggle->SetIsOnWithoutNotify(shadows);
     SetShadows(shadows);
+    const int level = store().GetInt(keys::RenderQuality, 0);
+    SetQuality(level >= 0 && level <= 3 ? level : 0);  // a stored value from nowhere: auto
+    if (qualityDropdown) qualityDropdown->SetValueWithoutNotify(static_cast<int>(quality));
     const bool network = store().GetInt(keys::RelayOnNetwork, 0) == 1;
     if (relayNetworkToggle) relayNetworkToggle->SetIsOnWithoutNotify(network);
     relayOnNetwork = network;
@@ -181,6 +186,23 @@ void Options::SetShadows(bool enabled) {
     store().SetInt(keys::ShadowsEnabled, enabled ? 0 : 1);
 }
 
+std::vector<std::string> Options::QualityLabels() {
+    std::vector<std::string> out;
+    for (auto level : {render::QualityLevel::Auto, render::QualityLevel::Low, render::QualityLevel::Medium,
+                       render::QualityLevel::High})
+        out.emplace_back(render::QualityName(level));
+    return out;
+}
+
+void Options::SetQuality(int level) {
+    if (level < 0 || level > 3) {
+        log().Warning(fmt::format("quality {} is not one of the choices; not applied", level));
+        return;
+    }
+    quality = static_cast<render::QualityLevel>(level);
+    store().SetInt(keys::RenderQuality, level);
+}
+
 void Options::SetCrowd(bool enabled) {
     crowdOn = enabled;
     store().SetInt(keys::CrowdsEnabled, enabled ? 0 : 1);
@@ -202,10 +224,12 @@ void Options::ReviewGame() {
     GrantCoins(300);
 }
 
-// The wallet's own grant comes with the wallet component; until then the coins go straight to
-// the stored balance it reads.
+// Through the wallet, so the gift pops up what it brought.
 void Options::GrantCoins(int coins) {
-    store().SetInt(keys::PlayerMoney, store().GetInt(keys::PlayerMoney, 100) + coins);
+    if (CurrencyManager* wallet = CurrencyManager::Instance(world()))
+        wallet->AddMoneyCode(coins);
+    else
+        log().Warning(fmt::format("no wallet for the {} coins granted", coins));
 }
 
 }  // namespace hw

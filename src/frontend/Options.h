@@ -3,7 +3,8 @@
 // type): IsPC marks desktop and web builds (mouse and keyboard, the web portal, no touch HUD),
 // otherwise the build is a phone build; the scene sets IsPC, IsIOS and IsBeta come from the
 // configuration. The screen edits look sensitivity, the render resolution (phones other than
-// iOS), shadows and the crowd, all kept in the store, and shows the one-time review request.
+// iOS), the window's drawing quality, shadows and the crowd, all kept in the store, and shows the
+// one-time review request.
 //
 // Sections: [build flags and links] [operations] [engine hooks]
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include "platform/engine/World.h"
 #include "platform/kits/OffScreenIndicator.h"
+#include "platform/render/RenderQuality.h"
 
 namespace hw {
 
@@ -43,6 +45,7 @@ public:
     Dropdown* resolutionDropdown = nullptr;
     Widget* resolutionRow = nullptr;  // the choice with its label; hidden with it
     Toggle* shadowsToggle = nullptr;
+    Dropdown* qualityDropdown = nullptr;  // auto, low, medium, high
     std::vector<Resolution> resolutionOptions16by9{{640, 360}, {960, 540}, {1280, 720}};
     std::vector<Resolution> resolutionOptions18by9{{640, 320}, {960, 480}, {1280, 640}};
     std::vector<Resolution> resolutionOptions;
@@ -55,6 +58,7 @@ public:
 
     // What the window draws, as last set (the store holds the same).
     bool shadowsOn = true;
+    render::QualityLevel quality = render::QualityLevel::Auto;
     bool crowdOn = true;
     // A relay this game hosts for itself (no relay at a configured address on this machine)
     // listens on the local network too, not only on the loopback.
@@ -77,6 +81,9 @@ public:
     void UpdateNewSens();
     void SetResolution(int index);
     void SetShadows(bool enabled);
+    // A dropdown index: 0 auto, 1 low, 2 medium, 3 high; others are refused.
+    void SetQuality(int level);
+    static std::vector<std::string> QualityLabels();
     void SetCrowd(bool enabled);
     void SetRelayOnNetwork(bool allowed);
     enum class Volume { Master, Music, Effects };

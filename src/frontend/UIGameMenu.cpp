@@ -6,13 +6,16 @@
 
 #include "ads/CrazyAds.h"
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
 #include "platform/input/Controls.h"
 #include "platform/sdk/Sdk.h"
+#include "platform/ui/Dropdown.h"
 #include "player/Player.h"
 
 // Sections: [helpers] [engine hooks] [start routine] [leaving] [rematch] [portal] [pages]
@@ -138,6 +141,14 @@ void UIGameMenu::Update() {
         TogglePanelVisibility();
 }
 
+void UIGameMenu::SetBotChoice(const BotChoice& choice) {
+    bots = choice;  // also what the listeners write
+    if (allyNumberDropDown) allyNumberDropDown->SetValue(choice.allies);
+    if (enemyNumberDropDown) enemyNumberDropDown->SetValue(choice.enemies);
+    if (allyDifficultyDrop) allyDifficultyDrop->SetValue(choice.allyDifficulty);
+    if (enemyDifficultyDrop) enemyDifficultyDrop->SetValue(choice.enemyDifficulty);
+}
+
 void UIGameMenu::RequestStart(HostStart request) {
     if (!started()) {
         pendingHost_ = std::move(request);
@@ -236,7 +247,9 @@ Routine UIGameMenu::StartRoutine(int startCondition) {
     SetStatus("");
     if (PanelGroup) PanelGroup->SetActive(false);
     Show(GameUI, true);
-    // The wallet's match start and the touch layout apply come with their own components.
+    if (CurrencyManager* wallet = CurrencyManager::Instance(world())) wallet->StartMatch();
+    // The player's touch layout goes onto the match HUD and the touch kit.
+    if (Settings* settings = world().FindObjectOfType<Settings>(true)) settings->StartGame();
     Invoke(&UIGameMenu::WaitForPlayerLoad, 0.5f);
 }
 

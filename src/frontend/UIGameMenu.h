@@ -72,6 +72,13 @@ public:
     ConnectionSettings appSettingsNew;
     Dropdown* RegionDropdown = nullptr;
     BotChoice bots;
+    // The bot choice's drop-downs (the bot spawner reads them; a program sets them).
+    Dropdown* allyNumberDropDown = nullptr;
+    Dropdown* enemyNumberDropDown = nullptr;
+    Dropdown* allyDifficultyDrop = nullptr;
+    Dropdown* enemyDifficultyDrop = nullptr;
+    // Sets the four drop-downs, as a player choosing them would.
+    void SetBotChoice(const BotChoice& choice);
 
     // ----------------------------------------------------------------------------[operations]
     // Dropdown index to region code; anything outside 0..4 is the best region.

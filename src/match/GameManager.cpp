@@ -333,6 +333,7 @@ void GameManager::ShowEndScore(Player& p, int best, std::vector<std::string>& mv
     const int score = p.score;
     const bool mvp = score == best;  // ties: every best player is MVP
     if (mvp) mvps.push_back(p.Nickname.Get());
+    if (mvp && &p == localPlayer.get()) events.localPlayerMvp.Emit();
     if (p.MVPTEXT) {
         p.MVPTEXT->text = (mvp ? "MVP\n" : "") + std::string("SCORE:\n") + std::to_string(score);
         p.MVPTEXT->gameObject().SetActive(true);

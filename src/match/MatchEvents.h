@@ -47,6 +47,8 @@ struct MatchEvents {
     Signal<int, int> scoresShown;
     // A side has won: the end screen.
     Signal<> gameEnded;
+    // This client's own character is among the game's best scorers (once, at the end screen).
+    Signal<> localPlayerMvp;
     // The end screen's result, once every character has its score shown.
     Signal<const MatchResult&> result;
     // A banner notice for the given seconds, then its end.

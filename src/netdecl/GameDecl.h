@@ -16,9 +16,11 @@ namespace hw {
 // Scene objects, with fixed ids.
 inline constexpr NetworkId kGameManagerId = NetworkId::Scene(1);
 inline constexpr NetworkId kBallId = NetworkId::Scene(2);
+inline constexpr NetworkId kSpawnBotsId = NetworkId::Scene(3);
 
-// Metres per second the relay lets a character move (dashes and skill moves included).
-inline constexpr float kCharacterMaxSpeed = 30.0f;
+// Metres per second the relay lets a character move (dashes and skill moves included): a stance
+// inside a zone steadies near 38.
+inline constexpr float kCharacterMaxSpeed = 45.0f;
 // The hardest charged shot leaves at about 54 m/s; curves and bounces add a little.
 inline constexpr float kBallMaxSpeed = 70.0f;
 // How far from the ball, as the relay last saw both, a character may be and still take it: a
@@ -104,12 +106,16 @@ inline constexpr BehaviourRow kGameManager{"GameManager", kGameManagerRpcs, 6};
 inline constexpr BehaviourRow kBall{"Ball", kBallRpcs, 3};
 inline constexpr BehaviourRow kAuthorityHandler{"AuthorityHandler", {}, 1};
 inline constexpr BehaviourRow kPlayer{"Player", kPlayerRpcs, 35};
-inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer};
+inline constexpr BehaviourRow kSkillEffect{"SkillEffect", {}, 0};
+inline constexpr BehaviourRow kSpawnBots{"SpawnBots", {}, 0};
+inline constexpr BehaviourRow kBehaviours[] = {kGameManager, kBall, kAuthorityHandler, kPlayer, kSkillEffect, kSpawnBots};
 
 // The network behaviours of each object, in the order the built object holds them.
 inline constexpr std::string_view kPlayerTemplateBehaviours[] = {"Player"};
 inline constexpr std::string_view kGameManagerBehaviours[] = {"GameManager"};
 inline constexpr std::string_view kBallBehaviours[] = {"Ball", "AuthorityHandler"};
+inline constexpr std::string_view kSkillEffectBehaviours[] = {"SkillEffect"};
+inline constexpr std::string_view kSpawnBotsBehaviours[] = {"SpawnBots"};
 
 struct TemplateRow {
     std::string_view name;
@@ -117,7 +123,12 @@ struct TemplateRow {
     float maxSpeed;  // 0: unchecked
 };
 inline constexpr TemplateRow kPlayerTemplate{"PlayerTemplate", kPlayerTemplateBehaviours, kCharacterMaxSpeed};
-inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate};
+// The signs of skill moves: they follow their owner or lie still, so their speed is not checked.
+inline constexpr TemplateRow kPhantomSmoke{"PhantomSmoke", kSkillEffectBehaviours, 0.0f};
+inline constexpr TemplateRow kZoneMarker{"ZoneMarker", kSkillEffectBehaviours, 0.0f};
+// A bot is a character with a brain; only a single-player client spawns one.
+inline constexpr TemplateRow kBotTemplate{"BotTemplate", kPlayerTemplateBehaviours, kCharacterMaxSpeed};
+inline constexpr TemplateRow kTemplates[] = {kPlayerTemplate, kPhantomSmoke, kZoneMarker, kBotTemplate};
 
 struct SceneObjectRow {
     NetworkId id;
@@ -130,6 +141,7 @@ struct SceneObjectRow {
 inline constexpr SceneObjectRow kSceneObjects[] = {
     {kGameManagerId, "GameManager", kGameManagerBehaviours, true, 0, 0},
     {kBallId, "Ball", kBallBehaviours, false, kBallMaxSpeed, 0},
+    {kSpawnBotsId, "SpawnBots", kSpawnBotsBehaviours, true, 0, 0},
 };
 
 }  // namespace decl

@@ -8,6 +8,7 @@
 #include "common/CharacterHud.h"
 #include "platform/render/MeshRenderer.h"
 #include "common/PrefKeys.h"
+#include "common/StoredValue.h"
 #include "common/Show.h"
 #include "common/TextLabel.h"
 #include "match/Ball.h"
@@ -90,8 +91,9 @@ void Player::PublishLooks() {
     Store& store = Services::Of(world()).store();
     CustomizationManager* profile = CustomizationManager::Instance(world());
     if (profile) hairIndex = profile->selectedHairIndex;
-    glassesIndex = store.GetInt(keys::Glasses, 0);
-    hairGradient = store.GetFloat(keys::Gradient, 0.0f);
+    // Read as the profile reads them: a bad stored value is no glasses, a flat gradient.
+    glassesIndex = ReadStoredInt(store, log(), keys::Glasses, -1, -1, static_cast<int>(glasses.size()) - 1);
+    hairGradient = ReadStoredFloat(store, log(), keys::Gradient, 0.0f, -0.1f, 0.3f);
     if (!profile) return;
     hairColor = profile->color1;
     hairColor2 = profile->color2;

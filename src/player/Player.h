@@ -34,6 +34,7 @@
 namespace hw {
 
 class AudioClip;
+class Ball;
 class CameraShake;
 class GameManager;
 class GameObject;
@@ -226,6 +227,7 @@ public:
     Vec3 forceNormalTemp{0.0f};
     int currentGoalScore = 2;
     Ref<Player> BotTargetPass;
+    Ref<Player> OneTwoInititor;  // who started the one-two this character finishes
 
     // ------------------------------------------------------------------------------[defence]
     // The tackle key: toggles the stance, or dashes sideways with a direction key held.
@@ -244,6 +246,10 @@ public:
     // The keeper's save against an opponent's ball: "NEAR SAVE +100" when `near2` is non-zero,
     // else "SAVED +300". Called by name by animations or the scene.
     void GKSAVENOTIF(int near2);
+    // The event-log line of a steal or a block by `by` of the ball `from` had (or last touched):
+    // `caught` when the defender kept the ball, false for a swat.
+    void ReportDefence(std::string_view ev, const Player& by, const Player* from, bool caught);
+    void ReportBlock(const Ball& ball, bool caught);
     // Every rendered frame: the stance box and the animator's "TackleStance".
     void StanceBoxUpdate();
 

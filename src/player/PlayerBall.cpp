@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsScene.h"
 #include "player/CameraShake.h"
 #include "player/Player.h"
+#include "profile/CustomizationManager.h"
 #include "skills/SkillPlayer.h"
 
 namespace hw {
@@ -143,7 +144,8 @@ void Player::PassCheck() {
     passer->score = passer->score.Get() + kPassCredit;
     passer->PassSuccessTimer = 10.0f;
     if (gameManager) gameManager->Notification("PASS +100", 1.0f, passer);
-    // The profile's pass counter joins here once the profile keeps career counters.
+    if (passer->isBot) return;
+    if (CustomizationManager* profile = CustomizationManager::Instance(world())) profile->AddPass();
 }
 
 // -------------------------------------------------------------------------------[dribble]

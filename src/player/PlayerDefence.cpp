@@ -11,6 +11,7 @@
 #include "match/Ball.h"
 #include "match/GKBox.h"
 #include "match/GameManager.h"
+#include "platform/Services.h"
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/World.h"
@@ -142,6 +143,7 @@ void Player::DefenceStep() {
         ActionTimer = 0.1f;
         Player* thief = tacklers.front();
         if (thief->Object()) {
+            ReportDefence("steal", *thief, this, true);
             thief->RPC_SuccessSteal();
             ball->Rpc_ChangePossesorToAll(thief->Object());
             gameManager->Notification("LOST BALL -50", 1.0f, this);
@@ -162,6 +164,7 @@ void Player::DefenceStep() {
     if (isBallHitboxHitTimer < 0.0f && !ball->curPossesor() &&
         BoxTouchesBall(world(), BlockMiddleHitbox, ballMask, *ball)) {
         isBallHitboxHitTimer = kBlockLock;
+        ReportBlock(*ball, true);
         PlayAnimation("BlockCatch", 0.05f);
         StealSuccess();
     }
@@ -177,11 +180,13 @@ void Player::DefenceStep() {
         isBallHitboxHitTimer = kBlockLock;
         if (ball->TimeSincePossess >= kLooseForCatch) {
             if (enemyTouch) CheckTackleNotif(false);
+            ReportBlock(*ball, true);
             PlayAnimation("JumpCatch", 0.05f);
             if (camShake) camShake->shaker.ShakeOnce(1.0f, 4.0f, 0.0f, 0.5f);
             StealSuccess();
         } else {
             if (enemyTouch) CheckTackleNotif(true);
+            ReportBlock(*ball, false);
             PlayAnimation("BlockUp", 0.05f);
             BlockBallRandom();
         }
@@ -251,6 +256,26 @@ void Player::BlockBallRandom() {
 }
 
 // ---------------------------------------------------------------------------------[notices]
+// A `steal` or `block` line where it is judged: who took (`caught`) or swatted the ball, from whom.
+void Player::ReportDefence(std::string_view ev, const Player& by, const Player* from, bool caught) {
+    Services::Of(world())
+        .events()
+        .Make(time().time, ev)
+        .Add("player", static_cast<std::int64_t>(by.OwnerRef().raw))
+        .Add("nickname", by.Nickname.Get())
+        .Add("team", ToString(by.TeamID.Get()))
+        .Add("from", static_cast<std::int64_t>(from ? from->OwnerRef().raw : 0))
+        .Add("fromNickname", from ? from->Nickname.Get() : std::string())
+        .Add("caught", caught)
+        .Emit();
+}
+
+// A block box met a ball an opponent had last (a shot or pass in flight, or still in hand).
+void Player::ReportBlock(const Ball& ball, bool caught) {
+    const Player* last = ball.lastPossesedByClientSide.get();
+    if (last && last != this && last->TeamID.Get() != TeamID.Get()) ReportDefence("block", *this, last, caught);
+}
+
 void Player::CheckTackleNotif(bool CloseHit) {
     if (gameManager) gameManager->Notification(CloseHit ? "BLOCK +100" : "INTERCEPT +100", 1.0f, this);
     score = score.Get() + 100;

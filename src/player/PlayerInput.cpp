@@ -22,7 +22,7 @@ void PlayerInput::Start() {
 void PlayerInput::Update() {
     const Controls& c = Controls::Install(world());
     if (c.GetKeyDown(Key::L)) world().screen().targetFrameRate = 300;
-    if (p && p->isBot) return;
+    if ((p && p->isBot) || driven) return;
     const bool desktop = IsDesktop();
     SampleLook(c);
     SampleMove(c);

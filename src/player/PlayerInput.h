@@ -16,6 +16,8 @@ public:
     Player* p = nullptr;
     float sensX = 0.0f;
     float sensY = 0.0f;
+    // A brain writes the record (the autopilot): the devices and scripts are not read.
+    bool driven = false;
     // Hold timers, seconds, counted down every frame.
     float qholdTimer = 0, eholdTimer = 0, spaceholdTimer = 0, xholdTimer = 0, rclickUptimer = 0,
           tackupUpTimer = 0;

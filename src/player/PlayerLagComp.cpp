@@ -13,6 +13,7 @@
 #include "platform/kcc/KCC.h"
 #include "platform/physics/PhysicsScene.h"
 #include "player/Player.h"
+#include "presentation/BallGFX.h"
 
 namespace hw {
 
@@ -115,8 +116,7 @@ void Player::PredictionCheckUpdate() {
     for (const OverlapHit& hit : PhysicsSystem::Of(world()).physics().OverlapSphere(
              centre, PredictionRadius, gameManager->ballPredictLayer)) {
         // The ball's visual carries the predict collider; other things on that layer do not count.
-        const GameObject* owner = PhysicsSystem::OwnerOf(hit.userData);
-        if (owner && owner->GetComponentInParent<Ball>() == ball) {
+        if (BallGFX::BallOf(PhysicsSystem::OwnerOf(hit.userData)) == ball) {
             BallNearby = true;
             return;
         }

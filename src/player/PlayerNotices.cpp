@@ -58,7 +58,11 @@ void Player::ScoredGoalCheck(bool blueScored) {
 
 // ----------------------------------------------------------------------------------[notices]
 void Player::ScoredNotif(int i, const Player* goaler) {
-    if (const CustomizationManager* profile = CustomizationManager::Instance(world())) ovr = profile->curOVR;
+    CustomizationManager* profile = isBot ? nullptr : CustomizationManager::Instance(world());
+    if (profile) {
+        profile->CalculateOVR();
+        ovr = profile->curOVR;
+    }
     if (!gameManager) return;
     const bool alone = Runner() && Runner()->IsSinglePlayer();
     if (i != kOwnGoal) {
@@ -66,18 +70,21 @@ void Player::ScoredNotif(int i, const Player* goaler) {
         if (i == kAssist) {
             score = score + 300;
             gameManager->Notification("ASSIST +300\n\n" + GetScorerNotif(goaler), kNoticeSeconds, this);
+            if (profile) profile->AddAssist();
         } else if (i == kBystander) {
             gameManager->Notification(GetScorerNotif(goaler), kNoticeSeconds, this);
         } else {
             gameManager->Notification(fmt::format("{} POINTER +400\n\n{}", currentGoalScore, GetScorerNotif(goaler)),
                                       kNoticeSeconds, this);
             score = score + 400;
+            if (profile) profile->AddGoal();
         }
         return;
     }
     if (alone) return;  // against bots an own goal costs nothing
     score = score - 500;
     gameManager->Notification("SABOTAGE -500\n\n" + GetScorerNotif(goaler), kNoticeSeconds, this);
+    if (profile) profile->AddOwnGoal();
 }
 
 std::string Player::GetScorerNotif(const Player* goaler) const {

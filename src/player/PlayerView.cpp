@@ -101,7 +101,8 @@ float Signed(float degrees) {
 
 // --------------------------------------------------------------------------[animation calls]
 void Player::PlayAnimation(std::string_view name, float transition) {
-    if (NetworkRunner* runner = Runner(); runner && runner->IsSinglePlayer())
+    // The bots answer the human's pass moves, never each other's.
+    if (NetworkRunner* runner = Runner(); !isBot && runner && runner->IsSinglePlayer())
         for (AIBot* bot : world().FindObjectsOfType<AIBot>()) bot->PlayerAnimation(name);
     if (anim) anim->animator().CrossFadeInFixedTime(name, transition);
     if (HasStateAuthority()) ReportAnimation(name, false);

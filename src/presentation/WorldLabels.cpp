@@ -7,6 +7,7 @@
 #include "platform/engine/World.h"
 #include "platform/render/SceneCamera.h"
 #include "platform/ui/Ui.h"
+#include "presentation/NameTag.h"
 
 namespace hw {
 
@@ -65,6 +66,8 @@ void WorldLabels::Update(World& world, UiModel& ui, const SceneCamera* lens, boo
     if (lens && shown) {
         for (const TextLabel* label : world.FindObjectsOfType<TextLabel>()) {
             if (label->text.empty()) continue;
+            // Name tags are drawn in the world as billboards facing the camera, not as plates.
+            if (label->GetComponent<NameTag>()) continue;
             const Vec3 at = lens->WorldToScreen(label->transform().position());
             if (at.z <= 0.0f || at.x < 0.0f || at.y < 0.0f || at.x > screen.x || at.y > screen.y) continue;
             Plate& p = PlateAt(ui, used++);

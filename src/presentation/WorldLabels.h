@@ -1,6 +1,6 @@
 #pragma once
-// The texts the world carries on its objects (name tags, the quick-chat bubble, the end screen's
-// scores), laid over the scene as HUD labels on dark plates standing on their objects' screen
+// The texts the world carries on its objects (the quick-chat bubble, the end screen's scores;
+// name tags are billboards in the world), laid over the scene as HUD labels on dark plates standing on their objects' screen
 // positions seen through a camera. A label whose object is hidden, whose text is empty, or whose point is
 // behind the camera or off the screen is not shown. The labels live in their own panel
 // ("WorldLabels"), rebuilt when a scene reload has cleared it.

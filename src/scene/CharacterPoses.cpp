@@ -538,22 +538,6 @@ Body Hook(float s, float beat, float length) {
     return Jumping(b, s, 0.12f, 0.62f, 0.3f);
 }
 
-// The shot that never leaves the hand: up on the toes, then back down protecting the ball.
-Body ShotFake(float s, float beat, float length) {
-    Body rise = HoldBall(Stand());
-    rise.armL = rise.armR = {120, 12, 90, 0, 0};
-    rise.legL.ankle = rise.legR.ankle = 25;
-    rise.lift = 0.05f;
-    Body set = ShotSet(rise);
-    Body protect = HoldBall(Crouched(Ready(), 0.7f));
-    return Keyed(s, {{0, HoldBall(Ready())},
-                     {beat * 0.6f, rise},
-                     {beat, set},
-                     {beat + 0.2f, protect},
-                     {beat + 0.45f, HoldBall(Ready())},
-                     {length, HoldBall(Ready())}});
-}
-
 // The dunk flies the drawn body to the rim (the character itself stays on the floor): gather,
 // take off towards the hoop carrying the ball up, cock it behind the head, hammer it down over
 // the rim's front at the beat, hang a moment, push back off the rim and land where it left.
@@ -598,28 +582,6 @@ Body Dunk(float s, float beat, float length) {
     b.lift += kDunkLift * up * (1.0f - down);
     b.shiftZ += kDunkReach * Ramp(s, takeoff - 0.02f, beat - 0.04f) * (1.0f - Ramp(s, hangEnd - 0.03f, land));
     return b;
-}
-
-// A flying two-handed catch on the way up, slammed at the beat.
-Body DunkIn(float s, float beat, float length) {
-    Body reach = InAir(Ready());
-    reach.armL = reach.armR = {170, 20, 30, 0, 0};
-    reach.nod = -30;
-    Body cocked = reach;
-    cocked.armL = cocked.armR = {185, 15, 60, 0, 0};
-    cocked.legL = cocked.legR = {40, 6, 70, 10};
-    Body slam = cocked;
-    slam.armL = slam.armR = {110, 15, 5, 0, 60};
-    Body hang = InAir(Ready());
-    hang.armL = hang.armR = {165, 10, 10, 0, 0};
-    Body b = Keyed(s, {{0, Crouched(Ready(), 0.7f)},
-                       {0.18f, reach},
-                       {beat - 0.04f, cocked},
-                       {beat, slam},
-                       {0.55f, hang},
-                       {0.8f, Landing(Ready())},
-                       {length, Ready()}});
-    return Jumping(b, s, 0.05f, 0.8f, 1.0f);
 }
 
 // ---- [Passes] -----------------------------------------------------------------------------------
@@ -788,16 +750,99 @@ Body FallDown(float s, float beat, float length) {
 }
 
 // ---- [Skills] -----------------------------------------------------------------------------------
+// The shot that never leaves the hand: up on the toes, then back down protecting the ball.
+Body ShotFake(float s, float beat, float length) {
+    Body rise = HoldBall(Stand());
+    rise.armL = rise.armR = {120, 12, 90, 0, 0};
+    rise.legL.ankle = rise.legR.ankle = 25;
+    rise.lift = 0.05f;
+    Body set = ShotSet(rise);
+    Body protect = HoldBall(Crouched(Ready(), 0.7f));
+    return Keyed(s, {{0, HoldBall(Ready())},
+                     {beat * 0.6f, rise},
+                     {beat, set},
+                     {beat + 0.2f, protect},
+                     {beat + 0.45f, HoldBall(Ready())},
+                     {length, HoldBall(Ready())}});
+}
+
+// The dunk-in flies up to the rim with both hands high, takes the ball out of the air on the way,
+// cocks it behind the head and hammers it down at the beat. The approach stops the character
+// about 0.6 short of the rim, so the slam holds the ball over the rim's centre: both palms that
+// far ahead of the feet and a little above 3.2, held still around the beat.
+constexpr float kDunkInLift = 1.255f;  // metres the body rises
+constexpr float kDunkInShift = 0.38f;  // metres the body leans in over the rim
+
+Body DunkIn(float s, float beat, float length) {
+    const float takeoff = 0.05f, hangEnd = 0.55f, land = 0.8f;
+    Body reach = InAir(Ready());
+    reach.armL = reach.armR = {170, 14, 20, 0, 0};  // both hands up for the catch
+    reach.legR = {70, 5, 95, 20};
+    reach.legL = {-5, 4, 25, 30};
+    reach.nod = -35;
+    Body cocked = reach;
+    cocked.armL = cocked.armR = {185, 12, 70, 0, -20};  // the ball behind the head
+    cocked.legL = cocked.legR = {30, 6, 60, 20};
+    cocked.bend = -10;
+    Body slam = cocked;
+    slam.armL = slam.armR = {158, 12, 8, 0, 55};  // over the rim, wrists snapped
+    slam.bend = 10;
+    slam.nod = -15;
+    Body hang = InAir(Ready());
+    hang.armL = hang.armR = {168, 8, 8, 0, 0};  // both hands on the rim
+    hang.legL = hang.legR = {18, 6, 40, 25};
+    Body b = Keyed(s, {{0, Crouched(Ready(), 0.7f)},
+                       {takeoff + 0.1f, reach},
+                       {beat - 0.1f, cocked},
+                       {beat - 0.03f, slam},
+                       {beat + 0.06f, slam},
+                       {hangEnd, hang},
+                       {land, Landing(Ready())},
+                       {length, Ready()}});
+    const float up = Ramp(s, takeoff, beat - 0.04f), down = Ramp(s, hangEnd, land);
+    b.lift += kDunkInLift * up * (1.0f - down);
+    b.shiftZ += kDunkInShift * up * (1.0f - Ramp(s, hangEnd - 0.03f, land));
+    return b;
+}
+
 // A burst forward, body low, arms trailing.
-Body Dash(float s, float length, float depth) {
+Body Dash(float s, float length) {
     Body burst;
-    burst.pitch = 22 + 8 * depth;
-    burst.bend = 12 + 8 * depth;
+    burst.pitch = 22;
+    burst.bend = 12;
     burst.nod = -25;
-    burst.legR = {55 + 10 * depth, 5, 80 + 20 * depth, 0};
-    burst.legL = {-30 + 5 * depth, 5, 35 + 5 * depth, 0};
-    burst.armL = burst.armR = {-55 - 10 * depth, 15 + 5 * depth, 10 - 5 * depth, 0, 0};
+    burst.legR = {55, 5, 80, 0};
+    burst.legL = {-30, 5, 35, 0};
+    burst.armL = burst.armR = {-55, 15, 10, 0, 0};
     return Keyed(s, {{0, Ready()}, {0.06f, burst}, {0.35f, burst}, {length, Ready()}});
+}
+
+// The blink: a spin into the smoke, cloaked behind the crossed forearms, gliding low with the feet
+// trailing, and a sweep of the arms as it comes out.
+Body Blink(float s, float length) {
+    Body duck = Crouched(Ready(), 0.6f);
+    duck.twist = -35;
+    duck.yaw = -20;
+    duck.armL = duck.armR = {95, -35, 100, 0, 0};  // forearms crossed before the face
+    duck.nod = -10;
+    Body glide = duck;
+    glide.pitch = 18;
+    glide.bend = 8;
+    glide.twist = 25;
+    glide.yaw = 15;
+    glide.lift = 0.3f;
+    glide.legR = {-35, 6, 60, 40};  // both feet trailing off the floor
+    glide.legL = {-15, 6, 85, 40};
+    glide.armL = glide.armR = {100, -30, 105, 0, 0};
+    Body sweep = Ready(0.7f);
+    sweep.armL = sweep.armR = {70, 95, 5, 0, 0};  // flung wide, clearing the smoke
+    sweep.twist = 10;
+    return Keyed(s, {{0, Ready()},
+                     {0.05f, duck},
+                     {0.12f, glide},
+                     {0.28f, glide},
+                     {0.36f, sweep},
+                     {length, Ready()}});
 }
 
 // A flying leap forward with both arms up to block.
@@ -1029,9 +1074,9 @@ Body BodyAt(const ClipRow& row, float t) {
         case ClipPose::FallDown:
             return FallDown(s, beat, len);
         case ClipPose::Dash:
-            return Dash(s, len, 0.0f);
+            return Dash(s, len);
         case ClipPose::Blink:
-            return Dash(s, len, 1.0f);
+            return Blink(s, len);
         case ClipPose::JumpTackle:
             return JumpTackle(s, len);
         case ClipPose::LandRecover:

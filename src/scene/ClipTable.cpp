@@ -77,12 +77,8 @@ std::vector<ClipRow> MakeTable() {
         {"AS_Shot_Roll",         0.8f,  kOnce, P::FingerRoll,           kAsDrawn,  0.3f,  {{0.08f, "Jump"}, {0.3f, "KickWoosh"}, {0.6f, "OnLand"}}, {}},
         {"AS_Shot_Hook",         0.8f,  kOnce, P::Hook,                 kAsDrawn,  kHookRelease,
                                                                                           {{0.12f, "Jump"}, {kHookRelease, "KickWoosh"}, {0.62f, "OnLand"}}, {}},
-        {"AS_Shot_Fake",         1.0f,  kOnce, P::ShotFake,             kAsDrawn,  0.25f, {{0.05f, "DarkWooshFunc"}, {0.25f, "DragWoosh"}}, {}},
         {"Shot_Dunk",            1.0f,  kOnce, P::Dunk,                 kAsDrawn,  kDunkRelease,
                                                                                           {{0.13f, "Jump"}, {kDunkRelease, "PowerShot"}, {0.8f, "OnLand"}}, {}},
-        {"AS_DunkIn",            1.0f,  kOnce, P::DunkIn,               kAsDrawn,  kDunkInSlam,
-                                                                                          {{0.0f, "LightFlareCastFunc"}, {0.05f, "Jump"}, {kDunkInSlam, "PowerShot"}, {0.8f, "OnLand"}},
-                                                                                          {{kDunk, 0.05f, 0.34f}}},
 
         // --- passes: the beat is the throw's wind-up ---
         {"PassNormal",           0.5f,  kOnce, P::ChestPass,            kAsDrawn,  0.17f, {{0.17f, "KickWoosh"}}, {}},
@@ -106,6 +102,10 @@ std::vector<ClipRow> MakeTable() {
         {"FallDown",             1.4f,  kOnce, P::FallDown,             kAsDrawn,  0.35f, {{0.0f, "FearFunc"}, {0.35f, "OnLand"}}, {}},
 
         // --- skill moves ---
+        {"AS_Shot_Fake",         1.0f,  kOnce, P::ShotFake,             kAsDrawn,  0.25f, {{0.05f, "DarkWooshFunc"}, {0.25f, "DragWoosh"}}, {}},
+        {"AS_DunkIn",            1.0f,  kOnce, P::DunkIn,               kAsDrawn,  kDunkInSlam,
+                                                                                          {{0.0f, "LightFlareCastFunc"}, {0.05f, "Jump"}, {kDunkInSlam, "PowerShot"}, {0.8f, "OnLand"}},
+                                                                                          {{kDunk, 0.05f, 0.34f}}},
         {"AS_Dash",              0.5f,  kOnce, P::Dash,                 kAsDrawn,  0.05f, {{0.0f, "DragDash"}, {0.3f, "OnFootstep"}}, {}},
         {"AS_Dash2",             0.5f,  kOnce, P::Blink,                kAsDrawn,  0.05f, {{0.0f, "MysticWooshLongFunc"}}, {}},
         {"AS_JumpBlock",         0.9f,  kOnce, P::JumpTackle,           kAsDrawn,  0.3f,  {{0.06f, "Jump"}, {0.08f, "AirSliceShortFunc"}, {0.7f, "OnLand"}}, {{kJumpTackle, 0.1f, 0.55f}}},

@@ -1,7 +1,9 @@
 #include "scene/Game.h"
 
 #include "platform/engine/World.h"
+#include "scene/BotTemplate.h"
 #include "scene/PlayerTemplate.h"
+#include "scene/SkillTemplates.h"
 
 namespace hw {
 
@@ -10,6 +12,8 @@ namespace {
 void RegisterPlayerTemplate(World& world, const GameOptions& options) {
     const std::optional<SkillStyle> style = options.style;
     world.RegisterTemplate("PlayerTemplate", [style](World& w) { return BuildPlayerTemplate(w, style); });
+    world.RegisterTemplate("BotTemplate", [](World& w) { return BuildBotTemplate(w); });
+    RegisterSkillTemplates(world);
 }
 
 }  // namespace

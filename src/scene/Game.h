@@ -8,7 +8,7 @@ namespace hw {
 
 class World;
 
-// Registers the game's templates ("PlayerTemplate") and sets the world's scene builder.
+// Registers the game's templates ("PlayerTemplate", "PhantomSmoke", "ZoneMarker") and sets the world's scene builder.
 void InstallGame(World& world, const GameOptions& options = {});
 
 // Registers the templates and builds the scene now (what the installed builder runs; tests and

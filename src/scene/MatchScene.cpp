@@ -5,6 +5,8 @@
 
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
+#include "bots/AIBot.h"
+#include "bots/SpawnBots.h"
 #include "frontend/MenuScreens.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
@@ -22,11 +24,18 @@
 #include "presentation/AdaptiveMusicManager.h"
 #include "presentation/AudioListener.h"
 #include "presentation/AudioManager.h"
+#include "presentation/BallGFX.h"
 #include "presentation/MusicBank.h"
 #include "presentation/SoundBank.h"
 #include "presentation/SoundManager.h"
 #include "presentation/CrowdSentiment.h"
+#include "economy/CurrencyManager.h"
+#include "frontend/ProfileScreen.h"
 #include "profile/CustomizationManager.h"
+#include "scene/BlobShadow.h"
+#include "scene/BotTemplate.h"
+#include "scene/PlayerTemplate.h"
+#include "scene/ProfilePreview.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
@@ -118,6 +127,8 @@ Ball* BuildBall(World& w) {
     predict.layer = Layer::BallPredict;
     predict.isTrigger = true;
     gfx->AddComponent<Collider>(predict);
+    gfx->AddComponent<BallGFX>()->ball = ball;
+    AddBlobShadow(w, nullptr, o, 0.22f)->SetName("BallShadow");
     return ball;
 }
 
@@ -158,6 +169,8 @@ void WatchGoals(GameManager& gm, const CourtLinks& c) {
 struct SceneHelpers {
     Options* options = nullptr;
     UIGameMenu* menu = nullptr;
+    CustomizationManager* profile = nullptr;
+    CurrencyManager* wallet = nullptr;
 };
 
 GameManager* BuildGameManager(World& w, const GameOptions& options) {
@@ -178,11 +191,15 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     h.options->IsPC = options.desktopBuild;
     gm.isDesktop = [opts = Ref<Options>(h.options)] { return opts && opts->IsPC; };
     auto* audio = Helper<AudioManager>(w, "AudioManager");
-    // The profile the user's character takes its looks from, in the drawn model's skin tones.
+    // The wallet, read back from the store at every reload; then the profile the user's
+    // character takes its looks from, in the drawn model's skin tones, with its preview.
+    h.wallet = Helper<CurrencyManager>(w, "CurrencyManager");
     auto* profile = Helper<CustomizationManager>(w, "CustomizationManager");
     profile->curSkinColors = render::CharacterModel::SkinColors();
     profile->celebrationNames = CelebrationNames();
-    profile->LoadCelebrations();
+    profile->prices.assign(kHairStyles, 0);
+    BuildProfilePreview(w, *profile);
+    h.profile = profile;
     const bool audible = Services::Of(w).audio().hasDevice();
     FillSounds(*audio, Sounds(audible));
     auto* music = Helper<AdaptiveMusicManager>(w, "AdaptiveMusic");
@@ -207,6 +224,25 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     return h;
 }
 
+// Above the lobby balcony: bots appear on it at twice this height, like humans, before they are
+// sent to their side's spawn points.
+SpawnBots* BuildSpawnBots(World& w, GameManager& gm, const UIGameMenu& menu, const GameOptions& options) {
+    GameObject* o = w.CreateObject("SpawnBots");
+    o->transform().SetPosition(Vec3(0.0f, 3.0f, 24.0f));
+    o->AddComponent<NetworkObject>()->SetSceneId(kSpawnBotsId);
+    auto* spawner = o->AddComponent<SpawnBots>();
+    spawner->gameManager = &gm;
+    spawner->allyNumberDropDown = menu.allyNumberDropDown;
+    spawner->enemyNumberDropDown = menu.enemyNumberDropDown;
+    spawner->allyDifficultyDrop = menu.allyDifficultyDrop;
+    spawner->enemyDifficultyDrop = menu.enemyDifficultyDrop;
+    spawner->autopilot = options.autopilot;
+    spawner->easySettings = BotDifficulty(0);
+    spawner->mediumSettings = BotDifficulty(1);
+    spawner->hardSettings = BotDifficulty(2);
+    return spawner;
+}
+
 }  // namespace
 
 // -------------------------------------------------------------------------------[the scene]
@@ -226,8 +262,12 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     const SceneHelpers helpers = LinkHelpers(world, gm, options);
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
+    BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
+    scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
+    scene.spawnBots->Follow(gm.events);
+    helpers.profile->Follow(gm.events);
     return scene;
 }
 

@@ -13,6 +13,7 @@ namespace hw {
 
 class Ball;
 class GameManager;
+class SpawnBots;
 
 // kGameManagerId and kBallId come from netdecl/GameDecl.h.
 
@@ -27,12 +28,15 @@ struct GameOptions {
     std::uint64_t codeSeed = 0;
     // The style the local characters play in place of the stored one (a bot keeps its own).
     std::optional<SkillStyle> style;
+    // A bot brain of this difficulty (0 easy, 1 medium, 2 hard) drives the local character.
+    std::optional<int> autopilot;
 };
 
 struct MatchScene {
     CourtLinks court;
     GameManager* gameManager = nullptr;
     Ball* ball = nullptr;
+    SpawnBots* spawnBots = nullptr;
 };
 
 MatchScene BuildMatchScene(World& world, const GameOptions& options = {});

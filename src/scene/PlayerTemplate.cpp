@@ -17,12 +17,15 @@
 #include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
+#include "presentation/NameTag.h"
 #include "presentation/PlayerVisibility.h"
+#include "scene/BlobShadow.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "skills/SkillPlayer.h"
 
-// Sections: [helpers] [model and looks] [ball points] [hit volumes] [camera and labels] [template]
+// Sections: [helpers] [model and looks] [ball points] [hit volumes] [skill boxes] [camera and labels]
+// [template]
 
 namespace hw {
 
@@ -124,6 +127,19 @@ void BuildHitVolumes(World& w, GameObject* root, Player& p) {
     p.SphereClientPrediction = Child(w, root, "SphereClientPrediction", Vec3(0.0f), false);
 }
 
+// ---------------------------------------------------------------------------[skill boxes]
+// The boxes the skill moves test, off until used: the block and catch boxes are switched by the
+// windows of their animations; the ankle-break box is only read at the moment of a dribble.
+void BuildSkillBoxes(World& w, GameObject* root, Player& p) {
+    SkillPlayer& s = *p.skill;
+    s.AnkleBreakPlayerDetect =
+        Volume(w, root, "AnkleBreakPlayerDetect", Vec3(0.0f, 0.95f, 1.5f), Vec3(3.0f, 1.9f, 3.0f));
+    s.jumpTackleBox = Volume(w, root, "jumpTackleBox", Vec3(0.0f, 1.9f, 0.7f), Vec3(1.6f, 2.2f, 1.4f), false);
+    s.DunkHitbox = Volume(w, root, "DunkHitbox", Vec3(0.0f, 2.8f, 0.5f), Vec3(1.4f, 1.6f, 1.4f), false);
+    p.anim->BindWindow(character_anim::kJumpTackleBox, s.jumpTackleBox);
+    p.anim->BindWindow(character_anim::kDunkHitbox, s.DunkHitbox);
+}
+
 // ----------------------------------------------------------------------[camera and labels]
 void BuildCameraRig(World& w, GameObject* root, Player& p) {
     // High and well back: the kick-off look is 30 degrees down, and from here it still takes in
@@ -143,6 +159,7 @@ TextLabel* Label(World& w, GameObject* root, const std::string& name, Vec3 at, b
 
 void BuildLabels(World& w, GameObject* root, Player& p) {
     p.NameTag = Label(w, root, "NameTag", Vec3(0.0f, 2.3f, 0.0f));
+    p.NameTag->gameObject().AddComponent<NameTag>();
     p.commsText = Label(w, root, "commsText", Vec3(0.0f, 2.7f, 0.0f));
     p.commsAnim = p.commsText->gameObject().AddComponent<anim::AnimatorBehaviour>(BuildCommsController());
     p.MVPTEXT = Label(w, root, "MVPTEXT", Vec3(0.0f, 2.9f, 0.0f), false);
@@ -161,7 +178,6 @@ GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     root->AddComponent<NetworkTransform>()->rotation = RotationSync::Yaw;
     auto* kcc = root->AddComponent<KCC>();
     auto* input = root->AddComponent<PlayerInput>();
-    root->AddComponent<PlayerVisibility>();
     auto* p = root->AddComponent<Player>();
     p->kcc = kcc;
     p->playerInput = input;
@@ -173,8 +189,12 @@ GameObject* BuildPlayerTemplate(World& world, std::optional<SkillStyle> style) {
     BuildModel(world, root, *p);
     BuildBallPoints(world, root, *p);
     BuildHitVolumes(world, root, *p);
+    BuildSkillBoxes(world, root, *p);
     BuildCameraRig(world, root, *p);
     BuildLabels(world, root, *p);
+    AddBlobShadow(world, root, root, 0.45f);
+    // Last: it records every renderer the character has.
+    root->AddComponent<PlayerVisibility>()->invisibleMaterial = InvisibleMaterial();
     return root;
 }
 

@@ -11,7 +11,7 @@ namespace hw {
 class GameObject;
 class World;
 
-inline constexpr int kHairStyles = 6;
+inline constexpr int kHairStyles = 7;  // Crop, Afro, Mohawk, Spikes, Bun, Flat top, Long
 inline constexpr int kGlassesModels = 4;
 // The relay's speed cap of a character, kCharacterMaxSpeed, is in netdecl/GameDecl.h.
 

@@ -1,7 +1,7 @@
 // Style choice, the checks that refuse a move, receiver detection, cooldowns and the upkeep order.
 //
 // Sections: [style names] [style choice] [activation] [refusals] [detection] [upkeep]
-// [moves waiting for SkillMoves.cpp]
+// (the moves themselves are in SkillMoves.cpp)
 #include "skills/SkillPlayer.h"
 
 #include <array>
@@ -233,37 +233,5 @@ void SkillPlayer::SkillUpdate() {
     if (!player || player->isBot || isBlink <= 0.0f || !curPhantomSmoke) return;
     curPhantomSmoke->transform().SetPosition(player->transform().position() + Vec3(0.0f, 1.0f, 0.0f));
 }
-
-// -------------------------------------------------------------[moves waiting for SkillMoves.cpp]
-// Each runs its checks and commits nothing yet; the moves file replaces this block.
-void SkillPlayer::Dash() {
-    if (!DashReady()) return;
-}
-void SkillPlayer::Blink() {
-    if (!BlinkReady()) return;
-}
-void SkillPlayer::Fakeout() {
-    if (!FakeoutReady()) return;
-}
-void SkillPlayer::OpenZone() {
-    if (!ZoneReady()) return;
-}
-void SkillPlayer::AngkleBreak() {
-    if (!AngkleBreakReady()) return;
-}
-void SkillPlayer::JumpTackle() {
-    if (!JumpTackleReady()) return;
-}
-void SkillPlayer::DunkIn() {
-    if (!DunkInReady()) return;
-}
-void SkillPlayer::JumpTackleUpdate() {}
-void SkillPlayer::DunkInUpdate() {}
-void SkillPlayer::BlinkUpdate() {}
-void SkillPlayer::ZoneUpdate() {}
-void SkillPlayer::DunkInShotDelay() {}
-void SkillPlayer::DestroyPhantomSmoke() {}
-void SkillPlayer::ShootNormalDelay() {}
-void SkillPlayer::DestroyZone() {}
 
 }  // namespace hw

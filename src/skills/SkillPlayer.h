@@ -13,6 +13,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/net/NetTypes.h"
 #include "skills/SkillStyle.h"
 
 namespace hw {
@@ -130,6 +131,15 @@ public:
     void ShootNormalDelay();  // the fake-out's follow-up shot
     void DestroyZone();
     // State only the moves use goes here.
+    // The ids of this character's smoke and zone marker: the objects themselves may already be
+    // gone with the session when their despawn comes due.
+    NetworkId phantomSmokeId_{};
+    NetworkId zoneId_{};
+    bool dunkInApproach_ = false;  // `dunking` was set by a dunk-in, not by the plain dunk
+    // Spawns `templateName` through the kit with this client as its input authority; nullptr
+    // (logged) when there is no session to spawn in.
+    NetworkObject* SpawnSign(const std::string& templateName, Vec3 at, NetworkId& id);
+    void DespawnSign(NetworkId& id);
 };
 
 }  // namespace hw

@@ -297,6 +297,27 @@ TEST(CharacterPoses, ReadAsWhatTheyAre) {
          }},
         {"Airplane", 3.8f, "back where it began",
          [](const Sampled& s) { return glm::length(s.travelled) < 0.05f; }},
+        {"AS_Dash", 0.2f, "bursting forward, the arms trailing behind",
+         [](const Sampled& s) {
+             return s.at(Humanoid::Head).z > s.at(Humanoid::Hips).z + 0.2f && s.at(Humanoid::HandR).z < s.at(Humanoid::Hips).z;
+         }},
+        {"AS_Dash2", 0.2f, "gliding off the floor, cloaked behind the forearms before the face",
+         [](const Sampled& s) {
+             const Vec3 l = s.at(Humanoid::HandL), r = s.at(Humanoid::HandR);
+             return s.lowestFoot() > 0.3f && glm::distance(l, r) < 0.25f && l.y > s.at(Humanoid::Head).y &&
+                    l.z > s.at(Humanoid::Head).z;
+         }},
+        {"AS_JumpBlock", 0.4f, "in the air with both arms up",
+         [](const Sampled& s) {
+             return s.lowestFoot() > 0.2f && std::min(s.at(Humanoid::HandL).y, s.at(Humanoid::HandR).y) >
+                                                 s.at(Humanoid::Head).y + 0.2f;
+         }},
+        {"AS_DunkIn", 1.0f / 3.0f, "at the slam both hands over the rim, well above the head",
+         [](const Sampled& s) {
+             return s.lowestFoot() > 0.8f && std::min(s.at(Humanoid::HandL).y, s.at(Humanoid::HandR).y) > 3.1f;
+         }},
+        {"AS_Shot_Fake", 0.25f, "up on the toes with the ball raised to shoot",
+         [](const Sampled& s) { return s.at(Humanoid::HandR).y > s.at(Humanoid::Head).y; }},
         {"Muscle Flex", 1.5f, "fists above the shoulders",
          [](const Sampled& s) { return s.at(Humanoid::HandR).y > s.at(Humanoid::UpperArmR).y + 0.15f; }},
     };

@@ -43,7 +43,7 @@ TEST(AudioWavRun, AScriptedGoalIsHeardLouderThanTheWaitBeforeKickOffAndTheWhistl
     const std::string wav = OwnTempPath("hoopwire-match.wav");
     // The demo's first goal: kick-off at about 4 s, the three-pointer drops at about 10.4 s.
     auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "12", "--profile", ":memory:", "--input",
+                        {"--headless", "--mode", "single", "--bots", "0:0", "--seconds", "12", "--profile", ":memory:", "--input",
                          std::string(HOOPWIRE_SOURCE_DIR) + "/scripts/demo-match.txt", "--audio-wav", wav},
                         90.0);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -10,14 +10,11 @@
 
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <future>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <thread>
 
-#include "support/Program.h"
+#include "support/EventLog.h"
+#include "support/RelayRun.h"
 
 namespace hw::test {
 namespace {
@@ -37,30 +34,6 @@ constexpr const char* kThreePointer =
     "7.5 button Fire1 down\n"
     "8.0 button Fire1 up\n";
 
-std::vector<json> Events(const std::string& log) {
-    std::vector<json> out;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) out.push_back(std::move(j));
-    }
-    return out;
-}
-
-std::vector<json> Named(const std::vector<json>& events, std::string_view ev) {
-    std::vector<json> out;
-    for (const json& j : events)
-        if (j.value("ev", "") == ev) out.push_back(j);
-    return out;
-}
-
-std::string ScriptFile(const std::string& name, const char* text) {
-    const std::string path = test::OwnTempPath(name);
-    std::ofstream(path) << text;
-    return path;
-}
-
 // The local character's last `player_state` line that shows it holding the ball.
 const json* LastHolding(const std::vector<json>& events, std::int64_t local) {
     const json* last = nullptr;
@@ -71,18 +44,9 @@ const json* LastHolding(const std::vector<json>& events, std::int64_t local) {
     return last;
 }
 
-std::int64_t LocalPlayer(const std::vector<json>& events) {
-    const auto started = Named(events, "session_started");
-    return started.empty() ? -1 : started.front().value("player", std::int64_t{-1});
-}
-
 TEST(MatchRun, AScriptedThreePointerScoresThenTheMatchRestartsAndKicksOffAgain) {
-    const std::string script = ScriptFile("hoopwire-three-pointer.txt", kThreePointer);
-    auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "17", "--events", "-", "--profile",
-                         ":memory:", "--input", script},
-                        60.0);
-    std::remove(script.c_str());
+    const OwnTempFile script("hoopwire-three-pointer.txt", kThreePointer);
+    auto r = RunSinglePlayer({"--bots", "0:0", "--seconds", "17", "--input", script.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<json> events = Events(r.out);
     const std::int64_t local = LocalPlayer(events);
@@ -128,10 +92,7 @@ const std::string kDemoMatch = std::string(HOOPWIRE_SOURCE_DIR) + "/scripts/demo
 
 TEST(MatchRun, TheDemoMatchsFiveThreePointersWinAndTheEndScreenLeavesTheSessionByItself) {
     // No --seconds: the session ends by itself, 15 s into the end screen.
-    auto r = RunProgram(
-        ProgramPath("hoopwire"),
-        {"--headless", "--mode", "single", "--events", "-", "--profile", ":memory:", "--input", kDemoMatch},
-        60.0);
+    auto r = RunSinglePlayer({"--bots", "0:0", "--input", kDemoMatch});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<json> events = Events(r.out);
 
@@ -158,74 +119,27 @@ TEST(MatchRun, TheDemoMatchsFiveThreePointersWinAndTheEndScreenLeavesTheSessionB
 
 // ----------------------------------------------------------------------------- on the relay
 
-// A value one thread hands to another once; a missing one reads as empty after the wait.
-class Handoff {
-public:
-    void Give(std::string value) {
-        if (!given_.exchange(true)) promise_.set_value(std::move(value));
-    }
-    std::string Take(double seconds) {
-        if (future_.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) return {};
-        return future_.get();
-    }
-
-private:
-    std::atomic<bool> given_{false};
-    std::promise<std::string> promise_;
-    std::future<std::string> future_ = promise_.get_future();
-};
-
-std::vector<std::string> OnlineArgs(const std::string& port, const std::string& team) {
-    return {"--headless", "--mode", "code",      "--session", "4711",     "--relay", "127.0.0.1:" + port,
-            "--team",     team,     "--seconds", "16",        "--events", "-",       "--profile",
-            ":memory:"};
+std::vector<std::string> OnlineArgs(const std::string& port, const std::string& team,
+                                    const std::string& seconds = "16") {
+    return CodeClientArgs(port, "4711", team, seconds);
 }
 
 TEST(MatchRun, OnARealRelayBothClientsSeeTheGoalsScoreAndTheShooterReplayedOnTheOther) {
-    const std::string script = ScriptFile("hoopwire-online-three-pointer.txt", kThreePointer);
-    Handoff port, shooterIn;
-    std::atomic<bool> clientsDone{false};
-    ProgramRun relay, shooter;
-    std::thread relayThread([&] {
-        relay = RunProgram(ProgramPath("hoopwire-relay"), {"--port", "0", "--log-level", "warning"}, 60.0,
-                           [&](pid_t pid, const std::string& out) {
-                               const auto at = out.find("listening on 127.0.0.1:");
-                               const auto end = out.find('\n', at);
-                               if (at != std::string::npos && end != std::string::npos)
-                                   port.Give(out.substr(at + 23, end - at - 23));
-                               if (!clientsDone) return false;
-                               kill(pid, SIGTERM);
-                               return true;
-                           });
-        port.Give({});
-    });
-    const std::string relayPort = port.Take(10.0);
+    const OwnTempFile script("hoopwire-online-three-pointer.txt", kThreePointer);
     // The shooter creates the session and is its master; the other joins once it is in.
-    bool shooterStarted = false;
-    ProgramRun other;
-    if (!relayPort.empty()) {
-        std::thread shooterThread([&] {
-            std::vector<std::string> args = OnlineArgs(relayPort, "blue");
-            args.insert(args.end(), {"--input", script});
-            shooter = RunProgram(ProgramPath("hoopwire"), args, 40.0, [&](pid_t, const std::string& out) {
-                if (out.find("\"ev\":\"session_started\"") == std::string::npos) return false;
-                shooterIn.Give("in");
-                return true;
-            });
-            shooterIn.Give({});
-        });
-        shooterStarted = !shooterIn.Take(15.0).empty();
-        if (shooterStarted) other = RunProgram(ProgramPath("hoopwire"), OnlineArgs(relayPort, "red"), 40.0);
-        shooterThread.join();
-    }
-    clientsDone = true;
-    relayThread.join();
-    std::remove(script.c_str());
-    ASSERT_FALSE(relayPort.empty()) << relay.out << relay.err;
-    ASSERT_TRUE(shooterStarted) << shooter.out << shooter.err;
+    const SessionRun run = RunSessionOnRelay(
+        [&](const std::string& port) {
+            std::vector<std::string> args = OnlineArgs(port, "blue");
+            args.insert(args.end(), {"--input", script.Path()});
+            return args;
+        },
+        [](const std::string& port) { return OnlineArgs(port, "red"); });
+    const ProgramRun &shooter = run.first, &other = run.second;
+    ASSERT_FALSE(run.port.empty()) << run.relay.out << run.relay.err;
+    ASSERT_TRUE(run.firstStarted) << shooter.out << shooter.err;
     ASSERT_EQ(shooter.status, 0) << shooter.err;
     ASSERT_EQ(other.status, 0) << other.err;
-    EXPECT_EQ(relay.status, 0) << relay.err;
+    EXPECT_EQ(run.relay.status, 0) << run.relay.err;
 
     const std::vector<json> a = Events(shooter.out), b = Events(other.out);
     const std::int64_t shooterPlayer = LocalPlayer(a);
@@ -254,34 +168,19 @@ TEST(MatchRun, OnARealRelayBothClientsSeeTheGoalsScoreAndTheShooterReplayedOnThe
 
 // A relay that vanishes mid-match ends the run as a failure, not as a clean leave.
 TEST(MatchRun, LosingTheRelayEndsTheRunWithAFailureStatus) {
-    Handoff port;
-    std::atomic<bool> clientIn{false};
-    ProgramRun relay, client;
-    std::thread relayThread([&] {
-        relay = RunProgram(ProgramPath("hoopwire-relay"), {"--port", "0", "--log-level", "warning"}, 40.0,
-                           [&](pid_t pid, const std::string& out) {
-                               const auto at = out.find("listening on 127.0.0.1:");
-                               const auto end = out.find('\n', at);
-                               if (at != std::string::npos && end != std::string::npos)
-                                   port.Give(out.substr(at + 23, end - at - 23));
-                               if (!clientIn) return false;
-                               kill(pid, SIGKILL);
-                               return true;
-                           });
-        port.Give({});
-    });
-    const std::string relayPort = port.Take(10.0);
-    if (!relayPort.empty()) {
-        std::vector<std::string> args = OnlineArgs(relayPort, "blue");
-        args[10] = "30";  // --seconds: well past the loss being noticed
-        client = RunProgram(ProgramPath("hoopwire"), args, 35.0, [&](pid_t, const std::string& out) {
-            if (out.find("\"ev\":\"session_started\"") != std::string::npos) clientIn = true;
-            return false;
-        });
+    // Killed, not stopped, as soon as the client is in.
+    RelayProcess relay(40.0, SIGKILL);
+    ProgramRun client;
+    if (!relay.Port().empty()) {
+        // 30 s: well past the loss being noticed
+        client = RunProgram(ProgramPath("hoopwire"), OnlineArgs(relay.Port(), "blue", "30"), 35.0,
+                            [&](pid_t, const std::string& out) {
+                                if (SessionStarted(out)) relay.Stop();
+                                return false;
+                            });
     }
-    clientIn = true;
-    relayThread.join();
-    ASSERT_FALSE(relayPort.empty()) << relay.out << relay.err;
+    const ProgramRun& relayRun = relay.Wait();
+    ASSERT_FALSE(relay.Port().empty()) << relayRun.out << relayRun.err;
     const auto left = Named(Events(client.out), "left");
     ASSERT_EQ(left.size(), 1u) << client.out;
     EXPECT_EQ(left.front().value("reason", ""), "ConnectionLost");
@@ -312,22 +211,19 @@ TEST(MatchRun, AClientThatFindsNoRelayOnThisMachineHostsOneThatASecondJoinsByCod
     std::atomic<bool> joinerDone{false};
     ProgramRun host, joiner;
     std::thread hostThread([&] {
-        std::vector<std::string> args = OnlineArgs(std::to_string(port), "blue");
-        args[10] = "30";  // --seconds: it outlasts the joiner, which ends it below
-        host = RunProgram(ProgramPath("hoopwire"), args, 40.0, [&](pid_t pid, const std::string& out) {
-            if (out.find("\"ev\":\"session_started\"") != std::string::npos) hostIn.Give("in");
-            if (!joinerDone) return false;
-            kill(pid, SIGTERM);
-            return true;
-        });
+        // 30 s: it outlasts the joiner, which ends it below
+        host = RunProgram(ProgramPath("hoopwire"), OnlineArgs(std::to_string(port), "blue", "30"), 40.0,
+                          [&](pid_t pid, const std::string& out) {
+                              if (SessionStarted(out)) hostIn.Give("in");
+                              if (!joinerDone) return false;
+                              kill(pid, SIGTERM);
+                              return true;
+                          });
         hostIn.Give({});
     });
     const bool hostStarted = !hostIn.Take(15.0).empty();
-    if (hostStarted) {
-        std::vector<std::string> args = OnlineArgs(std::to_string(port), "red");
-        args[10] = "3";
-        joiner = RunProgram(ProgramPath("hoopwire"), args, 30.0);
-    }
+    if (hostStarted)
+        joiner = RunProgram(ProgramPath("hoopwire"), OnlineArgs(std::to_string(port), "red", "3"), 30.0);
     joinerDone = true;
     hostThread.join();
     ASSERT_TRUE(hostStarted) << host.out << host.err;

@@ -39,7 +39,8 @@ TEST(GameProgram, HelpVersionAndBadFlagsExitAsDocumented) {
                                          {"--bots", "3:1"},
                                          {"--bots", "two"},
                                          {"--difficulty", "brutal"},
-                                         {"--difficulty", "hard:"}}) {
+                                         {"--difficulty", "hard:"},
+                                         {"--autopilot", "brutal"}}) {
         auto r = RunProgram(Game(), bad);
         EXPECT_EQ(r.status, 2) << bad[0];
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
@@ -172,8 +173,9 @@ TEST(GameProgram, HeadlessSinglePlayerSessionReportsItsEvents) {
 // Every run names its guest afresh unless --seed makes it repeat.
 TEST(GameProgram, DefaultNicknamesDifferBetweenRunsUnlessASeedIsGiven) {
     auto nickname = [](std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--headless", "--mode",    "single", "--seconds",
-                                         "1.1",        "--events",  "-",      "--profile", ":memory:"};
+        // No bots: the first nickname in the log is the local character's.
+        std::vector<std::string> args = {"--headless", "--mode",   "single", "--bots",    "0:0",     "--seconds",
+                                         "1.1",        "--events", "-",      "--profile", ":memory:"};
         args.insert(args.end(), extra.begin(), extra.end());
         auto r = RunProgram(Game(), args, 60.0);
         EXPECT_EQ(r.status, 0) << r.err;
@@ -219,13 +221,9 @@ TEST(GameProgram, EventLogThatCannotBeWrittenIsAnError) {
 }
 
 TEST(GameProgram, InputScriptWithABadLineStopsTheRunNamingTheLine) {
-    const std::string path = OwnTempPath("hoopwire-bad-input.txt");
-    {
-        std::ofstream f(path);
-        f << "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n";
-    }
-    auto r = RunProgram(Game(), {"--headless", "--seconds", "1", "--input", path});
-    std::remove(path.c_str());
+    const OwnTempFile script("hoopwire-bad-input.txt",
+                             "# warm up\n0.5 axis Vertical 1\n2.0 key NoSuchKey down\n");
+    auto r = RunProgram(Game(), {"--headless", "--seconds", "1", "--input", script.Path()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("\n\n"), std::string::npos) << "no blank lines in the message: " << r.err;

@@ -2,11 +2,10 @@
 // script says, as its once-a-second `player_state` lines show.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
+#include <cmath>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "support/EventLog.h"
 #include "support/Program.h"
 
 namespace hw::test {
@@ -21,18 +20,10 @@ struct State {
 
 // The local character's state lines, in order.
 std::vector<State> LocalStates(const std::string& log) {
-    std::istringstream lines(log);
-    std::string line;
-    std::int64_t local = -1;
     std::vector<State> out;
-    while (std::getline(lines, line)) {
-        const auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded()) continue;
-        if (j.value("ev", "") == "session_started") local = j.value("player", std::int64_t{-1});
-        if (j.value("ev", "") != "player_state" || j.value("player", std::int64_t{-2}) != local) continue;
+    for (const nlohmann::json& j : OwnStates(Events(log)))
         out.push_back({j.value("t", 0.0), j.value("x", 0.0), j.value("z", 0.0), j.value("holding", true),
                        j.value("team", "")});
-    }
     return out;
 }
 
@@ -45,22 +36,15 @@ const State& At(const std::vector<State>& states, double t) {
 }
 
 TEST(ScriptedRun, TheCharacterRunsAlongTheScriptedLookThenTurnsWithTheNextOne) {
-    const std::string path = OwnTempPath("hoopwire-run-input.txt");
-    {
-        std::ofstream f(path);
-        f << "# towards the Blue hoop, then across the court\n"
-             "0.0 look 0 90\n"
-             "0.5 axis Vertical 1\n"
-             "2.5 axis Vertical 0\n"
-             "3.5 look 0 0\n"
-             "3.5 axis Vertical 1\n"
-             "5.0 axis Vertical 0\n";
-    }
-    auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "7", "--events", "-", "--profile",
-                         ":memory:", "--input", path},
-                        60.0);
-    std::remove(path.c_str());
+    const OwnTempFile script("hoopwire-run-input.txt",
+                             "# towards the Blue hoop, then across the court\n"
+                             "0.0 look 0 90\n"
+                             "0.5 axis Vertical 1\n"
+                             "2.5 axis Vertical 0\n"
+                             "3.5 look 0 0\n"
+                             "3.5 axis Vertical 1\n"
+                             "5.0 axis Vertical 0\n");
+    auto r = RunSinglePlayer({"--bots", "0:0", "--seconds", "7", "--input", script.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<State> states = LocalStates(r.out);
     ASSERT_GE(states.size(), 5u) << r.out;
@@ -82,20 +66,12 @@ TEST(ScriptedRun, AStyleGivenOnTheCommandLineShootsItsOwnCloseAndLongShots) {
     const std::string inputs = std::string(HOOPWIRE_SOURCE_DIR) + "/tests/app/input/";
     for (auto [script, anim] : {std::pair{"shot-close.txt", "AS_Shot_Roll"}, {"shot-long.txt", "AS_Shot_FadeAway"}}) {
         SCOPED_TRACE(script);
-        auto r = RunProgram(ProgramPath("hoopwire"),
-                            {"--headless", "--mode", "single", "--bots", "0:0", "--seconds", "10", "--events", "-",
-                             "--profile", ":memory:", "--input", inputs + script, "--style", "Marksman"},
-                            60.0);
+        auto r = RunSinglePlayer(
+            {"--bots", "0:0", "--seconds", "10", "--input", inputs + script, "--style", "Marksman"});
         ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream lines(r.out);
-        std::string line;
         double shotAt = -1;
-        while (std::getline(lines, line)) {
-            const auto j = nlohmann::json::parse(line, nullptr, false);
-            if (!j.is_discarded() && j.value("ev", "") == "anim" && j.value("name", "") == anim &&
-                !j.value("replay", true))
-                shotAt = j.value("t", 0.0);
-        }
+        for (const nlohmann::json& j : Named(Events(r.out), "anim"))
+            if (j.value("name", "") == anim && !j.value("replay", true)) shotAt = j.value("t", 0.0);
         ASSERT_GT(shotAt, 0.0) << "no " << anim;
         const auto states = LocalStates(r.out);
         ASSERT_FALSE(states.empty());
@@ -107,27 +83,17 @@ TEST(ScriptedRun, AStyleGivenOnTheCommandLineShootsItsOwnCloseAndLongShots) {
 // The scripted character picks the ball up at the centre, carries it to the Red hoop and dunks:
 // the log has the scorer's notice with the shot's value, after the goal is accepted.
 TEST(ScriptedRun, AScriptedDunkLogsTheScorersNotice) {
-    const std::string path = OwnTempPath("hoopwire-goal-input.txt");
-    {
-        std::ofstream f(path);
-        f << "0.0 look 0 -90\n"
-             "4.2 axis Vertical 1\n"
-             "8.8 axis Vertical 0\n"
-             "9.0 button Fire1 down\n"
-             "9.1 button Fire1 up\n";
-    }
-    auto r = RunProgram(ProgramPath("hoopwire"),
-                        {"--headless", "--mode", "single", "--seconds", "11", "--events", "-", "--profile",
-                         ":memory:", "--input", path},
-                        60.0);
-    std::remove(path.c_str());
+    const OwnTempFile script("hoopwire-goal-input.txt",
+                             "0.0 look 0 -90\n"
+                             "4.2 axis Vertical 1\n"
+                             "8.8 axis Vertical 0\n"
+                             "9.0 button Fire1 down\n"
+                             "9.1 button Fire1 up\n");
+    auto r = RunSinglePlayer({"--bots", "0:0", "--seconds", "11", "--input", script.Path()});
     ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(r.out);
-    std::string line, notice;
+    std::string notice;
     bool goal = false;
-    while (std::getline(lines, line)) {
-        const auto j = nlohmann::json::parse(line, nullptr, false);
-        if (j.is_discarded()) continue;
+    for (const nlohmann::json& j : Events(r.out)) {
         if (j.value("ev", "") == "goal") goal = j.value("blueScored", false);
         if (j.value("ev", "") == "notice" && notice.empty()) notice = j.value("text", "");
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/PrefKeys.h"
+#include "economy/CurrencyManager.h"
 #include "frontend/Options.h"
 #include "platform/Services.h"
 #include "platform/ui/Ui.h"
@@ -128,6 +129,33 @@ TEST(Options, CrowdAndShadowTogglesStoreOneWhenOff) {
     EXPECT_TRUE(o.shadowsOn);
 }
 
+TEST(Options, QualityIsStoredAndReadBackAtStart) {
+    struct Row {
+        int stored;  // -1: nothing stored
+        render::QualityLevel level;
+    };
+    for (const Row& r : {Row{-1, render::QualityLevel::Auto}, Row{1, render::QualityLevel::Low},
+                         Row{3, render::QualityLevel::High}, Row{7, render::QualityLevel::Auto},
+                         Row{-5, render::QualityLevel::Auto}}) {
+        SCOPED_TRACE(r.stored);
+        OptionsRig rig(true);
+        if (r.stored != -1) rig.store().SetInt(keys::RenderQuality, r.stored);
+        rig.Open();
+        EXPECT_EQ(rig.options().quality, r.level);
+        EXPECT_EQ(rig.options().qualityDropdown->value(), static_cast<int>(r.level));
+    }
+    OptionsRig rig(true);
+    rig.Open();
+    Options& o = rig.options();
+    EXPECT_EQ(o.qualityDropdown->options(), (std::vector<std::string>{"Auto", "Low", "Medium", "High"}));
+    o.qualityDropdown->SetValue(2);
+    EXPECT_EQ(o.quality, render::QualityLevel::Medium);
+    EXPECT_EQ(rig.store().GetInt(keys::RenderQuality), 2);
+    o.SetQuality(9);
+    EXPECT_EQ(o.quality, render::QualityLevel::Medium);
+    EXPECT_EQ(rig.store().GetInt(keys::RenderQuality), 2);
+}
+
 TEST(Options, VolumeSlidersStartFromTheStoreAndSetTheMixerAtOnce) {
     OptionsRig rig(true);
     rig.store().SetFloat(keys::MusicVolume, 0.25f);
@@ -168,6 +196,21 @@ TEST(Options, TheReviewRequestShowsOnceOnPhonesOnly) {
     phone.options().ReviewGame();
     EXPECT_FALSE(phone.options().showReviewPrompt->activeSelf());
     EXPECT_EQ(phone.store().GetInt(keys::PlayerMoney), coins + 300);
+    const CurrencyManager& wallet = *CurrencyManager::Instance(*phone.game.world);
+    EXPECT_TRUE(wallet.EarnedPrompt->activeSelf()) << "the reward goes through the wallet's pop-up";
+    EXPECT_EQ(wallet.earned->text, "Earned 300 coins!");
+}
+
+// A test build grants its coins through the wallet at every start of the scene.
+TEST(Options, ATestBuildIsGrantedItsCoinsThroughTheWallet) {
+    OptionsRig rig(true);
+    rig.options().IsBeta = true;  // as the configuration of a test build sets it
+    rig.Open();
+    const CurrencyManager& wallet = *CurrencyManager::Instance(*rig.game.world);
+    EXPECT_EQ(wallet.currentMoney, 100 + 20000);
+    EXPECT_EQ(wallet.earned->text, "Earned 20000 coins!");
+    EXPECT_EQ(rig.store().GetInt(keys::PlayerMoney), 20100);
+    EXPECT_EQ(rig.store().GetInt(keys::MatchStartMoney), -1);
 }
 
 }  // namespace

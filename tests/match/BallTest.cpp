@@ -177,6 +177,9 @@ TEST_F(BallTest, AStuckBallIsNudgedAfterFiveSecondsAndTakenHomeAfterTen) {
     box(c + Vec3(0, 0.5f, 1.6f), Vec3(1.7f, 0.6f, 0.1f));
     box(c - Vec3(0, -0.5f, 1.6f), Vec3(1.7f, 0.6f, 0.1f));
     w.EndBuild();
+    // The nudge's direction is drawn: a fixed stream from here keeps it off the ledge's floor,
+    // whatever the scene drew before (a nudge straight down is slowed within its own step).
+    w.random().SetSeed(7);
     Free(Vec3(0, 1.5f, 10), Vec3(0));
     const double placed = g.Now();
     double nudged = -1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Team.h"
+#include "economy/CurrencyManager.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "match/PredictorAdjust.h"
@@ -268,13 +269,16 @@ TEST_F(HighBoxTest, ABallInAnOpponentsHandsIsKnockedOutWithTheBlockNotice) {
     Hand(rival);
     ASSERT_EQ(ball().lastPossesedByClientSide.get(), rival);
     const int before = CustomizationManager::Instance(*g.world)->intercepts;
+    const int coins = CurrencyManager::Instance(*g.world)->currentMoney;
     BlockAt(ball().transform().position());
     g.Step(2);
     EXPECT_EQ(ball().curPossesor(), nullptr) << "out of his hands";
     EXPECT_EQ(StateOf(me), "BlockUp");
     EXPECT_TRUE(HasNotice(*g.world, "BLOCK +100"));
     EXPECT_EQ(me->score.Get(), 100);
-    EXPECT_EQ(CustomizationManager::Instance(*g.world)->intercepts, before + 1);
+    // Against bots an interception pays a third of its 20 coins and the career does not count it.
+    EXPECT_EQ(CurrencyManager::Instance(*g.world)->currentMoney, coins + 6);
+    EXPECT_EQ(CustomizationManager::Instance(*g.world)->intercepts, before);
 
     // A team-mate's ball is never touched by the high box.
     Player* mate = Spawn(Vec3(8, 0, 8), Team::Blue);

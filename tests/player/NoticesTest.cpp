@@ -14,6 +14,7 @@
 #include "player/Player.h"
 #include "presentation/AdaptiveMusicManager.h"
 #include "presentation/AudioManager.h"
+#include "platform/Services.h"
 #include "profile/CustomizationManager.h"
 #include "scene/Court.h"
 #include "support/GameRig.h"
@@ -220,7 +221,8 @@ TEST(NoticesOnline, AnOwnGoalCostsFiveHundredAndTheScorerLineNamesTheGoaler) {
     Player* red = LocalPlayerIn(*a.world);
     Player* blue = LocalPlayerIn(*b.world);
     red->Nickname = "Rae";
-    CustomizationManager::Instance(*a.world)->curOVR = 61;  // each notice publishes the rating
+    // Each notice recomputes the rating from the stored career and publishes it: 119 goals are 61.
+    Services::Of(*a.world).store().SetInt("Goals", 119);
     red->RPC_SetTeam(Team::Red);
     blue->Nickname = "Bea";
     blue->RPC_SetTeam(Team::Blue);

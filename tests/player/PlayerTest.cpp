@@ -129,17 +129,17 @@ TEST(PlayerLooks, HairColoursApplyOnceAndGlassesFollowTheirIndex) {
     SoloGame g;
     Store& store = Services::Of(*g.world).store();
     store.SetInt("Glasses", -1);
-    store.SetFloat("Gradient", 0.8f);
+    store.SetFloat("Gradient", 0.25f);
     ASSERT_TRUE(g.Start());
     Player* me = g.local();
     EXPECT_EQ(me->glassesIndex.Get(), -1);
     for (GameObject* glasses : me->glasses) EXPECT_FALSE(glasses->activeSelf());
     ASSERT_TRUE(me->hairs[0]->activeSelf());
     const render::Material& hair = *me->hairs[0]->GetComponent<render::MeshRenderer>()->materials[0];
-    const Color grey(0.2156863f, 0.2156863f, 0.2156863f, 1.0f);
+    const Color grey = *ParseHtmlColor("#373737");  // the profile's default hair colour
     EXPECT_EQ(hair.GetColor("_TopColor"), grey);
-    EXPECT_FLOAT_EQ(hair.GetFloat("_MinY"), 0.7f);
-    EXPECT_FLOAT_EQ(hair.GetFloat("_MaxY"), 0.8f);
+    EXPECT_FLOAT_EQ(hair.GetFloat("_MinY"), 0.15f);
+    EXPECT_FLOAT_EQ(hair.GetFloat("_MaxY"), 0.25f);
     me->hairColor = Color(1, 0, 0, 1);
     me->glassesIndex = 2;
     g.Step();

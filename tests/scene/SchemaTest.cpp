@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "bots/SpawnBots.h"
 #include "match/AuthorityHandler.h"
 #include "match/Ball.h"
 #include "match/GameManager.h"
@@ -10,6 +11,7 @@
 #include "platform/net/Net.h"
 #include "player/Player.h"
 #include "scene/Game.h"
+#include "skills/SkillEffect.h"
 #include "support/GameRig.h"
 
 namespace hw {
@@ -38,7 +40,12 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
     test::SoloGame game;
     World& world = *game.world;
     NetSchema::Builder fromGame;
-    fromGame.Behaviour<GameManager>().Behaviour<Ball>().Behaviour<AuthorityHandler>().Behaviour<Player>();
+    fromGame.Behaviour<GameManager>()
+        .Behaviour<Ball>()
+        .Behaviour<AuthorityHandler>()
+        .Behaviour<Player>()
+        .Behaviour<SkillEffect>()
+        .Behaviour<SpawnBots>();
     std::vector<std::string> sceneNames;
     for (NetworkObject* o : world.FindObjectsOfType<NetworkObject>(true)) {
         if (!o->IsSceneObject()) continue;
@@ -50,11 +57,14 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         fromGame.SceneObject(o->SceneId(), o->gameObject().name(), views, decl->masterObject, decl->maxSpeed);
         sceneNames.push_back(o->gameObject().name());
     }
-    GameObject* character = world.Instantiate(decl::kPlayerTemplate.name);
-    ASSERT_NE(character, nullptr);
-    const auto templateNames = NetworkBehavioursOf(*character);
-    const std::vector<std::string_view> templateViews(templateNames.begin(), templateNames.end());
-    fromGame.Template(decl::kPlayerTemplate.name, templateViews, kCharacterMaxSpeed);
+    // Every template the game registers, built here; its speed cap is the relay's rule alone.
+    for (const decl::TemplateRow& row : decl::kTemplates) {
+        GameObject* built = world.Instantiate(row.name);
+        ASSERT_NE(built, nullptr) << row.name;
+        const auto names = NetworkBehavioursOf(*built);
+        const std::vector<std::string_view> views(names.begin(), names.end());
+        fromGame.Template(row.name, views, row.maxSpeed);
+    }
     std::string error;
     const auto built = fromGame.Build(&error);
     ASSERT_NE(built, nullptr) << error;
@@ -76,11 +86,16 @@ TEST(GameSchema, TheSharedTablesAndTheGamesOwnObjectsBuildTheSameSchema) {
         EXPECT_EQ(Names(*built, g.behaviours), Names(*shared, s.behaviours)) << s.name;
     }
     ASSERT_EQ(built->TemplateCount(), shared->TemplateCount());
-    const TemplateDecl& g = *built->Template(0);
-    const TemplateDecl& s = *shared->Template(0);
-    EXPECT_EQ(g.name, s.name);
-    EXPECT_EQ(Names(*built, g.behaviours), Names(*shared, s.behaviours));
-    EXPECT_EQ(g.maxSpeed, s.maxSpeed);
+    for (std::size_t i = 0; i < shared->TemplateCount(); ++i) {
+        const TemplateDecl& g = *built->Template(static_cast<std::uint16_t>(i));
+        const TemplateDecl& s = *shared->Template(static_cast<std::uint16_t>(i));
+        EXPECT_EQ(g.name, s.name);
+        EXPECT_EQ(Names(*built, g.behaviours), Names(*shared, s.behaviours)) << s.name;
+    }
+    auto speedOf = [&](std::string_view name) { return shared->Template(*shared->FindTemplate(name))->maxSpeed; };
+    EXPECT_EQ(speedOf(decl::kPlayerTemplate.name), 45.0f) << "a stance in a zone steadies near 38";
+    EXPECT_EQ(speedOf(decl::kPhantomSmoke.name), 0.0f) << "the smoke rides a blink: unchecked";
+    EXPECT_EQ(speedOf(decl::kZoneMarker.name), 0.0f);
 }
 
 }  // namespace

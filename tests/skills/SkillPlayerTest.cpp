@@ -11,6 +11,7 @@
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
+#include "platform/anim/AnimatorBehaviour.h"
 #include "platform/engine/GameObject.h"
 #include "player/Player.h"
 #include "skills/SkillPlayer.h"
@@ -223,6 +224,12 @@ TEST_F(SkillTest, EachMoveRefusesWithItsNoticeInItsOrderAndLeavesItsCooldown) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Loose();
+        // The previous row's accepted move ends here: its approach or leap would carry the
+        // character on, and its slam would throw the ball handed over next.
+        sk->CancelInvoke();
+        sk->dunking = false;
+        me->_moveVelocity = Vec3(0.0f);
+        me->anim->animator().Play("NormalMovement");
         Put(r.at, kRedRim);
         if (r.holding) Hold();
         sk->dashCD = sk->blinkCD = sk->zoneCD = sk->fakeCD = sk->JumpTackleCD = sk->DunkCD = -1;

@@ -19,8 +19,10 @@ namespace hw::test {
 
 namespace {
 
-void InstallPlatform(World& world) {
-    Services::Install(world);
+void InstallPlatform(World& world, const std::string& storePath = ":memory:") {
+    ServiceOptions services;
+    services.storePath = storePath;
+    Services::Install(world, std::move(services));
     Sdks::Install(world);
     Controls::Install(world);
     PhysicsSystem::Of(world);
@@ -83,14 +85,14 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev) {
 }
 
 // ----------------------------------------------------------------------------------- solo
-SoloGame::SoloGame(GameOptions options, std::uint64_t seed) {
+SoloGame::SoloGame(GameOptions options, std::uint64_t seed, const std::string& storePath) {
     WorldConfig wc;
     wc.name = "solo";
     wc.seed = seed;
     wc.echoLevel = EchoLevel();
     world = std::make_unique<World>(wc);
     logs_.Watch(world->log(), "solo");
-    InstallPlatform(*world);
+    InstallPlatform(*world, storePath);
     runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     InstallGame(*world, options);
     world->LoadScene();
@@ -101,6 +103,8 @@ SoloGame::~SoloGame() {
 }
 
 bool SoloGame::Start() {
+    if (UIGameMenu* menu = world->FindObjectOfType<UIGameMenu>(true))
+        menu->SetBotChoice(BotChoice{allyBots, enemyBots, allyDifficulty, enemyDifficulty});
     StartGameArgs a;
     a.gameMode = GameMode::Single;
     a.sessionName = "4711";
@@ -128,11 +132,12 @@ GameOptions NoAutoTeam() {
     return o;
 }
 
-Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options, LinkSettings link) {
+Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options, LinkSettings link,
+                               std::string storePath) {
     return h.AddClient(
         std::move(name),
-        [options](World& w) {
-            InstallPlatform(w);
+        [options, storePath](World& w) {
+            InstallPlatform(w, storePath);
             BuildGameScene(w, options);
         },
         link);

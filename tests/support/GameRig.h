@@ -44,9 +44,12 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev);
 // A single-player client: world, services, physics, runner and the match scene.
 class SoloGame {
 public:
-    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7);
+    // `storePath`: the persistent store, a file to carry a profile from one run to the next.
+    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, const std::string& storePath = ":memory:");
     ~SoloGame();
 
+    // The menu's bot choice the session starts with: none unless a test asks for bots.
+    int allyBots = 0, enemyBots = 0, allyDifficulty = 1, enemyDifficulty = 1;
     // Starts the single-player session and runs the frame in which it begins.
     bool Start();
     void Step(int frames = 1);
@@ -72,7 +75,7 @@ private:
 GameOptions NoAutoTeam();
 // Adds a client of the real game to the harness.
 Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options = NoAutoTeam(),
-                               LinkSettings link = {});
+                               LinkSettings link = {}, std::string storePath = ":memory:");
 // A shared session joined or created by name.
 StartGameArgs SharedSession(std::string name);
 

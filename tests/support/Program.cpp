@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
@@ -84,6 +85,22 @@ ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, do
 
 std::string OwnTempPath(const std::string& name) {
     return (std::filesystem::temp_directory_path() / (std::to_string(::getpid()) + "-" + name)).string();
+}
+
+OwnTempFile::OwnTempFile(const std::string& name, std::string_view text) : path_(OwnTempPath(name)) {
+    std::ofstream(path_) << text;
+}
+
+OwnTempFile::~OwnTempFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+ProgramRun RunSinglePlayer(std::vector<std::string> options) {
+    std::vector<std::string> args = {"--headless", "--mode",    "single",  "--events",
+                                     "-",          "--profile", ":memory:"};
+    args.insert(args.end(), options.begin(), options.end());
+    return RunProgram(ProgramPath("hoopwire"), std::move(args), 60.0);
 }
 
 }  // namespace hw::test

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hw::test {
@@ -19,9 +20,26 @@ std::string ProgramPath(const std::string& name);
 // machine (other checkouts, repeated runs) never share or delete each other's files.
 std::string OwnTempPath(const std::string& name);
 
+// A file at OwnTempPath(name) holding `text` (an input script, say), removed when it goes.
+class OwnTempFile {
+public:
+    OwnTempFile(const std::string& name, std::string_view text);
+    OwnTempFile(const OwnTempFile&) = delete;
+    OwnTempFile& operator=(const OwnTempFile&) = delete;
+    ~OwnTempFile();
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 // `whileRunning` is called with the pid and the output so far until it returns true (e.g. to
 // send a signal once the program is up). The program is killed at the deadline.
 ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, double deadlineSeconds = 10.0,
                       const std::function<bool(pid_t, const std::string&)>& whileRunning = {});
+
+// `hoopwire --headless --mode single` with its events on standard output and no profile kept,
+// plus `options` (the script, the length, a style...), with 60 s to end.
+ProgramRun RunSinglePlayer(std::vector<std::string> options);
 
 }  // namespace hw::test

@@ -144,7 +144,11 @@ struct Prepared {
 
 struct Renderer::Impl {
     RendererOptions options;
-    std::array<GlProgram, std::size_t(ProgramId::Count)> programs;
+    QualitySettings quality = SettingsFor(QualityLevel::High);
+    float scale = 1.0f;  // scene pixels per window pixel, each way
+    // Built on first use, so the first frame compiles only what it draws.
+    std::array<std::unique_ptr<GlProgram>, std::size_t(ProgramId::Count) * gl::kVariantCount> programs;
+    std::array<bool, std::size_t(ProgramId::Count) * gl::kVariantCount> failed{};
     gl::GlResources resources;
     GLuint frameUbo = 0;
     GLuint emptyVao = 0;
@@ -170,7 +174,8 @@ struct Renderer::Impl {
     ~Impl();
     bool Init(std::string* error);
     void Warn(const std::string& text) const;
-    GlProgram& Program(ProgramId id) { return programs[std::size_t(id)]; }
+    GlProgram& Program(ProgramId id);
+    unsigned SceneVariant() const;
 
     // Targets.
     bool EnsureSceneTarget(glm::ivec2 size);
@@ -218,13 +223,6 @@ bool Renderer::Impl::Init(std::string* error) {
         if (error) *error = "the renderer needs a current OpenGL 3.3 core context";
         return false;
     }
-    for (int i = 0; i < int(ProgramId::Count); ++i) {
-        std::string why;
-        if (!programs[std::size_t(i)].Build(ProgramId(i), &why)) {
-            if (error) *error = "shader " + std::to_string(i) + ": " + why;
-            return false;
-        }
-    }
     const GLubyte* name = glGetString(GL_RENDERER);
     const std::string renderer = name ? reinterpret_cast<const char*>(name) : "";
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
@@ -245,6 +243,29 @@ bool Renderer::Impl::Init(std::string* error) {
     quad = MeshBuilder().Quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, -1}).BuildShared();
     blobDisc = MeshBuilder().Disc(1.0f, 28).BuildShared();
     return true;
+}
+
+unsigned Renderer::Impl::SceneVariant() const {
+    unsigned v = 0;
+    if (quality.vertexPointLights) v |= gl::kVertexPointLights;
+    if (!quality.softShadows) v |= gl::kHardShadows;
+    return v;
+}
+
+GlProgram& Renderer::Impl::Program(ProgramId id) {
+    const bool lit = id == ProgramId::Lit || id == ProgramId::Hair || id == ProgramId::Crowd;
+    const unsigned variant = lit ? SceneVariant() : 0u;
+    const std::size_t slot = std::size_t(id) * gl::kVariantCount + variant;
+    auto& p = programs[slot];
+    if (!p) {
+        p = std::make_unique<GlProgram>();
+        std::string why;
+        if (!p->Build(id, variant, &why) && !failed[slot]) {
+            failed[slot] = true;  // said once; its draws come out empty
+            Warn("shader " + std::to_string(int(id)) + ": " + why);
+        }
+    }
+    return *p;
 }
 
 // [SECTION] Targets ----------------------------------------------------------------------------
@@ -315,7 +336,7 @@ bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
 }
 
 void Renderer::Impl::EnsureShadowMap() {
-    const int size = std::clamp(options.shadowMapSize, 256, 8192);
+    const int size = std::clamp(std::min(options.shadowMapSize, quality.shadowMapSize), 256, 8192);
     if (shadowFbo && shadowSize == size) return;
     if (!shadowMap) glGenTextures(1, &shadowMap);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
@@ -346,14 +367,16 @@ void Renderer::Impl::Resolve(glm::ivec2 size) {
 void Renderer::Impl::FinalPass(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, size.x, size.y);
+    const glm::ivec2 drawn = sceneSize;
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     GlProgram& p = Program(ProgramId::Post);
     glUseProgram(p.Handle());
-    glUniform2f(p.Location("uTexel"), 1.0f / float(size.x), 1.0f / float(size.y));
-    glUniform1i(p.Location("uSmooth"), samples <= 1 && options.smoothEdges ? 1 : 0);
+    // The scene's own texels: a smaller scene is stretched over the window here.
+    glUniform2f(p.Location("uTexel"), 1.0f / float(drawn.x), 1.0f / float(drawn.y));
+    glUniform1i(p.Location("uSmooth"), samples <= 1 && options.smoothEdges && quality.smoothEdges ? 1 : 0);
     glUniform1f(p.Location("uVignette"), std::clamp(options.vignette, 0.0f, 1.0f));
     glActiveTexture(GL_TEXTURE0 + gl::kSceneUnit);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
@@ -510,7 +533,7 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
     const glm::mat4 view = GlViewMatrix(l.shadowCenter - d * (r * 2.0f), LookRotation(d));
     shadowsDrawn = false;
     lightViewProj = glm::ortho(-r, r, -r, r, 0.1f, r * 4.0f) * view;
-    if (!options.shadows) return;
+    if (!options.shadows || !quality.sunShadows) return;
     casters.clear();
     casterBounds.clear();
     for (const DrawItem& item : list.items) {
@@ -659,6 +682,20 @@ std::unique_ptr<Renderer> Renderer::Create(const RendererOptions& options, std::
     return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
+void Renderer::SetQuality(const QualitySettings& quality) {
+    impl_->quality = quality;
+    SetRenderScale(quality.scale);
+}
+const QualitySettings& Renderer::Quality() const {
+    return impl_->quality;
+}
+void Renderer::SetRenderScale(float scale) {
+    impl_->scale = std::clamp(std::isfinite(scale) ? scale : 1.0f, 0.25f, 1.0f);
+}
+float Renderer::RenderScale() const {
+    return impl_->scale;
+}
+
 void Renderer::SetShadows(bool on) {
     impl_->options.shadows = on;
 }
@@ -681,7 +718,9 @@ void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     size = glm::max(size, glm::ivec2(1));
     r.backBufferSize = size;
     if (++r.frame % 120 == 0) r.resources.Collect();
-    if (!r.EnsureSceneTarget(size)) return;
+    const glm::ivec2 scene =
+        glm::max(glm::ivec2(glm::round(glm::vec2(size) * r.scale)), glm::ivec2(1));
+    if (!r.EnsureSceneTarget(scene)) return;
     glBindVertexArray(0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -694,7 +733,7 @@ void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     r.Prepare(list);
 
     glBindFramebuffer(GL_FRAMEBUFFER, r.msaaFbo ? r.msaaFbo : r.sceneFbo);
-    glViewport(0, 0, size.x, size.y);
+    glViewport(0, 0, scene.x, scene.y);
     const glm::vec3 clear = list.lighting.clearColor;
     glClearColor(clear.x, clear.y, clear.z, 1.0f);
     glDepthMask(GL_TRUE);
@@ -706,7 +745,7 @@ void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     r.OpaquePass();
     r.BlobPass(list);
     r.TransparentPass(list);
-    r.Resolve(size);
+    r.Resolve(scene);
     r.FinalPass(size);
     glBindVertexArray(0);
 }
@@ -731,6 +770,15 @@ bool Renderer::Screenshot(const std::string& path, std::string* error) const {
         return false;
     }
     return WritePng(img, path, error);
+}
+
+std::future<std::string> Renderer::ScreenshotAsync(const std::string& path) const {
+    Image img = ReadBackBuffer();
+    return std::async(std::launch::async, [img = std::move(img), path]() -> std::string {
+        if (img.Empty()) return "nothing drawn yet: no screenshot";
+        std::string error;
+        return WritePng(img, path, &error) ? std::string() : error;
+    });
 }
 
 }  // namespace hw::render

@@ -2,12 +2,14 @@
 // Draws a RenderList with OpenGL 3.3 core into the current context's window. Draw() leaves the
 // finished scene in the back buffer, so the app can draw its UI over it before swapping.
 #include <cstddef>
+#include <future>
 #include <memory>
 #include <string>
 
 #include <glm/vec2.hpp>
 
 #include "platform/render/Image.h"
+#include "platform/render/RenderQuality.h"
 #include "platform/render/RenderList.h"
 
 namespace hw {
@@ -44,6 +46,13 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // What the quality level draws, and the scale it starts at.
+    void SetQuality(const QualitySettings& quality);
+    const QualitySettings& Quality() const;
+    // Scene pixels per window pixel each way (0.25 to 1); the final pass stretches the scene
+    // over the window, and what is drawn after Draw() (the HUD) stays at full size.
+    void SetRenderScale(float scale);
+    float RenderScale() const;
     void SetShadows(bool on);
     bool Shadows() const;
     int MsaaSamples() const;  // what the driver gave
@@ -55,6 +64,9 @@ public:
     Image ReadBackBuffer() const;
     // Writes the back buffer as a PNG; false with the reason on failure.
     bool Screenshot(const std::string& path, std::string* error = nullptr) const;
+    // Reads the back buffer now and encodes and writes the PNG on a thread of its own; the
+    // future gives an empty string once written, else the reason.
+    std::future<std::string> ScreenshotAsync(const std::string& path) const;
     const FrameStats& Stats() const;
 
 private:

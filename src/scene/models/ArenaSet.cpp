@@ -1,5 +1,7 @@
 #include "scene/models/ArenaSet.h"
 
+#include <charconv>
+
 namespace hw::render {
 
 ArenaSet::ArenaSet(std::uint32_t crowdSeed)
@@ -16,6 +18,19 @@ void ArenaSet::SetScore(int scoreRed, int scoreBlue) {
     scoreBlue_ = scoreBlue;
     if (ModelPart* screen = arena_.Find("ScoreboardScreen"))
         screen->material->SetTexture("_MainTex", ScoreboardTexture(scoreRed, scoreBlue));
+}
+
+bool ArenaSet::SetScoreText(std::string_view text) {
+    const std::size_t dash = text.find(" - ");
+    if (dash == std::string_view::npos) return false;
+    auto number = [](std::string_view digits, int& out) {
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return ec == std::errc() && end == digits.data() + digits.size() && out >= 0;
+    };
+    int red = 0, blue = 0;
+    if (!number(text.substr(0, dash), red) || !number(text.substr(dash + 3), blue)) return false;
+    SetScore(red, blue);
+    return true;
 }
 
 void ArenaSet::Emit(RenderList& list, bool withCrowd) const {

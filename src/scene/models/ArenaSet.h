@@ -17,6 +17,10 @@ public:
     CrowdModel& crowd() { return crowd_; }
     // The centre-hung screen shows this score (rebuilt only when it changes).
     void SetScore(int scoreRed, int scoreBlue);
+    // The score as the match shows it in the arena ("Red - Blue"); other text leaves the screen.
+    bool SetScoreText(std::string_view text);
+    int ShownRed() const { return scoreRed_; }
+    int ShownBlue() const { return scoreBlue_; }
     // Without the crowd every seat is drawn empty.
     void Emit(RenderList& list, bool withCrowd = true) const;
     // Where the drawn meshes of a court layout part are, in the world (empty for an unseen part).

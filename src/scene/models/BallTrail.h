@@ -1,9 +1,9 @@
 #pragma once
 // The streak behind a moving ball: a camera-facing ribbon through its recent positions that
 // narrows and fades with age.
+#include <algorithm>
 #include <deque>
 #include <memory>
-
 
 #include "platform/render/Geometry.h"
 #include "platform/render/Material.h"
@@ -22,6 +22,9 @@ public:
     // ball at rest leaves no trail.
     void AddPoint(const glm::vec3& position, float time);
     void Clear();
+    // Seconds of history kept from the next Update on.
+    void SetLifetime(float seconds) { lifetime_ = std::max(seconds, 0.01f); }
+    float Lifetime() const { return lifetime_; }
     // Drops points older than the lifetime and rebuilds the ribbon to face `cameraPosition`.
     void Update(float time, const glm::vec3& cameraPosition);
     std::size_t PointCount() const { return points_.size(); }

@@ -17,6 +17,7 @@
 
 
 #include "platform/render/Geometry.h"
+#include "platform/render/ImageCache.h"
 #include "platform/render/MeshBuilder.h"
 #include "platform/render/TextTexture.h"
 
@@ -106,6 +107,14 @@ StandSide Side(int i) {
 }
 
 // [SECTION] Textures ---------------------------------------------------------------------------
+
+// Raise when the drawing of a cached image changes: the old files are then built again.
+constexpr std::uint32_t kTextureVersion = 1;
+
+template <typename Build>
+Image Cached(const char* name, Build build) {
+    return ImageCache::Shared().Get(name, kTextureVersion, build);
+}
 
 Image LedBoardImage() {
     TextStyle s;
@@ -340,7 +349,7 @@ std::shared_ptr<Mesh> Apron(bool ends) {
 
 Model BuildCourt() {
     Model m;
-    auto wood = std::make_shared<Texture>(WoodFloorImage(512));
+    auto wood = std::make_shared<Texture>(Cached("floor512", [] { return WoodFloorImage(512); }));
     auto floor = LitTextured(wood, glm::vec4(1.0f));
     floor->SetFloat("_Glossiness", 0.7f);
     floor->SetFloat("_Specular", 0.22f);
@@ -351,7 +360,7 @@ Model BuildCourt() {
     m.parts.back().solid = "Floor";
 
     // Painted areas keep the boards' grain under the paint.
-    auto grain = std::make_shared<Texture>(WoodGrainImage(512));
+    auto grain = std::make_shared<Texture>(Cached("grain512", [] { return WoodGrainImage(512); }));
     auto sideApron = LitTextured(wood, glm::vec4(0.62f, 0.5f, 0.42f, 1.0f));
     sideApron->SetFloat("_Glossiness", 0.5f);
     m.Add("ApronSides", Apron(false), sideApron, false);
@@ -688,7 +697,7 @@ void HoopDressing(Model& m) {
                {kRimRadius - 0.005f, rimY - 0.02f}},
               24);
     auto netMat = Material::Transparent(glm::vec4(1.0f));
-    netMat->SetTexture("_MainTex", std::make_shared<Texture>(NetImage(64)));
+    netMat->SetTexture("_MainTex", std::make_shared<Texture>(Cached("net64", [] { return NetImage(64); })));
     netMat->SetTextureScale("_MainTex", {12.0f, 3.0f});
     netMat->SetFloat("_Cutoff", 0.25f);
     netMat->depthWrite = true;
@@ -717,7 +726,7 @@ Model BuildBall() {
     MeshBuilder b;
     b.Sphere(kBallRadius, 32, 20);
     auto mat = Material::Lit(glm::vec4(1.0f));
-    mat->SetTexture("_MainTex", std::make_shared<Texture>(BallImage(512, 256)));
+    mat->SetTexture("_MainTex", std::make_shared<Texture>(Cached("ball512", [] { return BallImage(512, 256); })));
     mat->SetFloat("_Glossiness", 0.35f);
     mat->SetFloat("_Specular", 0.3f);
     mat->SetFloat("_Rim", 0.15f);

@@ -52,6 +52,24 @@ out vec4 vColor;
 out vec2 vUv;
 out float vObjectY;
 out vec4 vLightPos;
+#ifdef VERTEX_POINTS
+out vec3 vPointLight;
+
+// The lamps' diffuse fill at this vertex, shaded between vertices.
+vec3 PointFill(vec3 pos, vec3 n) {
+    vec3 fill = vec3(0.0);
+    for (int i = 0; i < uCounts.x; ++i) {
+        vec3 d = uPointPos[i].xyz - pos;
+        float dist2 = dot(d, d);
+        float r2 = dist2 * uPointPos[i].w;
+        if (r2 >= 1.0) continue;
+        float fall = 1.0 - r2 * r2;
+        fall = fall * fall / (1.0 + dist2 * 0.02);
+        fill += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
+    }
+    return fill;
+}
+#endif
 
 void main() {
     vec3 p = aPos;
@@ -81,6 +99,9 @@ void main() {
     vObjectY = aPos.y;
     // Normal offset keeps lit surfaces from shadowing themselves.
     vLightPos = uLightViewProj * vec4(wp.xyz + normalize(vNormal) * 0.04, 1.0);
+#ifdef VERTEX_POINTS
+    vPointLight = PointFill(wp.xyz, normalize(vNormal));
+#endif
     gl_Position = uViewProj * wp;
     if (hidden) gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // outside the clip volume
 }
@@ -95,6 +116,9 @@ in vec4 vColor;
 in vec2 vUv;
 in float vObjectY;
 in vec4 vLightPos;
+#ifdef VERTEX_POINTS
+in vec3 vPointLight;
+#endif
 
 uniform vec4 _Color;
 uniform vec4 _TintColor;
@@ -129,6 +153,10 @@ float SunShadow(float ndl) {
     bool inside = uSunDir.w > 0.5 && ndl > 0.0 && all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p, vec3(1.0)));
     float s = 0.0;
     float texel = uShadowParams.x;
+#ifdef HARD_SHADOWS
+    for (int i = 0; i < (inside ? 1 : 0); ++i) s += texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    return inside ? s : 1.0;
+#endif
     for (int i = 0; i < (inside ? 4 : 0); ++i) {
         vec2 o = vec2((i & 1) == 0 ? -texel : texel, i < 2 ? -texel : texel);
         s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
@@ -147,6 +175,9 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
     diffuse += uSunColor.rgb * sun;
     spec += uSunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * sun;
     // Point lights add diffuse fill only: their highlights cost more than they show.
+#ifdef VERTEX_POINTS
+    diffuse += vPointLight;
+#else
     for (int i = 0; i < uCounts.x; ++i) {
         vec3 d = uPointPos[i].xyz - vWorldPos;
         float dist2 = dot(d, d);
@@ -156,6 +187,7 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
         fall = fall * fall / (1.0 + dist2 * 0.02);
         diffuse += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
     }
+#endif
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * _Rim;
     return albedo * diffuse + spec * uShininess.y + rim * uSkyColor.rgb * 2.0;
 }
@@ -319,9 +351,12 @@ GlProgram::~GlProgram() {
     if (program_) glDeleteProgram(program_);
 }
 
-bool GlProgram::Build(ProgramId id, std::string* error) {
+bool GlProgram::Build(ProgramId id, unsigned variant, std::string* error) {
     const Sources src = SourcesFor(id);
-    const std::string head = std::string("#version 330 core\n") + src.defines + kFrameBlock;
+    std::string defines = src.defines;
+    if (variant & kVertexPointLights) defines += "#define VERTEX_POINTS\n";
+    if (variant & kHardShadows) defines += "#define HARD_SHADOWS\n";
+    const std::string head = std::string("#version 330 core\n") + defines + kFrameBlock;
     const GLuint vs = Compile(GL_VERTEX_SHADER, head + src.vertex, error);
     if (!vs) return false;
     const GLuint fs = Compile(GL_FRAGMENT_SHADER, head + src.fragment, error);

@@ -11,6 +11,13 @@ namespace hw::render::gl {
 // Which program a pass uses. The first four match ShaderKind.
 enum class ProgramId : int { Lit, Unlit, Hair, Crowd, Depth, Blob, Post, Count };
 
+// Cheaper forms of the scene programs, chosen by the quality level.
+enum ProgramVariant : unsigned {
+    kVertexPointLights = 1u,  // the lamps' fill worked out per vertex
+    kHardShadows = 2u,        // one shadow tap rather than four
+    kVariantCount = 4u,
+};
+
 // Binding point of the per-frame uniform block shared by every program.
 inline constexpr GLuint kFrameBlockBinding = 0;
 inline constexpr GLint kMainTexUnit = 0;
@@ -25,7 +32,7 @@ public:
     GlProgram& operator=(const GlProgram&) = delete;
 
     // Compiles and links; false with the compiler's log in `error`.
-    bool Build(ProgramId id, std::string* error);
+    bool Build(ProgramId id, unsigned variant, std::string* error);
     GLuint Handle() const { return program_; }
     // -1 when the program has no such uniform; cached by name.
     GLint Location(std::string_view name);

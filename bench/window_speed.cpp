@@ -1,0 +1,239 @@
+// How soon the game window shows and how fast it draws, at 1280x720 by default:
+//  - time to first frame: launches of `hoopwire --frames 1` (start menu at 1280x720, no
+//    screenshot), timed
+//    from the launch to the process's exit (an upper bound: the exit's own teardown is in it),
+//    with an empty texture cache and with the cache a first run left; and in this process the
+//    window, renderer and first drawn match frame;
+//  - frame time at each quality level (auto after its scale has settled) from the match camera
+//    and the menu's overview, beside a bare full-screen clear-and-present of the same size.
+// Run it on the software rasteriser as players without a GPU would:
+//   LP_NUM_THREADS=4 xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/bench_window_speed
+// Usage: bench_window_speed [--frames N] [--launches N] [--width W] [--height H] [--game PATH]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "BenchArgs.h"
+#include "WindowScene.h"
+#include "platform/render/QualityControl.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace hw::render;
+using Clock = std::chrono::steady_clock;
+
+struct Args {
+    int frames = 120;
+    int launches = 5;
+    int width = 1280, height = 720;
+    std::string game;
+};
+
+bool Parse(int argc, char** argv, Args& a) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string k = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = v != nullptr;
+        if (ok && k == "--frames")
+            ok = hw::bench::ParseInt(v, 10, 100000, a.frames);
+        else if (ok && k == "--launches")
+            ok = hw::bench::ParseInt(v, 0, 100, a.launches);
+        else if (ok && k == "--width")
+            ok = hw::bench::ParseInt(v, 16, 8192, a.width);
+        else if (ok && k == "--height")
+            ok = hw::bench::ParseInt(v, 16, 8192, a.height);
+        else if (ok && k == "--game")
+            a.game = v;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "bench_window_speed: bad or missing value for '%s'\n", k.c_str());
+            return false;
+        }
+        ++i;
+    }
+    return true;
+}
+
+double Ms(Clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// ---------------------------------------------------------------------------- first frame
+// Wall time of one `game --frames 1` run with the cache at `cache`; negative when it failed.
+double Launch(const std::string& game, const std::string& cache) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string(*e).rfind("XDG_CACHE_HOME=", 0) != 0) env.emplace_back(*e);
+    env.push_back("XDG_CACHE_HOME=" + cache);
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argvs{game, "--frames", "1"};  // the game's window is 1280x720
+    std::vector<char*> argvp;
+    for (auto& s : argvs) argvp.push_back(s.data());
+    argvp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, game.c_str(), &fa, nullptr, argvp.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) return -1.0;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = Ms(start);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1.0;
+}
+
+void FirstFrameLaunches(const Args& a, const std::string& game) {
+    if (a.launches == 0) return;
+    if (!std::filesystem::exists(game)) {
+        std::printf("first frame: no game at %s (--game PATH)\n", game.c_str());
+        return;
+    }
+    char tmpl[] = "/tmp/hoopwire-bench-cacheXXXXXX";
+    const char* root = mkdtemp(tmpl);
+    if (!root) return;
+    std::vector<double> cold, warm;
+    for (int i = 0; i < a.launches; ++i) {
+        const std::string fresh = std::string(root) + "/cold" + std::to_string(i);
+        cold.push_back(Launch(game, fresh));
+        warm.push_back(Launch(game, fresh));  // the cache the cold run left
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+    auto failed = [](const std::vector<double>& v) {
+        return std::any_of(v.begin(), v.end(), [](double ms) { return ms < 0.0; });
+    };
+    if (failed(cold) || failed(warm)) {
+        std::printf("first frame: a launch of %s failed\n", game.c_str());
+        return;
+    }
+    std::printf("launch to exit of hoopwire --frames 1 (median of %d): empty cache %.0f ms, warm cache %.0f ms\n",
+                a.launches, Median(cold), Median(warm));
+}
+
+// ---------------------------------------------------------------------------- frame time
+struct Timing {
+    double median = 0.0;
+    float scale = 1.0f;
+};
+
+double BareClearPresent(Window& window, int frames) {
+    std::vector<double> ms;
+    for (int i = 0; i < frames + 2; ++i) {
+        window.PumpEvents();
+        const auto start = Clock::now();
+        const glm::ivec2 size = window.DrawableSize();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+        glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        window.Swap();
+        if (i >= 2) ms.push_back(Ms(start));
+    }
+    return Median(ms);
+}
+
+// Frames as the game's loop runs them: each one's time, start to start, goes to the window's
+// quality control, which adapts the scale at auto. Auto settles for `frames` frames first.
+Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& scene, QualityLevel level,
+                  bool overview, int frames) {
+    QualityControl control;
+    RenderList list;
+    std::vector<double> ms;
+    const int settle = SettingsFor(level).adaptive ? frames : 3;
+    auto last = Clock::now();
+    for (int i = 0; i < settle + frames; ++i) {
+        window.PumpEvents();
+        const auto now = Clock::now();
+        const double frame = std::chrono::duration<double, std::milli>(now - last).count();
+        last = now;
+        if (i > settle) ms.push_back(frame);
+        control.Frame(renderer, level, float(frame));
+        const glm::ivec2 size = window.DrawableSize();
+        const float aspect = float(size.x) / float(std::max(size.y, 1));
+        const Camera cam = overview ? hw::bench::Overview(aspect) : hw::bench::Behind(aspect, scene.Runner(), false);
+        scene.Fill(list, cam, true, float(i) / 60.f);
+        renderer.Draw(list, size);
+        window.Swap();
+    }
+    return {Median(ms), renderer.RenderScale()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Args args;
+    if (!Parse(argc, argv, args)) return 2;
+    const std::string game =
+        args.game.empty() ? (std::filesystem::path(argv[0]).parent_path().parent_path() / "hoopwire").string()
+                          : args.game;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("%dx%d, LP_NUM_THREADS=%s\n", args.width, args.height, threads ? threads : "(unset)");
+    FirstFrameLaunches(args, game);
+
+    const auto opened = Clock::now();
+    std::string error;
+    WindowOptions wo;
+    wo.width = args.width;
+    wo.height = args.height;
+    wo.hidden = true;
+    wo.vsync = false;
+    auto window = Window::Open(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
+        return 1;
+    }
+    auto renderer = Renderer::Create(RendererOptions{}, &error);
+    if (!renderer) {
+        std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
+        return 1;
+    }
+    renderer->SetShadows(true);  // the options' default
+    {
+        hw::bench::MatchScene scene;
+        RenderList list;
+        const glm::ivec2 size = window->DrawableSize();
+        scene.Fill(list, hw::bench::Overview(float(size.x) / float(std::max(size.y, 1))), true, 0.0f);
+        renderer->SetQuality(SettingsFor(QualityLevel::Auto));
+        renderer->Draw(list, size);
+        window->Swap();
+        std::printf("in process: window, renderer, arena and first frame %.0f ms (%s)\n", Ms(opened),
+                    window->GlRendererName().c_str());
+    }
+
+    hw::bench::MatchScene scene;
+    const double bare = BareClearPresent(*window, args.frames);
+    std::printf("bare clear and present: %.2f ms (%.0f fps)\n", bare, 1000.0 / bare);
+    std::printf("%-8s %-9s %9s %7s %6s %8s\n", "quality", "view", "median", "fps", "scale", "x bare");
+    for (const QualityLevel level : {QualityLevel::Auto, QualityLevel::Low, QualityLevel::Medium, QualityLevel::High})
+        for (const bool overview : {false, true}) {
+            const Timing t = RunQuality(*window, *renderer, scene, level, overview, args.frames);
+            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f\n", std::string(QualityName(level)).c_str(),
+                        overview ? "overview" : "match", t.median, 1000.0 / t.median, t.scale, t.median / bare);
+            std::fflush(stdout);
+        }
+    return 0;
+}

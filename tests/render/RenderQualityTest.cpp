@@ -1,0 +1,145 @@
+// The window's quality levels: the rule that sizes the scene to the frame time, and the levels
+// applied to a real renderer (the scene's scale, the sun's shadows, a picture that still fills
+// the window).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Log.h"
+#include "platform/render/QualityControl.h"
+#include "platform/render/Render.h"
+#include "render/HiddenWindow.h"
+
+namespace hw::render {
+namespace {
+
+// `count` frames of `ms` each drawn at `scale`, appended to `h`.
+void Frames(std::vector<FrameSample>& h, int count, float ms, float scale) {
+    for (int i = 0; i < count; ++i) h.push_back({ms, scale});
+}
+
+TEST(RenderScaleRule, StepsToTheScaleThatFitsAndGrowsOnlyWhenTheNextStepFits) {
+    struct Row {
+        const char* name;
+        std::vector<FrameSample> history;
+        float scale;
+        float want;
+    };
+    auto build = [](std::initializer_list<std::tuple<int, float, float>> runs) {
+        std::vector<FrameSample> h;
+        for (auto [count, ms, scale] : runs) Frames(h, count, ms, scale);
+        return h;
+    };
+    const Row rows[] = {
+        {"too few frames at this scale to judge", build({{11, 40.f, 1.f}}), 1.f, 1.f},
+        {"twice the budget: half the pixels", build({{12, 33.3f, 1.f}}), 1.f, 0.70f},
+        {"a little over: one step or more down", build({{12, 19.f, 1.f}}), 1.f, 0.90f},
+        {"within the band: stays", build({{12, 18.f, 1.f}}), 1.f, 1.f},
+        {"never below the floor", build({{12, 100.f, 0.5f}}), 0.5f, 0.5f},
+        {"room for the next step: grows", build({{12, 8.f, 0.7f}}), 0.7f, 0.75f},
+        {"the next step would not fit: stays", build({{12, 15.f, 0.7f}}), 0.7f, 0.7f},
+        {"never above full size", build({{12, 2.f, 1.f}}), 1.f, 1.f},
+        {"a larger scale was too slow lately", build({{12, 25.f, 0.75f}, {12, 8.f, 0.7f}}), 0.7f, 0.7f},
+        {"that was long ago", build({{12, 25.f, 0.75f}, {240, 8.f, 0.7f}}), 0.7f, 0.75f},
+        {"one spike is not a slow run", build({{11, 8.f, 0.7f}, {1, 100.f, 0.7f}}), 0.7f, 0.75f},
+        {"frames of another scale do not count", build({{12, 40.f, 1.f}, {5, 40.f, 0.7f}}), 0.7f, 0.7f},
+        {"no measured time: stays", build({{12, 0.f, 0.8f}}), 0.8f, 0.8f},
+    };
+    for (const Row& r : rows)
+        EXPECT_NEAR(NextRenderScale(r.history, r.scale), r.want, 1e-4f) << r.name;
+}
+
+TEST(RenderScaleRule, SettlesWhereTheFrameFitsWhenCostFollowsThePixels) {
+    // A scene whose frame costs 2 ms plus 40 ms at full size, by the square of the scale.
+    float scale = 1.0f;
+    std::vector<FrameSample> history;
+    for (int i = 0; i < 600; ++i) {
+        history.push_back({2.0f + 40.0f * scale * scale, scale});
+        scale = NextRenderScale(history, scale);
+    }
+    EXPECT_LE(2.0f + 40.0f * scale * scale, 1000.0f / 60.0f * 1.1f) << scale;
+    EXPECT_GE(scale, 0.55f) << "the largest scale that fits, not the floor";
+}
+
+constexpr glm::ivec2 kSize{320, 180};
+
+class QualityOnRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        window_ = OpenHiddenWindow(kSize, &error);
+        if (!window_) GTEST_SKIP() << "no window could be opened: " << error;
+        RendererOptions ro;
+        ro.log = &log_;
+        ro.shadows = true;
+        ro.vignette = 0.0f;
+        renderer_ = Renderer::Create(ro, &error);
+        ASSERT_TRUE(renderer_) << error;
+    }
+
+    // A red floor filling the view under a lamp, and a box casting onto it.
+    static RenderList Stage() {
+        RenderList list;
+        list.camera.position = {0, 10, -10};
+        list.camera.LookAt({0, 0, 0});
+        list.camera.aspect = float(kSize.x) / float(kSize.y);
+        list.lighting.sunDirection = {0.2f, -1, 0.1f};
+        list.lighting.fogDensity = 0.0f;
+        list.lighting.points.push_back({{0, 4, 0}, {1, 1, 1}, 2.0f, 12.0f});
+        static auto floor = MeshBuilder().Plane({200, 200}, {8, 8}).BuildShared();
+        static auto box = MeshBuilder().Box({2, 2, 2}).BuildShared();
+        list.Add(floor, Material::Lit({0.9f, 0.1f, 0.1f, 1}), glm::mat4(1.0f), false);
+        list.Add(box, Material::Lit({0.2f, 0.8f, 0.2f, 1}), glm::translate(glm::mat4(1.0f), {0, 2, 0}), true);
+        return list;
+    }
+
+    Image Draw(QualityControl& control, QualityLevel level, float frameMs = 10.0f) {
+        window_->PumpEvents();
+        control.Frame(*renderer_, level, frameMs);
+        renderer_->Draw(Stage(), kSize);
+        Image img = renderer_->ReadBackBuffer();
+        window_->Swap();
+        return img;
+    }
+
+    Log log_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(QualityOnRenderer, EachLevelSetsItsScaleAndShadowsAndStillFillsTheWindow) {
+    struct Row {
+        QualityLevel level;
+        float scale;
+        bool shadowMap;
+    };
+    QualityControl control;
+    for (const Row& r : {Row{QualityLevel::High, 1.0f, true}, Row{QualityLevel::Low, 0.5f, false},
+                         Row{QualityLevel::Medium, 0.75f, true}, Row{QualityLevel::Auto, 1.0f, true},
+                         Row{QualityLevel::High, 1.0f, true}}) {
+        SCOPED_TRACE(std::string(QualityName(r.level)));
+        const Image img = Draw(control, r.level);
+        EXPECT_FLOAT_EQ(renderer_->RenderScale(), r.scale);
+        EXPECT_EQ(renderer_->Stats().shadowCasters > 0, r.shadowMap);
+        // The stretched scene reaches every corner of the window.
+        for (glm::ivec2 at : {glm::ivec2(1, 1), glm::ivec2(kSize.x - 2, 1), glm::ivec2(1, kSize.y - 2),
+                              glm::ivec2(kSize.x - 2, kSize.y - 2)}) {
+            const Rgba8 c = img.At(at.x, at.y);
+            EXPECT_GT(int(c.x), int(c.y) + 20) << "no red floor at " << at.x << ", " << at.y;
+        }
+    }
+    EXPECT_TRUE(log_.Entries().empty()) << log_.Entries().front().text;
+}
+
+TEST_F(QualityOnRenderer, AutoShrinksTheSceneWhenFramesAreSlowUnlessItMustNotAdapt) {
+    QualityControl adapting, fixed(false);
+    for (int i = 0; i < 30; ++i) Draw(adapting, QualityLevel::Auto, 40.0f);
+    EXPECT_LT(renderer_->RenderScale(), 0.8f);
+    for (int i = 0; i < 30; ++i) Draw(fixed, QualityLevel::Auto, 40.0f);
+    EXPECT_FLOAT_EQ(renderer_->RenderScale(), 1.0f) << "a screenshot run keeps the level's own scale";
+}
+
+}  // namespace
+}  // namespace hw::render
