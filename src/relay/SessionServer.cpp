@@ -110,6 +110,7 @@ struct Object {
     std::uint8_t acceptedTeleport = 0;
     double moveBudget = 0;
     std::uint32_t acceptedTick = 0;  // the sender's tick of the accepted position
+    double madeAt = 0;  // when its sender made the latest state, on the relay's clock (seconds)
     TokenBucket teleports;
     int owedTeleports = 0;    // declared teleports its owner was asked for and has not made yet
     NetworkId holder;         // the object holding it, as the last possession RPC named
@@ -205,6 +206,10 @@ struct Client {
     bool hasTickAnchor = false;
     std::uint32_t anchorTick = 0;
     double anchorAt = 0;
+    // The sender's clock against the relay's at the fastest upload seen (creeping up slowly, so a
+    // route that got slower is followed): proxies get states spaced as their sender made them.
+    bool hasClockOffset = false;
+    double clockOffset = 0;
     bool ackPending = false;
     std::uint32_t ackSeq = 0;
     // bundles to this client, keyed by slot
@@ -521,6 +526,7 @@ struct SessionServer::Impl {
         c.player = p;
         Verified(c);
         c.hasTickAnchor = false;
+        c.hasClockOffset = false;
         ResetReplication(c);
         c.nextPingAt = now;
         if (creator) {
@@ -674,6 +680,7 @@ struct SessionServer::Impl {
         o.inputAuthority = m.inputAuthority;
         o.hasState = true;
         o.latest = std::move(m.state);
+        o.madeAt = now;
         Versioned(o);
         Object& stored = s.Add(std::move(o));
         Broadcast(s, SpawnedMessage(stored), c.player);
@@ -901,6 +908,7 @@ struct SessionServer::Impl {
         c.latestUpload = seq;
         if (m.hasAck) OnBundleAck(c, m.ack);
         const std::uint32_t tick = SenderTick(c, seq);
+        const double madeAt = MadeAt(c, tick);
         const auto result =
             c.uploads.Read(m.records, seq, [&](std::uint32_t key, const ObjectSnapshot& snap) {
                 if (c.kicked) return false;  // the session may be gone
@@ -911,7 +919,7 @@ struct SessionServer::Impl {
                         Unknown(c, s, NetworkId{key}, 0.5, "state for an unknown object");
                     return false;
                 }
-                ApplyUpload(c, *o, snap, tick);
+                ApplyUpload(c, *o, snap, tick, madeAt);
                 return !c.kicked;
             });
         if (c.kicked) return;
@@ -921,7 +929,17 @@ struct SessionServer::Impl {
         c.ackSeq = seq;
     }
 
-    void ApplyUpload(Client& c, Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
+    // When the sender made the upload of `tick`, on the relay's clock.
+    double MadeAt(Client& c, std::uint32_t tick) {
+        constexpr double kCreep = 2e-5;  // seconds an upload: 1.2 ms a second at 60 Hz
+        const double sent = tick / cfg.clientTickRate;
+        const double offset = now - sent;
+        c.clockOffset = c.hasClockOffset ? std::min(c.clockOffset + kCreep, offset) : offset;
+        c.hasClockOffset = true;
+        return sent + c.clockOffset;
+    }
+
+    void ApplyUpload(Client& c, Object& o, const ObjectSnapshot& snap, std::uint32_t tick, double madeAt) {
         if (o.stateAuthority != c.player) return AuthorityStrike(c, o, "state without authority");
         if (o.words && snap.words.size() != *o.words)
             return Tamper(c, fmt::format("state of {} words for an object of {}", snap.words.size(), *o.words));
@@ -931,6 +949,7 @@ struct SessionServer::Impl {
         if (o.hasState && !SnapshotDiffers(snap, o.latest)) return;
         o.latest = snap;
         o.hasState = true;
+        o.madeAt = madeAt;
         Versioned(o);
     }
 
@@ -995,7 +1014,9 @@ struct SessionServer::Impl {
                     BaselineOf(o, h, seq, age);  // versions differ: so does the state
                 const EncodedSnapshot* body = o.Coded(base, h.ackedVersion);
                 if (!body) continue;
-                if (!w.AddEncoded(o.slot, age, *body, kMaxStateBytes)) {
+                const double lag = std::round(seq - o.madeAt * cfg.tickRate);
+                const auto lagTicks = static_cast<std::uint32_t>(std::clamp(lag, 0.0, double(kMaxStateLag)));
+                if (!w.AddEncoded(o.slot, age, *body, kMaxStateBytes, lagTicks)) {
                     c.slotCursor = o.slot;  // the rest goes first in the next bundle
                     full = true;
                     break;

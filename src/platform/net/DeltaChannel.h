@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -59,7 +60,8 @@ class DeltaReceiver {
 public:
     enum class Result { Ok, Malformed, MissingBaseline };
     explicit DeltaReceiver(std::size_t maxKeys = 4096) : maxKeys_(maxKeys) {}
-    // Decodes every record of packet `seq`, handing each to `onRecord` (bool(key, snapshot)).
+    // Decodes every record of packet `seq`, handing each to `onRecord` (bool(key, snapshot), or
+    // bool(key, snapshot, lag) for the ticks the state is older than the packet).
     // Stops at the first record whose baseline is unknown (MissingBaseline: do not acknowledge
     // the packet) or that is malformed.
     template <class F>
@@ -100,7 +102,12 @@ DeltaReceiver::Result DeltaReceiver::Read(std::span<const std::uint8_t> records,
         ObjectSnapshot& snap = slot ? slot->snap : scratch;
         if (slot) slot->valid = false;
         if (!r.Body(snap, base)) break;
-        if (!onRecord(key, static_cast<const ObjectSnapshot&>(snap))) continue;
+        bool keep = false;
+        if constexpr (std::is_invocable_v<F&, std::uint32_t, const ObjectSnapshot&, std::uint32_t>)
+            keep = onRecord(key, static_cast<const ObjectSnapshot&>(snap), r.Lag());
+        else
+            keep = onRecord(key, static_cast<const ObjectSnapshot&>(snap));
+        if (!keep) continue;
         if (!slot) {
             if (rings_.size() >= maxKeys_) continue;
             slot = &rings_.try_emplace(key).first->second[seq % kDeltaRing];

@@ -14,6 +14,7 @@
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkObject.h"
 #include "platform/net/NetworkTransform.h"
+#include "platform/net/PlaybackDelay.h"
 #include "platform/net/Protocol.h"
 
 // Sections:
@@ -84,6 +85,8 @@ struct NetworkRunner::Impl {
     std::uint32_t ackSeq = 0;
     double remoteTick = 0;  // the relay tick proxies are rendered at
     bool hasRemoteTick = false;
+    PlaybackDelay playback;       // how late states arrive, for the adaptive delay
+    double newestStateTick = -1;  // the newest state tick received
 
     // outgoing
     struct PendingReliable {
@@ -164,6 +167,8 @@ struct NetworkRunner::Impl {
         uploadSeq = 0;
         bundles.Reset();
         hasBundle = ackPending = hasRemoteTick = false;
+        playback.Reset();
+        newestStateTick = -1;
         reliable.clear();
         unreliable.clear();
     }
@@ -604,16 +609,26 @@ struct NetworkRunner::Impl {
         hasRemoteTick = true;
         if (m.hasAck) uploads.OnAck(m.ack);
         if (m.records.empty()) return;
-        const auto result = bundles.Read(m.records, seq, [&](std::uint32_t slot, const ObjectSnapshot& snap) {
+        double newest = -1;
+        const auto result = bundles.Read(m.records, seq, [&](std::uint32_t slot, const ObjectSnapshot& snap,
+                                                             std::uint32_t lag) {
             if (deadSlots.contains(slot)) return false;
+            // On the sender's timeline the state is as old as the relay says; on the relay's it
+            // is as old as this bundle.
+            const double made = cfg.adaptiveDelay ? static_cast<double>(seq) - std::min<double>(lag, seq) : seq;
+            newest = std::max(newest, made);
             auto id = slotIds.find(slot);
             ObjectEntry* e = id == slotIds.end() ? nullptr : Live(id->second);
             if (e)
-                ApplyState(*e, snap, seq);
+                ApplyState(*e, snap, made);
             else
                 pendingState[slot] = snap;
             return true;
         });
+        if (newest > newestStateTick) {
+            newestStateTick = newest;
+            playback.Add(clock * kTickRate, newest);
+        }
         if (result == DeltaReceiver::Result::Ok) {
             ackPending = true;
             ackSeq = seq;
@@ -831,10 +846,22 @@ struct NetworkRunner::Impl {
         if (accumulator < 0) accumulator = 0;
     }
 
-    // The relay tick that proxies show: a little behind the newest bundle, moving with the frames.
+    // The tick that proxies show, moving with the frames: a little behind the newest state.
+    // Adaptive, it follows the measured lateness of states, speeding up or slowing down by a
+    // few percent at most so that motion stays even; otherwise a fixed delay behind the newest bundle.
     void AdvancePlayback(float dt) {
         if (!hasRemoteTick) return;
-        remoteTick += dt * kTickRate;
+        const double step = dt * kTickRate;
+        remoteTick += step;
+        if (cfg.adaptiveDelay) {
+            if (!playback.Ready()) return;
+            const double error = playback.Target(clock * kTickRate) - remoteTick;
+            if (std::fabs(error) > 6)
+                remoteTick += error;
+            else
+                remoteTick += std::clamp(error * 0.1, -0.03 * step, 0.03 * step);
+            return;
+        }
         const double target = latestBundle - DelayTicks();
         const double error = target - remoteTick;
         if (std::fabs(error) > 10)
@@ -988,6 +1015,10 @@ World& NetworkRunner::world() const {
 const NetSchema& NetworkRunner::Schema() const {
     return *impl_->schema;
 }
+NetworkRunner::Playback NetworkRunner::GetPlayback() const {
+    return {impl_->remoteTick, impl_->newestStateTick};
+}
+
 TransportStats NetworkRunner::Traffic() const {
     return impl_->transport ? impl_->transport->Stats() : TransportStats{};
 }

@@ -49,7 +49,10 @@ struct StartGameResult {
 struct NetworkRunnerConfig {
     double connectTimeout = 10.0;      // seconds to connect and join before ConnectionTimeout
     double silenceTimeout = 10.0;      // seconds without a word from the relay before ConnectionLost
-    double interpolationDelay = 0.07;  // how far in the past proxies are rendered, seconds
+    // Proxies are drawn on their senders' timeline, about a tick plus the link's jitter behind the
+    // newest state; off, a fixed delay behind the newest bundle on the relay's timeline.
+    bool adaptiveDelay = true;
+    double interpolationDelay = 0.07;  // the fixed delay, seconds
 };
 
 // --------------------------------------------------------------------------------------[events]
@@ -143,6 +146,12 @@ public:
     World& world() const;
     const NetSchema& Schema() const;
     TransportStats Traffic() const;
+    // Where proxies are drawn: the state tick shown and the newest one received (-1 before any).
+    struct Playback {
+        double shownTick = 0;
+        double newestTick = -1;
+    };
+    Playback GetPlayback() const;
 
     // ---- WorldSystem
     void OnNetwork(float dt) override;

@@ -9,7 +9,11 @@ namespace hw {
 
 namespace {
 constexpr std::size_t kMaxSamples = 32;
-constexpr double kMaxExtrapolationTicks = 6;  // how far past the newest snapshot a proxy may guess
+// How far past the newest snapshot a proxy guesses (a lost bundle or two) before it holds.
+constexpr double kMaxExtrapolationTicks = 2;
+// States come every tick while an object moves; a longer gap means it stood still until just
+// before the newer one, so it holds rather than creeping across the gap.
+constexpr double kStillGapTicks = 4;
 
 float YawOf(const Quat& q) {
     const Vec3 f = q * Vec3(0, 0, 1);
@@ -58,6 +62,12 @@ void NetworkTransform::Receive(const ObjectSnapshot& s, double tick) {
     }
     hasReceived_ = true;
     while (!samples_.empty() && samples_.back().tick >= tick) samples_.pop_back();
+    if (!samples_.empty() && tick - samples_.back().tick > kStillGapTicks) {
+        Sample still = samples_.back();
+        still.tick = tick - 1;
+        still.velocity = Vec3(0);
+        samples_.push_back(still);
+    }
     samples_.push_back(sample);
     while (samples_.size() > kMaxSamples) samples_.pop_front();
 }
@@ -68,17 +78,31 @@ void NetworkTransform::Interpolate(double tick) {
     const Sample& a = samples_.front();
     if (samples_.size() == 1 || tick <= a.tick) return Hold(a, tick);
     const Sample& b = samples_[1];
-    if (tick >= b.tick) return Hold(b, tick);
+    if (tick >= b.tick) return Extrapolate(a, b, tick);
     const float t = static_cast<float>((tick - a.tick) / (b.tick - a.tick));
     Apply(Sample{tick, glm::mix(a.position, b.position, t), math::Slerp(a.rotation, b.rotation, t),
                  glm::mix(a.velocity, b.velocity, t)});
 }
 
-// Before a sample: show it; past the newest: a short guess along its velocity.
+// Before a sample: show it; past the newest, with no earlier one to judge its motion by: hold,
+// or a short guess along its synced velocity.
 void NetworkTransform::Hold(const Sample& sample, double tick) {
     Sample s = sample;
     if (syncVelocity && tick > s.tick)
         s.position += s.velocity * static_cast<float>(std::min(tick - s.tick, kMaxExtrapolationTicks) / 60.0);
+    Apply(s);
+}
+
+// Past the newest sample `b`: carries on as it moved from `a` (or along its synced velocity) for
+// a few ticks, as over a lost bundle; then, no newer state having come, it stopped there: ease back
+// to it and hold. (A standing object sends nothing, so a stop and a loss look alike at first.)
+void NetworkTransform::Extrapolate(const Sample& a, const Sample& b, double tick) {
+    if (syncVelocity) return Hold(b, tick);
+    const double past = tick - b.tick;
+    const double ahead = past <= kMaxExtrapolationTicks ? past : std::max(0.0, 2 * kMaxExtrapolationTicks - past);
+    const float t = static_cast<float>(ahead / (b.tick - a.tick));
+    Sample s = b;
+    s.position = b.position + (b.position - a.position) * t;
     Apply(s);
 }
 

@@ -55,6 +55,7 @@ private:
     void Interpolate(double tick);
     void AuthorityChanged(bool local, double tick);
     void Hold(const Sample& sample, double tick);
+    void Extrapolate(const Sample& a, const Sample& b, double tick);
     void Apply(const Sample& s);
 
     std::deque<Sample> samples_;

@@ -289,8 +289,9 @@ bool EncodeSnapshot(EncodedSnapshot& out, const ObjectSnapshot& snap, const Obje
     return true;
 }
 
-bool RecordWriter::Header(std::uint32_t key, std::uint32_t age) {
-    if (finished_ || age > kMaxBaselineAge || (count_ > 0 && key <= prevKey_)) return false;
+bool RecordWriter::Header(std::uint32_t key, std::uint32_t age, std::uint32_t lag) {
+    if (finished_ || age > kMaxBaselineAge || lag > kMaxStateLag || (count_ > 0 && key <= prevKey_))
+        return false;
     std::uint32_t more = 1;
     std::uint32_t gap = count_ == 0 ? key : key - prevKey_ - 1;
     bool sameAge = count_ > 0 && age == prevAge_;
@@ -298,36 +299,40 @@ bool RecordWriter::Header(std::uint32_t key, std::uint32_t age) {
     SerializeSmallUInt(s_, gap);
     SerializeBool(s_, sameAge);
     if (!sameAge) SerializeUInt(s_, age, kMaxBaselineAge);
+    bool sameLag = lag == prevLag_;
+    SerializeBool(s_, sameLag);
+    if (!sameLag) SerializeUInt(s_, lag, kMaxStateLag);
     return true;
 }
 
 // One bit for the end marker and up to seven of padding must still fit.
-bool RecordWriter::Commit(const WriteStream::Mark& mark, std::uint32_t key, std::uint32_t age, bool ok,
-                          std::size_t maxBytes) {
+bool RecordWriter::Commit(const WriteStream::Mark& mark, std::uint32_t key, std::uint32_t age,
+                          std::uint32_t lag, bool ok, std::size_t maxBytes) {
     if (!ok || (s_.BitsWritten() + 8) / 8 > maxBytes) {
         s_.Rewind(mark);
         return false;
     }
     prevKey_ = key;
     prevAge_ = age;
+    prevLag_ = lag;
     ++count_;
     return true;
 }
 
 bool RecordWriter::Add(std::uint32_t key, std::uint32_t age, const ObjectSnapshot& snap,
-                       const ObjectSnapshot* base, std::size_t maxBytes) {
+                       const ObjectSnapshot* base, std::size_t maxBytes, std::uint32_t lag) {
     if ((age == 0) != (base == nullptr)) return false;
     const auto mark = s_.GetMark();
-    if (!Header(key, age)) return false;
-    return Commit(mark, key, age, WriteSnapshot(s_, snap, base), maxBytes);
+    if (!Header(key, age, lag)) return false;
+    return Commit(mark, key, age, lag, WriteSnapshot(s_, snap, base), maxBytes);
 }
 
 bool RecordWriter::AddEncoded(std::uint32_t key, std::uint32_t age, const EncodedSnapshot& body,
-                              std::size_t maxBytes) {
+                              std::size_t maxBytes, std::uint32_t lag) {
     const auto mark = s_.GetMark();
-    if (!Header(key, age)) return false;
+    if (!Header(key, age, lag)) return false;
     s_.AppendBits(body.bytes.data(), body.bits);
-    return Commit(mark, key, age, true, maxBytes);
+    return Commit(mark, key, age, lag, true, maxBytes);
 }
 
 void RecordWriter::Finish() {
@@ -351,6 +356,9 @@ bool RecordReader::Next(std::uint32_t& key, std::uint32_t& age) {
     if (!Check(SerializeSmallUInt(s_, gap) && SerializeBool(s_, sameAge))) return false;
     if (sameAge && first_) return Check(false);
     if (!sameAge && !Check(SerializeUInt(s_, prevAge_, kMaxBaselineAge))) return false;
+    bool sameLag = false;
+    if (!Check(SerializeBool(s_, sameLag))) return false;
+    if (!sameLag && !Check(SerializeUInt(s_, prevLag_, kMaxStateLag))) return false;
     const std::uint64_t k = first_ ? gap : static_cast<std::uint64_t>(prevKey_) + gap + 1;
     if (!Check(k <= 0xFFFFFFFFull)) return false;
     prevKey_ = static_cast<std::uint32_t>(k);

@@ -84,27 +84,32 @@ bool SnapshotDiffers(const ObjectSnapshot& snap, const ObjectSnapshot& base);
 
 // -----------------------------------------------------------------------------[record streams]
 // A list of snapshots keyed by object (id or relay slot), each against a baseline `age` packets
-// old (0: full). Keys ascend, so they travel as small gaps.
+// old (0: full). Keys ascend, so they travel as small gaps. A record may also say how many ticks
+// before its packet the state was made (`lag`: the relay tells proxies when the sender made it);
+// uploads leave it 0, which costs a bit a record.
 constexpr std::uint32_t kMaxBaselineAge = 31;
+constexpr std::uint32_t kMaxStateLag = 63;
 
 class RecordWriter {
 public:
     explicit RecordWriter(std::vector<std::uint8_t>& out) : s_(out) {}
     // Appends one record unless the stream would pass maxBytes; false leaves the stream unchanged.
     bool Add(std::uint32_t key, std::uint32_t age, const ObjectSnapshot& snap, const ObjectSnapshot* base,
-             std::size_t maxBytes);
+             std::size_t maxBytes, std::uint32_t lag = 0);
     // The same with a body coded beforehand (against a baseline exactly when age > 0).
-    bool AddEncoded(std::uint32_t key, std::uint32_t age, const EncodedSnapshot& body, std::size_t maxBytes);
+    bool AddEncoded(std::uint32_t key, std::uint32_t age, const EncodedSnapshot& body, std::size_t maxBytes,
+                    std::uint32_t lag = 0);
     std::size_t Count() const { return count_; }
     void Finish();
 
 private:
-    bool Header(std::uint32_t key, std::uint32_t age);
-    bool Commit(const WriteStream::Mark& mark, std::uint32_t key, std::uint32_t age, bool ok,
+    bool Header(std::uint32_t key, std::uint32_t age, std::uint32_t lag);
+    bool Commit(const WriteStream::Mark& mark, std::uint32_t key, std::uint32_t age, std::uint32_t lag, bool ok,
                 std::size_t maxBytes);
     WriteStream s_;
     std::uint32_t prevKey_ = 0;
     std::uint32_t prevAge_ = 0;
+    std::uint32_t prevLag_ = 0;
     std::size_t count_ = 0;
     bool finished_ = false;
 };
@@ -115,6 +120,8 @@ public:
     // Reads the next record's key and baseline age; false at the end or on malformed data
     // (Failed() tells which).
     bool Next(std::uint32_t& key, std::uint32_t& age);
+    // The lag of the record Next just read.
+    std::uint32_t Lag() const { return prevLag_; }
     bool Body(ObjectSnapshot& snap, const ObjectSnapshot* base) {
         return Check(ReadSnapshot(s_, snap, base));
     }
@@ -128,6 +135,7 @@ private:
     ReadStream s_;
     std::uint32_t prevKey_ = 0;
     std::uint32_t prevAge_ = 0;
+    std::uint32_t prevLag_ = 0;
     bool first_ = true;
     bool failed_ = false;
 };
