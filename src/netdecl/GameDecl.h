@@ -140,7 +140,7 @@ struct SceneObjectRow {
 };
 inline constexpr SceneObjectRow kSceneObjects[] = {
     {kGameManagerId, "GameManager", kGameManagerBehaviours, true, 0, 0},
-    {kBallId, "Ball", kBallBehaviours, false, kBallMaxSpeed, 0},
+    {kBallId, "Ball", kBallBehaviours, false, kBallMaxSpeed, kBallReach},
     {kSpawnBotsId, "SpawnBots", kSpawnBotsBehaviours, true, 0, 0},
 };
 

@@ -2,6 +2,8 @@
 
 #include <enet/enet.h>
 
+#include <limits>
+
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +19,11 @@ constexpr std::size_t kMaxWaitingBytes = 256 * 1024;  // what one peer may leave
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
 constexpr enet_uint32 kTimeoutMaximumMs = 15000;
+
+// The relay's side of a handshake that the requester has not acknowledged yet.
+bool HalfOpen(const ENetPeer& p) {
+    return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING;
+}
 
 std::string AddressText(const ENetAddress& a) {
     char ip[64] = {};
@@ -74,6 +81,10 @@ struct EnetHost::Impl {
         std::uint32_t uses = 0;
     };
     std::vector<Slot> slots;  // by ENet peer index
+    // When each slot's unfinished handshake was first seen (kNone: none), by ENet peer index.
+    static constexpr double kNone = -1;
+    std::vector<double> halfOpenSince;
+    std::size_t halfOpenSeen = 0;  // at the last look; no look needed while none are
     std::size_t connected = 0;
     WireStats totals;
     std::vector<OutPacket> outbox;  // kept between services, so its storage is reused
@@ -180,6 +191,74 @@ struct EnetHost::Impl {
         return queued;
     }
 
+    // ENet takes every connection request while it has a free slot and keeps the handshake
+    // waiting for 5-30 s; forged requests would hold all slots. Each request is looked at before
+    // ENet takes it: one beyond its address's cap is ignored, and one beyond the overall cap
+    // takes the place of the oldest unfinished handshake.
+    static inline thread_local Impl* servicing = nullptr;
+
+    static int Intercept(ENetHost* host, ENetEvent*) {
+        Impl* I = servicing;
+        if (!I || I->host != host) return 0;
+        return I->AdmitRequest() ? 0 : 1;
+    }
+
+    static bool IsConnectRequest(const std::uint8_t* data, std::size_t length) {
+        if (length < 2) return false;
+        const std::uint16_t peerId = static_cast<std::uint16_t>((data[0] << 8) | data[1]);
+        if ((peerId & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID) return false;
+        const std::size_t commandAt = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+        // A datagram to no peer is only acted on if its first command is a request.
+        return length > commandAt && (data[commandAt] & ENET_PROTOCOL_COMMAND_MASK) == ENET_PROTOCOL_COMMAND_CONNECT;
+    }
+
+    bool AdmitRequest() {
+        if (!IsConnectRequest(host->receivedData, host->receivedDataLength)) return true;
+        const double now = clock();
+        std::size_t total = 0, fromAddress = 0;
+        ENetPeer* oldest = nullptr;
+        double oldestSince = std::numeric_limits<double>::infinity();
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer& p = host->peers[i];
+            if (!HalfOpen(p)) continue;
+            if (halfOpenSince[i] == kNone) halfOpenSince[i] = now;
+            ++total;
+            if (p.address.host == host->receivedAddress.host) ++fromAddress;
+            if (halfOpenSince[i] < oldestSince) {
+                oldestSince = halfOpenSince[i];
+                oldest = &p;
+            }
+        }
+        halfOpenSeen = total + 1;
+        if (fromAddress >= options.maxHalfOpenPerAddress) return false;
+        if (total >= options.maxHalfOpen && oldest) {
+            halfOpenSince[SlotOf(oldest)] = kNone;
+            enet_peer_reset(oldest);
+        }
+        return true;
+    }
+
+    // Drops the handshakes that have waited longer than the timeout.
+    void ExpireHandshakes(double now) {
+        if (halfOpenSeen == 0) return;
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < host->peerCount; ++i) {
+            ENetPeer& p = host->peers[i];
+            if (!HalfOpen(p)) {
+                halfOpenSince[i] = kNone;
+                continue;
+            }
+            if (halfOpenSince[i] == kNone) halfOpenSince[i] = now;
+            if (now - halfOpenSince[i] > options.handshakeTimeout) {
+                halfOpenSince[i] = kNone;
+                enet_peer_reset(&p);
+                continue;
+            }
+            ++left;
+        }
+        halfOpenSeen = left;
+    }
+
     // Sleeps until a datagram arrives or the timeout passes. Waiting here rather than inside
     // enet_host_service saves ENet two passes over every peer slot on each wake-up.
     void Wait(int timeoutMs) {
@@ -216,6 +295,8 @@ EnetHost::EnetHost(SessionServer& server, EnetHostOptions options, std::function
     enet_socket_set_option(I.host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
     enet_socket_set_option(I.host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     I.slots.resize(I.host->peerCount);
+    I.halfOpenSince.assign(I.host->peerCount, Impl::kNone);
+    I.host->intercept = &Impl::Intercept;
 }
 
 EnetHost::~EnetHost() {
@@ -247,7 +328,9 @@ void EnetHost::Service(int timeoutMs) {
     if (!I.host) return;
     I.Wait(timeoutMs);
     ENetEvent ev;
+    Impl::servicing = &I;
     int r = enet_host_service(I.host, &ev, 0);
+    Impl::servicing = nullptr;
     const double now = I.clock();
     // ENet leaves the acknowledgements of a batch unsent when it stops early on a connection
     // event; those batches are flushed even if the session logic has nothing to say.
@@ -258,6 +341,7 @@ void EnetHost::Service(int timeoutMs) {
         I.Handle(ev, now);
         r = enet_host_check_events(I.host, &ev);
     }
+    I.ExpireHandshakes(now);
     I.server.Update(I.clock());
     if (I.Route() || flush) enet_host_flush(I.host);
     I.CollectStats();
@@ -269,6 +353,14 @@ WireStats EnetHost::Stats() const {
 
 std::size_t EnetHost::ConnectedPeers() const {
     return impl_->connected;
+}
+
+std::size_t EnetHost::HalfOpenPeers() const {
+    const Impl& I = *impl_;
+    if (!I.host) return 0;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < I.host->peerCount; ++i) n += HalfOpen(I.host->peers[i]) ? 1 : 0;
+    return n;
 }
 
 }  // namespace hw

@@ -15,6 +15,13 @@ struct EnetHostOptions {
     std::uint16_t port = 7777;       // 0: the system picks one (see Port())
     std::size_t maxPeers = 4095;
     std::size_t maxPeersPerAddress = 64;
+    // Connections whose handshake has not finished (the requester never answered, or its
+    // address was forged): dropped after this long, and at most so many at once, overall and
+    // from one address. A request beyond the overall cap takes the place of the oldest one, so a
+    // flood cannot shut the door on an honest client; one beyond its address's cap is ignored.
+    double handshakeTimeout = 3.0;
+    std::size_t maxHalfOpen = 1024;
+    std::size_t maxHalfOpenPerAddress = 4;
 };
 
 // Datagrams as ENet counts them (UDP payload); add 28 bytes a datagram for UDP/IP headers.
@@ -42,6 +49,8 @@ public:
     void Service(int timeoutMs);
     WireStats Stats() const;
     std::size_t ConnectedPeers() const;
+    // Peer slots held by handshakes that have not finished.
+    std::size_t HalfOpenPeers() const;
 
     struct Impl;
 

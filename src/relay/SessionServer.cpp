@@ -591,6 +591,7 @@ struct SessionServer::Impl {
         }
         DespawnAllOf(*s, p);
         s->playerObjects.erase(p);
+        s->lastSpawnCounter.erase(p);  // a session never gives a player ref out twice
         for (auto& [slot, o] : s->objects) {
             if (o.masterObject && o.stateAuthority != s->master)
                 SetAuthority(*s, o, s->master);
@@ -727,7 +728,7 @@ struct SessionServer::Impl {
         const double reach = o.reach + (std::min<double>(o.speed, o.maxSpeed) + ch->maxSpeed) * delay;
         const double dist = Distance(ch->latest.pos, o.latest.pos);
         if (dist <= reach) return true;
-        log.Info(fmt::format("{} refused object {}: its character is {:.1f} m away, {:.1f} m in reach",
+        log.Warning(fmt::format("{} refused object {}: its character is {:.1f} m away, {:.1f} m in reach",
                              Describe(c), o.id.raw, dist, reach));
         return false;
     }
@@ -1308,6 +1309,20 @@ std::size_t SessionServer::SessionCount() const {
 std::size_t SessionServer::ClientCount() const {
     return impl_->clients.size();
 }
+SessionServer::Holdings SessionServer::Holding() const {
+    const Impl& I = *impl_;
+    Holdings h;
+    h.clients = I.clients.size();
+    h.sessions = I.sessions.size();
+    h.addresses = I.addresses.size();
+    for (const auto& [key, s] : I.sessions) {
+        h.objects += s->objects.size();
+        h.playerEntries += s->players.size() + s->playerObjects.size() + s->lastSpawnCounter.size();
+    }
+    for (const auto& [id, c] : I.clients) h.sentViews += c.held.size();
+    return h;
+}
+
 std::uint64_t SessionServer::TamperKicks() const {
     return impl_->tamperKicks;
 }

@@ -161,6 +161,14 @@ public:
     std::optional<PlayerRef> PlayerOf(ClientId client) const;
     std::optional<TrafficStats> ClientTraffic(ClientId client) const;
     TrafficStats TotalTraffic() const;
+    // What the relay keeps, counted: everything a client or a session brought is gone once they are.
+    struct Holdings {
+        std::size_t clients = 0, sessions = 0, objects = 0;
+        std::size_t playerEntries = 0;  // per-player rows in the sessions' tables
+        std::size_t sentViews = 0;      // objects' last-sent versions kept per client
+        std::size_t addresses = 0;      // rate limits of addresses, kept until they refill
+    };
+    Holdings Holding() const;
     // Clients kicked for breaking the rules since start.
     std::uint64_t TamperKicks() const;
     Log& GetLog();

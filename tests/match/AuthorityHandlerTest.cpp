@@ -51,6 +51,7 @@ TEST_F(AuthorityHandlerNet, RequestsBeforeTheGrantRunInOrderOnceItArrives) {
     auto& a = Join("a", 0.03);
     auto& b = Join("b", 0.03);
     ASSERT_TRUE(HandlerOn(*a.world).HasStateAuthority()) << "the master owns the ball at first";
+    StandByTheBall(h, b);
     AuthorityHandler& handler = HandlerOn(*b.world);
     std::vector<std::string> ran;
     bool ownedWhenRun = false;
@@ -88,6 +89,7 @@ TEST_F(AuthorityHandlerNet, AGrantLaterThanASecondRunsNothing) {
 TEST_F(AuthorityHandlerNet, TheMasterTakesOverABallWhoseOwnerLeft) {
     auto& a = Join("a", 0.02);
     auto& b = Join("b", 0.02);
+    StandByTheBall(h, b);
     int ran = 0;
     HandlerOn(*b.world).RequestAuthority(false, [&] { ++ran; });
     ASSERT_TRUE(h.StepUntil([&] { return ran == 1; }, 60));

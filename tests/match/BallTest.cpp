@@ -283,6 +283,7 @@ protected:
 TEST_F(BallNetTest, TheMasterTakesTheBallOverWhenItsAuthorityLeaves) {
     auto& a = Join("a");
     auto& b = Join("b");
+    StandByTheBall(h, b);
     BallOn(b).Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return BallOn(b).HasStateAuthority(); }, 60));
     h.Step(3 * 60);
@@ -298,6 +299,7 @@ TEST_F(BallNetTest, AHeldBallSitsInTheHoldersHandOnEveryScreen) {
     auto& a = Join("a");
     auto& b = Join("b");
     Player* holder = LocalPlayerIn(*b.world);
+    StandByTheBall(h, b);
     BallOn(b).Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return BallOn(b).HasStateAuthority(); }, 60));
     BallOn(b).Rpc_ChangePossesorToAll(holder->Object());
@@ -310,6 +312,31 @@ TEST_F(BallNetTest, AHeldBallSitsInTheHoldersHandOnEveryScreen) {
     EXPECT_NEAR(seen->transform().position().x, -12.0f, 1e-2f);
     const Vec3 anchor = seen->ballRefPos->transform().position();
     EXPECT_LT(glm::length(BallOn(a).transform().position() - anchor), 1e-4f);
+}
+
+// The relay grants the ball to a character that could be touching it, and to the master anywhere.
+TEST_F(BallNetTest, OnlyACharacterInReachOfTheBallTakesItsAuthorityAndTheMasterAlways) {
+    auto& a = Join("a");
+    auto& b = Join("b");
+    ASSERT_TRUE(a.runner->IsSharedModeMasterClient());
+    const Vec3 ball = BallOn(b).transform().position();
+    // 31 m away, in a corner: beyond 6 m plus what the ball and a running character cover in both
+    // round trips and a quarter second (about 23 m here).
+    const Vec3 far(ball.x + 28.0f, 0.0f, ball.z + 14.0f);
+    MoveCharacterTo(h, b, far, ball);
+    BallOn(b).Object()->RequestStateAuthority();
+    h.Step(30);
+    EXPECT_FALSE(BallOn(b).HasStateAuthority()) << "taken from 31 m away";
+    EXPECT_TRUE(BallOn(a).HasStateAuthority());
+
+    StandByTheBall(h, b);
+    BallOn(b).Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return BallOn(b).HasStateAuthority(); }, 60)) << "refused from 4 m";
+
+    MoveCharacterTo(h, a, Vec3(ball.x - 28.0f, 0.0f, ball.z - 14.0f), ball);
+    BallOn(a).Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return BallOn(a).HasStateAuthority(); }, 60)) << "the master refused";
+    EXPECT_EQ(h.Relay().Server().TamperKicks(), 0u) << "a refused request is no rule break";
 }
 
 }  // namespace

@@ -449,6 +449,7 @@ TEST_F(GoalNet, TheOwnersReportFollowsTwiceItsRoundTripAndBothClientsSeeTheSameS
     const double rtt = Rtt(b);
     ASSERT_GT(rtt, 0.07);
     ASSERT_LT(rtt, 0.11);
+    StandByTheBall(h, b);
     Ball& ball = *BallIn(*b.world);
     bool dropped = false;
     ball.authorityHandler->RequestAuthority(false, [&] {
@@ -476,6 +477,7 @@ TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
     auto& b = Join("b", 0.02);
     auto& c = Join("c", 0.02);
     h.Step(4 * 60);
+    StandByTheBall(h, b);
     Ball& ball = *BallIn(*b.world);
     bool owned = false;
     ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });

@@ -160,6 +160,7 @@ TEST(Dunk, OnAnotherScreenTheHeldBallRidesTheReplayedSlam) {
     auto& b = join("b");
     Player* holder = LocalPlayerIn(*b.world);
     Ball& ball = *BallIn(*b.world);
+    StandByTheBall(h, b);
     ball.Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return ball.HasStateAuthority(); }, 60));
     ball.Rpc_ChangePossesorToAll(holder->Object());

@@ -333,6 +333,7 @@ TEST_F(PossessionNetTest, AfterAnotherClientTakesTheBallThisOneWaitsBeforeGrabbi
     Ball& onB = BallOn(b);
     // b owns the loose ball with its character right beside it, held back by a long grace.
     onB.IFramesPossess = 100.0f;
+    StandByTheBall(h, b);
     onB.Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return onB.HasStateAuthority(); }, 60));
     onB.MoveTo(Vec3(0, 0.15f, 0));

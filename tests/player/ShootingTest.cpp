@@ -362,6 +362,7 @@ TEST(ReleaseNet, AThrowWithoutTheBallsAuthorityWaitsForItAndLaunchesTheWindUpLes
     Ball& onB = *BallIn(*b.world);
     Player* bee = LocalPlayerIn(*b.world);
     // b's character holds the ball while a owns it (a defender of a's, say, about to act on it).
+    StandByTheBall(h, b);
     onB.Object()->RequestStateAuthority();
     ASSERT_TRUE(h.StepUntil([&] { return onB.HasStateAuthority(); }, 60));
     onB.Rpc_ChangePossesorToAll(bee->Object());

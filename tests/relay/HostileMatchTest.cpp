@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 #include "netdecl/GameDecl.h"
 #include "support/RelayProbe.h"
 
@@ -168,6 +170,49 @@ TEST_F(HostileMatch, StateBeyondWhatTheTemplateDeclaresIsRefused) {
     EXPECT_TRUE(relay.peers[attacker].disconnected);
     relay.UploadAt(honest, Character(honest), MoverState({-6, 0, 0}, 1000), 2);
     EXPECT_TRUE(relay.peers[honest].disconnected) << "an upload of another size is refused too";
+}
+
+// Hostile clients join the honest room or rooms of their own, spawn all they may, upload and
+// leave: the relay holds what it held before they came.
+TEST_F(HostileMatch, WhatHostileClientsBroughtIsGoneOnceTheyLeave) {
+    for (int i = 0; i < 10; ++i) relay.Advance(0.02);  // bundles sent: the honest views exist
+    const SessionServer::Holdings before = relay.server.Holding();
+    ASSERT_EQ(before.sessions, 1u);
+    ASSERT_EQ(before.clients, 3u);
+    for (int round = 0; round < 3; ++round) {
+        std::vector<ClientId> hostile;
+        for (int i = 0; i < 12; ++i) {
+            // Five into the honest room (its limit is 8 players), the others into rooms of their own.
+            const std::string room = i < 5 ? "room" : fmt::format("own{}-{}", round, i);
+            const ClientId id = relay.Join(room, {}, fmt::format("203.0.113.{}", 12 * round + i));
+            ASSERT_NE(id, 0u) << room;
+            hostile.push_back(id);
+        }
+        for (ClientId id : hostile) {
+            const PlayerRef p = relay.player.at(id);
+            for (std::uint32_t n = 1; n <= 32; ++n) {
+                const NetworkId o = NetworkId::Spawned(p, n);
+                relay.Send(id, SpawnRequest{o, 0, p, MoverState({0, 0, 0}, kPlayerWords)});
+                relay.UploadAt(id, o, MoverState({0.1f * static_cast<float>(n), 0, 0}, kPlayerWords), n);
+            }
+            relay.Send(id, SpawnRequest{NetworkId::Spawned(p, 33), 0, p, MoverState({0, 0, 0}, kPlayerWords)});
+            relay.Send(id, PlayerObjectRequest{NetworkId::Spawned(p, 1)});
+        }
+        for (int i = 0; i < 10; ++i) relay.Advance(0.02);
+        EXPECT_GT(relay.server.Holding().objects, before.objects + 12 * 31) << "they spawned to their limit";
+        for (ClientId id : hostile) relay.Disconnect(id);
+        for (int i = 0; i < 10; ++i) relay.Advance(0.02);
+        relay.UploadAt(master, kBallId, MoverState({0, 1, 0}, 4), 20 + 20 * round);
+        relay.UploadAt(honest, Character(honest), MoverState({-6, 0, 0}, kPlayerWords), 20 + 20 * round);
+        const SessionServer::Holdings after = relay.server.Holding();
+        EXPECT_EQ(after.clients, before.clients) << "round " << round;
+        EXPECT_EQ(after.sessions, before.sessions) << "round " << round;
+        EXPECT_EQ(after.objects, before.objects) << "round " << round;
+        EXPECT_EQ(after.playerEntries, before.playerEntries) << "round " << round;
+        EXPECT_EQ(after.sentViews, before.sentViews) << "round " << round;
+        relay.ClearInboxes();
+    }
+    ExpectHonestStayed();
 }
 
 TEST_F(HostileMatch, SessionsAndWaitingConnectionsAreLimitedPerAddress) {

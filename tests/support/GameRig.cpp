@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <gtest/gtest.h>
+
 #include "match/Ball.h"
 #include "frontend/Options.h"
 #include "frontend/UIGameMenu.h"
@@ -62,6 +64,29 @@ Ball* BallIn(World& world) {
 Player* LocalPlayerIn(World& world) {
     GameManager* gm = GameManagerIn(world);
     return gm ? gm->localPlayer.get() : nullptr;
+}
+
+void MoveCharacterTo(Harness& h, Harness::Client& c, Vec3 at, Vec3 lookAt) {
+    Player* p = LocalPlayerIn(*c.world);
+    ASSERT_TRUE(p && p->Object());
+    p->RPC_Teleport(at, lookAt);
+    const NetworkId id = p->Object()->Id();
+    auto seenThere = [&] {
+        for (const auto& s : h.Relay().Server().Sessions())
+            for (const auto& o : s.objects)
+                if (o.id == id && o.hasState && o.latest.layout.position)
+                    return glm::length(o.latest.Position() - at) < 1.5f;
+        return false;
+    };
+    ASSERT_TRUE(h.StepUntil(seenThere, 120)) << "the relay never saw the character get there";
+}
+
+void StandByTheBall(Harness& h, Harness::Client& c) {
+    Ball* ball = BallIn(*c.world);
+    ASSERT_TRUE(ball);
+    // Within the relay's reach of the ball, outside the character's pick-up radius.
+    const Vec3 b = ball->transform().position();
+    MoveCharacterTo(h, c, Vec3(b.x + 4.0f, 0.0f, b.z), Vec3(b.x, 0.0f, b.z));
 }
 
 Player* CharacterIn(World& world, NetworkId id) {

@@ -76,6 +76,12 @@ GameOptions NoAutoTeam();
 // Adds a client of the real game to the harness.
 Harness::Client& AddGameClient(Harness& h, std::string name, GameOptions options = NoAutoTeam(),
                                LinkSettings link = {}, std::string storePath = ":memory:");
+// Teleports this client's character (a teleport of its own) and runs the harness until the relay
+// has seen it there.
+void MoveCharacterTo(Harness& h, Harness::Client& c, Vec3 at, Vec3 lookAt);
+// Brings this client's character near the ball, not touching it, and runs the harness until the
+// relay has seen it there: the relay grants the ball only to a character in reach of it.
+void StandByTheBall(Harness& h, Harness::Client& c);
 // A shared session joined or created by name.
 StartGameArgs SharedSession(std::string name);
 
