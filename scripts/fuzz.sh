@@ -16,7 +16,12 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 1
 fi
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" >/dev/null
+mkdir -p build/fuzz/logs
+if ! cmake --build --preset fuzz -j "${FUZZ_BUILD_JOBS:-6}" >build/fuzz/logs/build.log 2>&1; then
+  echo "fuzz: the clang build of the fuzz targets failed (build/fuzz/logs/build.log):" >&2
+  grep -E "error|FAILED" build/fuzz/logs/build.log | head -20 >&2
+  exit 1
+fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 

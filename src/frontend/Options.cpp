@@ -96,7 +96,7 @@ void Options::SetUpResolution() {
         relayNetworkToggle->onValueChanged.AddListener([this](bool on) { SetRelayOnNetwork(on); });
     for (auto [slider, which] : {std::pair{masterSlider, Volume::Master}, {musicSlider, Volume::Music},
                                  {effectsSlider, Volume::Effects}})
-        if (slider) slider->onValueChanged.AddListener([this, which](float v) { SetVolume(which, v); });
+        if (slider) slider->onValueChanged.AddListener([this, which = which](float v) { SetVolume(which, v); });
     if (IsIOS || IsPC) {
         Show(resolutionDropdown, false);
         Show(resolutionRow, false);

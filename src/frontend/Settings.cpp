@@ -16,11 +16,6 @@ namespace hw {
 
 namespace {
 
-Routine AfterOneFrame(Settings::Function function) {
-    co_await NextFrame{};
-    function();
-}
-
 // The element, or one of its parts, is the widget a ray hit.
 bool Within(const Widget* hit, const Widget* element) {
     for (const Widget* w = hit; w; w = w->parent())
@@ -197,6 +192,11 @@ void Settings::CallHUDINI() {
         touchControlsRig->SetMarkerPosition(c.name, Vec2(at.x, screen.y - at.y));
         touchControlsRig->SetMarkerScale(c.name, to->rect.localScale.x);
     }
+}
+
+Routine Settings::AfterOneFrame(Function function) {
+    co_await NextFrame{};
+    function();
 }
 
 void Settings::InvokeNextFrame(Function function, std::string what) {

@@ -82,6 +82,8 @@ public:
     void StartGame();
     void CallHUDINI();
     void InvokeNextFrame(Function function, std::string what = "function");
+    // A member, not a free function: clang 14 cannot assemble a free coroutine under both sanitizers.
+    Routine AfterOneFrame(Function function);
 
     // --------------------------------------------------------------------------[engine hooks]
     void Start() override;
