@@ -23,14 +23,7 @@ const Color kSlate{0.22f, 0.27f, 0.36f, 1.0f};
 
 Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size, std::string text,
             int fontSize = 18, TextAnchor align = TextAnchor::MiddleLeft) {
-    Text& t = ui.Create<Text>(std::move(name), parent);
-    t.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
-    t.text = std::move(text);
-    t.fontSize = fontSize;
-    t.alignment = align;
-    t.color = kWhite;
-    t.raycastTarget = false;
-    return t;
+    return MenuLabel(ui, parent, std::move(name), pos, size, std::move(text), fontSize, align);
 }
 
 Button& MenuButton(UiModel& ui, Widget* parent, std::string name, std::string label, glm::vec2 pos,
@@ -276,6 +269,18 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
         edit.onClick.AddListener([settings] { Show(settings->changeHudScreen, true); });
         options.MobileObjects.push_back(&edit);
     }
+}
+
+Text& MenuLabel(UiModel& ui, Widget* parent, std::string name, Vec2 pos, Vec2 size, std::string text,
+                int fontSize, TextAnchor align) {
+    Text& t = ui.Create<Text>(std::move(name), parent);
+    t.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
+    t.text = std::move(text);
+    t.fontSize = fontSize;
+    t.alignment = align;
+    t.color = kWhite;
+    t.raycastTarget = false;
+    return t;
 }
 
 }  // namespace hw

@@ -5,9 +5,16 @@
 // request; linked to the menu and the options as they read them, and the end screen's rematch
 // and play-again buttons bound to the menu. Build it after the HUD ("GameUI"); building it again
 // (a scene reload) replaces the old panel.
+#include <string>
+
+#include "platform/engine/Math.h"
+#include "platform/ui/Text.h"
+
 namespace hw {
 
 class Button;
+class UiModel;
+class Widget;
 class Options;
 class UIGameMenu;
 class World;
@@ -18,5 +25,9 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options);
 // The end screen's buttons wear it too.
 enum class ButtonLook { Main, Other };
 void ApplyButtonLook(Button& button, ButtonLook look);
+
+// A white caption of the menu screens, centre-anchored at `pos`; it never takes clicks.
+Text& MenuLabel(UiModel& ui, Widget* parent, std::string name, Vec2 pos, Vec2 size, std::string text,
+                int fontSize = 18, TextAnchor align = TextAnchor::MiddleLeft);
 
 }  // namespace hw

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "economy/CurrencyManager.h"
+#include "frontend/MenuScreens.h"
 #include "platform/Services.h"
 #include "profile/CustomizationManager.h"
 
@@ -21,16 +22,10 @@ const Color kPanel{0.05f, 0.07f, 0.12f, 0.88f};
 
 const std::vector<std::string> kGlassesNames{"Round", "Shades", "Visor", "Square"};
 
+// The profile's captions are a size smaller than the menu's.
 Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size, std::string text,
             int fontSize = 16, TextAnchor align = TextAnchor::MiddleLeft) {
-    Text& t = ui.Create<Text>(std::move(name), parent);
-    t.rect = RectTransform::At({0.5f, 0.5f}, pos, size);
-    t.text = std::move(text);
-    t.fontSize = fontSize;
-    t.alignment = align;
-    t.color = kWhite;
-    t.raycastTarget = false;
-    return t;
+    return MenuLabel(ui, parent, std::move(name), pos, size, std::move(text), fontSize, align);
 }
 
 Button& SmallButton(UiModel& ui, Widget* parent, std::string name, std::string label, glm::vec2 pos,

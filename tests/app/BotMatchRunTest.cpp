@@ -5,25 +5,14 @@
 
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
+#include "support/EventLog.h"
 #include "support/Program.h"
 
 namespace hw::test {
 namespace {
 
 using nlohmann::json;
-
-std::vector<json> Events(const std::string& log) {
-    std::vector<json> out;
-    std::istringstream lines(log);
-    std::string line;
-    while (std::getline(lines, line)) {
-        json j = json::parse(line, nullptr, false);
-        if (!j.is_discarded() && j.is_object()) out.push_back(std::move(j));
-    }
-    return out;
-}
 
 TEST(BotMatchRun, TwoBotsAndTheAutopilotAgainstThreeBotsPlayToTheEndScreen) {
     auto r = RunProgram(ProgramPath("hoopwire"),
