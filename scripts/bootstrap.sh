@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libsdl2-dev libepoxy-dev libimgui-dev libstb-dev
   libbullet-dev libenet-dev libopenal-dev libsqlite3-dev libcurl4-openssl-dev
-  libglm-dev libcli11-dev nlohmann-json3-dev libfmt-dev
+  libglm-dev libcli11-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
+  redis-server libhiredis-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth
