@@ -38,6 +38,7 @@ constexpr std::size_t kMaxPendingReliable = 16 * 1024;  // split long reliable b
 constexpr std::size_t kMaxOutstandingPings = 8;
 
 constexpr std::size_t kHistory = kMaxBaselineAge + 1;
+constexpr std::size_t kFormerAuthoritiesKept = 8;  // a session's players
 
 struct VersionSlot {
     bool valid = false;
@@ -82,6 +83,9 @@ struct Object {
     PlayerRef inputAuthority;
     std::uint32_t epoch = 1;
     double authorityChangedAt = kNever;
+    // Players that held the state authority before (most recent last). Until one hears that it
+    // moved on, which a lossy link can delay by seconds, it still sends as the authority.
+    std::vector<PlayerRef> formerAuthorities;
     bool hasState = false;
     ObjectSnapshot latest;
     // Every accepted change makes a new version; recent versions stay as baselines for everyone.
@@ -407,6 +411,8 @@ struct SessionServer::Impl {
 
     // Within the race window after an authority change, a stale sender is excused.
     void AuthorityStrike(Client& c, const Object& o, std::string_view why) {
+        if (std::find(o.formerAuthorities.begin(), o.formerAuthorities.end(), c.player) != o.formerAuthorities.end())
+            return;  // dropped: a view from before the change
         if (now - o.authorityChangedAt > cfg.authorityRaceWindow) Strike(c, 5, why);
     }
 
@@ -642,6 +648,12 @@ struct SessionServer::Impl {
     }
 
     void SetAuthority(Session& s, Object& o, PlayerRef to) {
+        if (o.stateAuthority.IsValid() && o.stateAuthority != to) {
+            auto& former = o.formerAuthorities;
+            former.erase(std::remove(former.begin(), former.end(), o.stateAuthority), former.end());
+            if (former.size() >= kFormerAuthoritiesKept) former.erase(former.begin());
+            former.push_back(o.stateAuthority);
+        }
         o.stateAuthority = to;
         ++o.epoch;
         o.authorityChangedAt = now;

@@ -111,6 +111,34 @@ TEST_F(HostileMatch, NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
     EXPECT_EQ(relay.server.TamperKicks(), 1u) << "only the first attacker";
 }
 
+// On a slow, lossy link the news that the ball moved on can take seconds to reach its former
+// holder (a lost reliable message waits for its resends). Until then it goes on uploading the ball
+// and reporting possessions: dropped, never a strike. One that never held the ball is struck.
+TEST_F(HostileMatch, AFormerHolderThatHasNotHeardTheBallMovedOnIsNeverStruck) {
+    const std::uint32_t epoch = relay.Object("room", kBallId).epoch;
+    relay.UploadAt(honest, Character(honest), MoverState({-1, 0, 0}, kPlayerWords), 1);
+    relay.Send(honest, AuthorityRequest{kBallId, epoch});
+    ASSERT_EQ(relay.Object("room", kBallId).stateAuthority, relay.player.at(honest));
+    relay.UploadAt(honest, kBallId, MoverState({-1, 1.5f, 0}, 4), 2);
+    const std::vector<std::uint8_t> toMaster{static_cast<std::uint8_t>(Character(master).raw),
+                                             static_cast<std::uint8_t>(Character(master).raw >> 8),
+                                             static_cast<std::uint8_t>(Character(master).raw >> 16),
+                                             static_cast<std::uint8_t>(Character(master).raw >> 24)};
+    std::uint32_t tick = 10;
+    for (int i = 0; i < 5 * 60; ++i) {  // five seconds of the old view, well past any race window
+        relay.Advance(1.0 / 60);
+        relay.UploadAt(master, kBallId, MoverState({0.5f, 1, 0}, 4), ++tick);
+        if (i % 60 == 0) relay.Send(master, Rpc(kBallId, kChangePossessor, toMaster));
+    }
+    ExpectHonestStayed();
+    EXPECT_NEAR(relay.Object("room", kBallId).latest.Position().x, -1.0f, 0.01) << "the stale view reached nobody";
+    for (int i = 0; i < 8 && !relay.peers[attacker].disconnected; ++i) {
+        relay.Advance(1.0 / 60);
+        relay.UploadAt(attacker, kBallId, MoverState({30, 1, 0}, 4), ++tick);
+    }
+    EXPECT_TRUE(relay.peers[attacker].disconnected) << "a client that never held the ball";
+}
+
 TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
     constexpr std::uint32_t kBallWords = 4;  // Ball and AuthorityHandler
     std::uint32_t tick = 100;
@@ -223,7 +251,12 @@ TEST_F(HostileMatch, SessionsAndWaitingConnectionsAreLimitedPerAddress) {
     int waiting = 0;
     for (int i = 0; i < 10; ++i) waiting += relay.Connect("198.51.100.7") != 0 ? 1 : 0;
     EXPECT_EQ(waiting, 4);
-    relay.Advance(3.5);  // unverified connections go quickly
+    // A join that took its resends to get through a lossy link, seconds after the connection.
+    const ClientId slow = relay.Connect("203.0.113.77");
+    relay.Advance(6.0);
+    relay.Send(slow, JoinRequest{.sessionName = "room"});
+    EXPECT_FALSE(relay.peers[slow].disconnected) << "an honest join on a bad network";
+    relay.Advance(4.5);  // connections that never join go
     EXPECT_NE(relay.Connect("198.51.100.7"), 0u);
     ExpectHonestStayed();
 }
