@@ -195,6 +195,10 @@ TEST(SoakJudge, RoomsAgreeOnlyWhenEachDifferenceIsAGoalStillOnItsWay) {
         {"a goal for the other side", Client({Started(1, 2), Goal(10, true, 2, 0, 2), Goal(20, true, 3, 3, 2),
                                               Goal(30, true, 2, 5, 2), Ended(40, 5, 2), Left(55)}),
          false},
+        {"played a goal nobody counted, then the same goals", Client({Started(1, 2), Goal(10, false, 2, 0, 2),
+                                                                      Goal(14, true, 2, 0, 2), Goal(20, true, 3, 3, 2),
+                                                                      Goal(30, true, 2, 5, 2), Ended(40, 5, 2), Left(55)}),
+         true},
         {"a goal counted twice", Client({Started(1, 2), Goal(10, false, 2, 0, 2), Goal(12, false, 2, 0, 4),
                                          Goal(20, true, 3, 3, 4), Left(25)}),
          false},
@@ -236,6 +240,13 @@ TEST(SoakJudge, KicksCrashesAndStuckBallsAreProblemsEvenWhenScoresAgree) {
         EXPECT_FALSE(v.problems.empty()) << c.what;
     }
     EXPECT_TRUE(JudgeMatch({Full(), Full()}, 4, 90).problems.empty());
+    // A goal sequence that changed no score is agreed on but still told.
+    const auto phantom = JudgeMatch({Full(), Client({Started(1, 2), Goal(5, true, 2, 0, 0), Goal(10, false, 2, 0, 2),
+                                                     Goal(20, true, 3, 3, 2), Goal(30, true, 2, 5, 2), Ended(40, 5, 2)})},
+                                    4, 90);
+    EXPECT_TRUE(phantom.agree);
+    EXPECT_EQ(phantom.uncountedGoals, 1);
+    EXPECT_EQ(phantom.problems.size(), 1u);
 
     // The ball kept by one character for 40 s, and a match with no goal for 100 s.
     std::vector<Json> holder{Started(1, 1)};

@@ -40,12 +40,20 @@ double WallOf(const ClientLog& c, const nlohmann::json& e) {
     return c.startedAt + e.value("t", 0.0);
 }
 
-std::vector<Goal> GoalsOf(const ClientLog& c) {
+// The goals that changed the score. A goal line with the score as it was is a goal sequence
+// this client played that no master counted (it reported a goal the relay did not pass on).
+std::vector<Goal> GoalsOf(const ClientLog& c, std::vector<Goal>* uncounted = nullptr) {
     std::vector<Goal> goals;
-    for (const auto& e : c.events)
-        if (e.value("ev", "") == "goal")
-            goals.push_back(Goal{e.value("scoreBlue", -1), e.value("scoreRed", -1), e.value("score", 0),
-                                 e.value("blueScored", false), WallOf(c, e)});
+    for (const auto& e : c.events) {
+        if (e.value("ev", "") != "goal") continue;
+        const Goal g{e.value("scoreBlue", -1), e.value("scoreRed", -1), e.value("score", 0),
+                     e.value("blueScored", false), WallOf(c, e)};
+        const bool same = goals.empty() ? g.blue + g.red == 0 : goals.back().blue == g.blue && goals.back().red == g.red;
+        if (!same)
+            goals.push_back(g);
+        else if (uncounted)
+            uncounted->push_back(g);
+    }
     return goals;
 }
 
@@ -133,7 +141,16 @@ MatchVerdict JudgeMatch(const std::vector<ClientLog>& clients, double inFlight, 
         v.longestHold = std::max(v.longestHold, LongestHold(c));
     }
     std::vector<std::vector<Goal>> goals;
-    for (const auto& c : clients) goals.push_back(GoalsOf(c));
+    for (const auto& c : clients) {
+        std::vector<Goal> uncounted;
+        goals.push_back(GoalsOf(c, &uncounted));
+        for (const Goal& g : uncounted) {
+            ++v.uncountedGoals;
+            Problem(v, fmt::format("{} played a goal that was never counted (at {}, {:.1f} s)", c.name,
+                                   Score(g.blue, g.red), g.at),
+                    false);
+        }
+    }
     std::size_t ref = 0;
     for (std::size_t i = 1; i < clients.size(); ++i)
         if (goals[i].size() > goals[ref].size()) ref = i;
@@ -447,6 +464,7 @@ private:
         r.crashes += v.crashes;
         r.hung += v.hung;
         r.lost += v.lost;
+        r.uncountedGoals += v.uncountedGoals;
         r.stuck += v.longestWithoutGoal > o_.stuckSeconds || v.longestHold > kStuckHold;
         r.longestHold = std::max(r.longestHold, v.longestHold);
         r.longestWithoutGoal = std::max(r.longestWithoutGoal, v.longestWithoutGoal);
@@ -475,6 +493,7 @@ void PrintReport(const SoakReport& r, std::ostream& out) {
                        r.matchesAgreeing, r.matches);
     out << fmt::format("crashes {}, hung {}, kicks {} (Tampered {}), sessions lost {}, stuck balls {}\n", r.crashes,
                        r.hung, r.kicks, r.tamperKicks, r.lost, r.stuck);
+    out << fmt::format("goals played on one client that no master counted: {}\n", r.uncountedGoals);
     out << fmt::format("longest hold {:.0f} s, longest play without a goal {:.0f} s\n", r.longestHold,
                        r.longestWithoutGoal);
     out << fmt::format("relay: {}, strikes {}, kicks {}, master takeovers {}, ball requests out of reach {}\n",
