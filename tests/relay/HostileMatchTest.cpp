@@ -192,6 +192,58 @@ TEST_F(HostileMatch, AnOutageIsNotSpeedButAFasterRunOrAForgedClockIs) {
     EXPECT_TRUE(relay.peers[honest].disconnected);
 }
 
+// One upload the relay cannot allow (a teleport beyond the allowance, a jump beyond the reach of
+// its speed) holds the character back where it was last allowed; the uploads after it, each as
+// plausible as running on from there, bring it back once its own ticks cover the distance, and an
+// honest client is never struck out of the match for the one refusal.
+TEST_F(HostileMatch, AnHonestCharacterHeldBackByOneRefusedUploadComesBackAndStays) {
+    struct Case {
+        const char* what;
+        ClientId who;  // each case on a character of its own
+        bool teleport;
+        float jump;
+    } cases[] = {{"a teleport beyond the allowance", honest, true, 30}, {"a jump beyond its speed", master, false, 30}};
+    for (const Case& c : cases) {
+        const NetworkId ch = Character(c.who);
+        float x = relay.Object("room", ch).latest.Position().x;
+        std::uint8_t teleport = 0;
+        std::uint32_t tick = static_cast<std::uint32_t>(relay.now * 60) + 1;
+        auto upload = [&] {
+            ObjectSnapshot s = MoverState({x, 0, 0}, kPlayerWords);
+            s.teleport = teleport;
+            relay.UploadAt(c.who, ch, s, tick);
+        };
+        auto run = [&](int ticks, float speed) {
+            for (int i = 0; i < ticks; ++i) {
+                relay.Advance(1.0 / 60);
+                ++tick;
+                x += speed / 60;
+                upload();
+            }
+        };
+        run(30, 8);
+        if (c.teleport)  // the allowance of teleports its owner may report, spent first
+            for (int i = 0; i < 4; ++i) {
+                relay.Advance(1.0 / 60);
+                ++tick;
+                teleport = static_cast<std::uint8_t>((teleport + 1) & 3);
+                x += i % 2 ? 12.0f : -12.0f;
+                upload();
+            }
+        const float before = relay.Object("room", ch).latest.Position().x;
+        relay.Advance(1.0 / 60);
+        ++tick;
+        x += c.jump;
+        if (c.teleport) teleport = static_cast<std::uint8_t>((teleport + 1) & 3);
+        upload();
+        EXPECT_NEAR(relay.Object("room", ch).latest.Position().x, before, 0.01) << c.what << ": held back";
+        run(4 * 60, 6);  // running on, slower than it may
+        EXPECT_FALSE(relay.peers[c.who].disconnected) << c.what;
+        EXPECT_NEAR(relay.Object("room", ch).latest.Position().x, x, 0.01) << c.what << ": back in everyone's view";
+    }
+    EXPECT_EQ(relay.server.TamperKicks(), 0u);
+}
+
 TEST_F(HostileMatch, StateBeyondWhatTheTemplateDeclaresIsRefused) {
     const NetworkId big = NetworkId::Spawned(relay.player.at(attacker), 2);
     relay.Send(attacker, SpawnRequest{big, 0, {}, MoverState({0, 0, 0}, ObjectSnapshot::kMaxWords)});
