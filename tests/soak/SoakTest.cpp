@@ -11,8 +11,14 @@
 #include <gtest/gtest.h>
 #include <sstream>
 
+#include <enet/enet.h>
+
 #include "Soak.h"
+#include "platform/net/Protocol.h"
+#include "relay/EnetHost.h"
+#include "relay/SessionServer.h"
 #include "support/Program.h"
+#include "support/TestSchema.h"
 
 namespace hw::test {
 namespace {
@@ -137,6 +143,47 @@ TEST(ImpairProxy, ValuesThatMakeNoPathAreNamed) {
     };
     for (const auto& [im, word] : cases) EXPECT_NE(soak::CheckImpairment(im).find(word), std::string::npos) << word;
     EXPECT_EQ(soak::CheckImpairment({.delayMs = 250, .jitterMs = 50, .loss = 0.1, .duplicate = 0.02}), "");
+}
+
+// A handshake over a slow, lossy link: the relay's own ENet host through the proxy. Its three legs
+// at 1.7 s each way take as long as a handshake on a 500 ms round trip whose messages needed
+// resends, a few seconds; the relay holds the unfinished handshake that long and the join follows.
+TEST(ImpairProxy, ARelayHandshakeThatTakesSecondsIsStillServed) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    SessionServer server(TestSchema());
+    server.GetLog().SetEchoLevel(LogLevel::Off);
+    EnetHostOptions options;
+    options.port = 0;
+    EnetHost host(server, options, now);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    soak::ImpairProxy proxy(soak::Impairment{.delayMs = 1700}, 1, host.Port());
+    const std::uint16_t port = proxy.AddPath("127.0.0.1", nullptr);
+    ASSERT_NE(port, 0);
+
+    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
+    ENetAddress a{};
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = port;
+    ENetPeer* peer = enet_host_connect(client, &a, 2, 0);
+    enet_peer_timeout(peer, 0, 20000, 20000);
+    bool joined = false;
+    while (now() < 15 && !joined) {
+        host.Service(1);
+        ENetEvent ev;
+        while (enet_host_service(client, &ev, 1) > 0) {
+            if (ev.type == ENET_EVENT_TYPE_CONNECT) {
+                const auto join = EncodeMessage(JoinRequest{.sessionName = "far", .appVersion = "soak"});
+                enet_peer_send(peer, 0, enet_packet_create(join.data(), join.size(), ENET_PACKET_FLAG_RELIABLE));
+            }
+            if (ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+        const auto s = server.FindSession("eu", "soak", "far");
+        joined = s && s->players.size() == 1;
+    }
+    enet_host_destroy(client);
+    EXPECT_TRUE(joined) << "the handshake was dropped before it finished";
 }
 
 // ----------------------------------------------------------------------------- judging a room
