@@ -302,9 +302,20 @@ TEST(SoakJudge, KicksCrashesAndStuckBallsAreProblemsEvenWhenScoresAgree) {
     const auto held = JudgeMatch({Client(holder)}, 4, 90);
     EXPECT_NEAR(held.longestHold, 40, 1e-9);
     EXPECT_FALSE(held.problems.empty());
-    const auto goalless = JudgeMatch({Client({Started(1, 1), Ev(1, "game_started"), Goal(101, false, 2, 0, 2), Left(102)})}, 4, 90);
+    // A long goalless stretch with the ball played is no fault; one in which nobody touched it is.
+    std::vector<Json> played{Started(1, 1), Ev(1, "game_started")}, untouched = played;
+    for (int t = 2; t <= 100; ++t) played.push_back(Holding(t, 1, t % 20 == 0));
+    played.push_back(Goal(101, false, 2, 0, 2));
+    played.push_back(Left(102));
+    for (int t = 2; t <= 100; ++t) untouched.push_back(Holding(t, 1, t == 20 || t == 95));
+    untouched.push_back(Left(102));
+    const auto goalless = JudgeMatch({Client(played)}, 4, 60);
     EXPECT_NEAR(goalless.longestWithoutGoal, 100, 1e-9);
-    EXPECT_FALSE(goalless.problems.empty());
+    EXPECT_NEAR(goalless.longestLoose, 20, 1e-9);
+    EXPECT_TRUE(goalless.problems.empty());
+    const auto loose = JudgeMatch({Client(untouched)}, 4, 60);
+    EXPECT_NEAR(loose.longestLoose, 75, 1e-9);
+    EXPECT_FALSE(loose.problems.empty());
 }
 
 // ------------------------------------------------------------------------------- a real soak

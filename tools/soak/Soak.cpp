@@ -239,8 +239,32 @@ MatchVerdict JudgeMatch(const std::vector<ClientLog>& clients, double inFlight, 
         }
         v.longestWithoutGoal = std::max(v.longestWithoutGoal, until - from);
     }
-    if (v.longestWithoutGoal > stuckSeconds)
-        Problem(v, fmt::format("no goal for {:.0f} s (a stuck ball?)", v.longestWithoutGoal), false);
+    // A ball in play is picked up again and again; a long stretch in which no character held it
+    // is a ball nobody can reach or whose authority nobody can take.
+    std::vector<double> held;
+    for (const auto& c : clients) {
+        std::int64_t self = -1;
+        for (const auto& e : c.events) {
+            const std::string ev = e.value("ev", "");
+            if (ev == "session_started" && self < 0) self = e.value("player", std::int64_t{-1});
+            if (ev == "player_state" && e.value("player", std::int64_t{-2}) == self && e.value("holding", false))
+                held.push_back(WallOf(c, e));
+        }
+    }
+    std::sort(held.begin(), held.end());
+    double from2 = FirstWall(rc, "game_started");
+    if (from2 == kNever) from2 = FirstWall(rc, "session_started");
+    if (from2 != kNever) {
+        const double until = std::min(endedAt, EndOf(rc));
+        for (double t : held) {
+            if (t > until) break;
+            if (t > from2) v.longestLoose = std::max(v.longestLoose, t - from2);
+            from2 = std::max(from2, t);
+        }
+        v.longestLoose = std::max(v.longestLoose, until - from2);
+    }
+    if (v.longestLoose > stuckSeconds)
+        Problem(v, fmt::format("nobody held the ball for {:.0f} s (stuck?)", v.longestLoose), false);
     if (v.longestHold > kStuckHold)
         Problem(v, fmt::format("a character held the ball for {:.0f} s (a stuck ball?)", v.longestHold), false);
     return v;
@@ -465,7 +489,8 @@ private:
         r.hung += v.hung;
         r.lost += v.lost;
         r.uncountedGoals += v.uncountedGoals;
-        r.stuck += v.longestWithoutGoal > o_.stuckSeconds || v.longestHold > kStuckHold;
+        r.stuck += v.longestLoose > o_.stuckSeconds || v.longestHold > kStuckHold;
+        r.longestLoose = std::max(r.longestLoose, v.longestLoose);
         r.longestHold = std::max(r.longestHold, v.longestHold);
         r.longestWithoutGoal = std::max(r.longestWithoutGoal, v.longestWithoutGoal);
         for (const auto& p : v.problems) r.problems.push_back(p);
@@ -494,8 +519,8 @@ void PrintReport(const SoakReport& r, std::ostream& out) {
     out << fmt::format("crashes {}, hung {}, kicks {} (Tampered {}), sessions lost {}, stuck balls {}\n", r.crashes,
                        r.hung, r.kicks, r.tamperKicks, r.lost, r.stuck);
     out << fmt::format("goals played on one client that no master counted: {}\n", r.uncountedGoals);
-    out << fmt::format("longest hold {:.0f} s, longest play without a goal {:.0f} s\n", r.longestHold,
-                       r.longestWithoutGoal);
+    out << fmt::format("longest hold {:.0f} s, longest time nobody held the ball {:.0f} s, longest play without a goal {:.0f} s\n",
+                       r.longestHold, r.longestLoose, r.longestWithoutGoal);
     out << fmt::format("relay: {}, strikes {}, kicks {}, master takeovers {}, ball requests out of reach {}\n",
                        r.relayCrashed ? "CRASHED" : "ran throughout", r.relayStrikes, r.relayKicks, r.relayTakeovers,
                        r.relayReachRefusals);

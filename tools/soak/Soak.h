@@ -31,11 +31,13 @@ struct MatchVerdict {
     int uncountedGoals = 0;  // goal sequences a client played that changed no score
     double longestHold = 0;         // seconds one character held the ball without a break
     double longestWithoutGoal = 0;  // seconds of play with no goal, start to first goal included
+    double longestLoose = 0;        // seconds in which no character of the room held the ball
 };
 
 // `inFlight`: seconds around a client's start and end within which a goal it missed was still on
 // its way (it joined after it, or left before it arrived); any other difference is a disagreement.
-// `stuckSeconds`: a hold or a goalless stretch longer than this is reported as a stuck ball.
+// `stuckSeconds`: a stretch this long in which no character held the ball is a stuck ball (as is
+// one character holding it for half a minute).
 MatchVerdict JudgeMatch(const std::vector<ClientLog>& clients, double inFlight, double stuckSeconds);
 
 struct SoakOptions {
@@ -48,7 +50,7 @@ struct SoakOptions {
     std::string binDir;          // where hoopwire and hoopwire-relay are
     std::string outDir;          // logs of every process
     double inFlight = 4;
-    double stuckSeconds = 90;
+    double stuckSeconds = 60;
 };
 
 struct SoakReport {
@@ -56,7 +58,7 @@ struct SoakReport {
     int kicks = 0, tamperKicks = 0, crashes = 0, hung = 0, lost = 0, stuck = 0, uncountedGoals = 0;
     bool relayCrashed = false;
     int relayStrikes = 0, relayKicks = 0, relayTakeovers = 0, relayReachRefusals = 0;
-    double longestHold = 0, longestWithoutGoal = 0;
+    double longestHold = 0, longestWithoutGoal = 0, longestLoose = 0;
     ImpairProxy::Counts packets;
     std::vector<std::string> problems;
     bool clean() const {
