@@ -566,9 +566,10 @@ AbilityFlags CustomizationManager::GetCombinedAbilities() const {
 }
 
 void CustomizationManager::OnAbilityToggleChanged() {
+    // A toggle turned on while locked (a stored set past the limit) is unlocked too.
     const bool room = AbilitiesOn() < maxAbilitySelections;
     for (const ToggleAbilityPair& pair : abilityToggles)
-        if (pair.toggle && !pair.toggle->isOn()) pair.toggle->interactable = room;
+        if (pair.toggle) pair.toggle->interactable = room || pair.toggle->isOn();
     SaveAbilities();
 }
 
