@@ -51,7 +51,8 @@ constexpr bool HasAbility(AbilityFlags set, AbilityFlags flag) {
 }
 // Every bit of `flag` is in `set` (None is in every set).
 constexpr bool HasAllOf(AbilityFlags set, AbilityFlags flag) {
-    return (static_cast<std::uint32_t>(set) & static_cast<std::uint32_t>(flag)) == static_cast<std::uint32_t>(flag);
+    return (static_cast<std::uint32_t>(set) & static_cast<std::uint32_t>(flag)) ==
+           static_cast<std::uint32_t>(flag);
 }
 
 struct AbilityName {
@@ -61,16 +62,16 @@ struct AbilityName {
 
 // Every ability but None, lowest bit first.
 inline constexpr std::array<AbilityName, 21> kAbilities{{
-    {AbilityFlags::Finisher, "Finisher"},     {AbilityFlags::Finnese, "Finnese"},
-    {AbilityFlags::Stealer, "Stealer"},       {AbilityFlags::Nimble, "Nimble"},
-    {AbilityFlags::Control, "Control"},       {AbilityFlags::Playmaker, "Playmaker"},
-    {AbilityFlags::Defender, "Defender"},     {AbilityFlags::Sprinter, "Sprinter"},
-    {AbilityFlags::Hardhead, "Hardhead"},     {AbilityFlags::Dribbler, "Dribbler"},
-    {AbilityFlags::Passer, "Passer"},         {AbilityFlags::Fakeout, "Fakeout"},
-    {AbilityFlags::Awareness, "Awareness"},   {AbilityFlags::Destruction, "Destruction"},
-    {AbilityFlags::Quickshot, "Quickshot"},   {AbilityFlags::FastFooted, "FastFooted"},
-    {AbilityFlags::Speedster, "Speedster"},   {AbilityFlags::Monster, "Monster"},
-    {AbilityFlags::AntiAir, "AntiAir"},       {AbilityFlags::Wall, "Wall"},
+    {AbilityFlags::Finisher, "Finisher"},   {AbilityFlags::Finnese, "Finnese"},
+    {AbilityFlags::Stealer, "Stealer"},     {AbilityFlags::Nimble, "Nimble"},
+    {AbilityFlags::Control, "Control"},     {AbilityFlags::Playmaker, "Playmaker"},
+    {AbilityFlags::Defender, "Defender"},   {AbilityFlags::Sprinter, "Sprinter"},
+    {AbilityFlags::Hardhead, "Hardhead"},   {AbilityFlags::Dribbler, "Dribbler"},
+    {AbilityFlags::Passer, "Passer"},       {AbilityFlags::Fakeout, "Fakeout"},
+    {AbilityFlags::Awareness, "Awareness"}, {AbilityFlags::Destruction, "Destruction"},
+    {AbilityFlags::Quickshot, "Quickshot"}, {AbilityFlags::FastFooted, "FastFooted"},
+    {AbilityFlags::Speedster, "Speedster"}, {AbilityFlags::Monster, "Monster"},
+    {AbilityFlags::AntiAir, "AntiAir"},     {AbilityFlags::Wall, "Wall"},
     {AbilityFlags::Genius, "Genius"},
 }};
 

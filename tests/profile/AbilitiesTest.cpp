@@ -23,9 +23,15 @@
 namespace hw::test {
 namespace {
 
-CustomizationManager& Profile(World& w) { return *CustomizationManager::Instance(w); }
-Store& StoreOf(World& w) { return Services::Of(w).store(); }
-UiModel& UiOf(World& w) { return Services::Of(w).ui(); }
+CustomizationManager& Profile(World& w) {
+    return *CustomizationManager::Instance(w);
+}
+Store& StoreOf(World& w) {
+    return Services::Of(w).store();
+}
+UiModel& UiOf(World& w) {
+    return Services::Of(w).ui();
+}
 // As the start panel's button does: a closed screen takes no clicks.
 void OpenProfile(World& w) {
     Button* open = UiOf(w).Find<Button>("ProfileButton");
@@ -57,7 +63,8 @@ int OffAndOpen(const CustomizationManager& p) {
 constexpr auto kControl = static_cast<std::uint32_t>(AbilityFlags::Control);
 constexpr auto kAwareness = static_cast<std::uint32_t>(AbilityFlags::Awareness);
 constexpr auto kQuickshot = static_cast<std::uint32_t>(AbilityFlags::Quickshot);
-constexpr int kChosenThree = static_cast<int>(kControl | kAwareness | kQuickshot);  // 20496
+constexpr int kChosenThree = static_cast<int>(kControl | kAwareness | kQuickshot);
+static_assert(kChosenThree == 20496);
 
 void ChooseThree(World& w) {
     CustomizationManager& p = Profile(w);
@@ -68,8 +75,9 @@ void ChooseThree(World& w) {
 
 // A store file of this test's own, removed afterwards.
 struct StoreFile {
-    StoreFile() : path(OwnTempPath(std::string("abilities-") +
-                                   testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite3")) {
+    StoreFile()
+        : path(OwnTempPath(std::string("abilities-") +
+                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite3")) {
         Remove();
     }
     ~StoreFile() { Remove(); }
@@ -86,7 +94,8 @@ TEST(Abilities, EveryAbilityIsOfferedAndTheFirstStartTurnsThemAllOff) {
     ASSERT_EQ(p.abilityToggles.size(), kAbilities.size());
     for (std::size_t i = 0; i < kAbilities.size(); ++i) {
         EXPECT_EQ(p.abilityToggles[i].ability, kAbilities[i].ability);
-        EXPECT_EQ(p.abilityToggles[i].toggle->Label()->text.rfind(kAbilities[i].name, 0), 0u) << kAbilities[i].name;
+        EXPECT_EQ(p.abilityToggles[i].toggle->Label()->text.rfind(kAbilities[i].name, 0), 0u)
+            << kAbilities[i].name;
     }
     Store& s = StoreOf(*g.world);
     EXPECT_EQ(ShownOn(p), 0u);
@@ -105,8 +114,9 @@ TEST(Abilities, AFourthIsRefusedUntilOneOfTheThreeIsTurnedOff) {
     Store& s = StoreOf(*g.world);
     ChooseThree(*g.world);
     EXPECT_EQ(s.GetInt(keys::SelectedAbilities), kChosenThree);
-    EXPECT_EQ(p.GetSelectedAbilities(),
-              (std::vector<AbilityFlags>{AbilityFlags::Control, AbilityFlags::Awareness, AbilityFlags::Quickshot}))
+    EXPECT_EQ(
+        p.GetSelectedAbilities(),
+        (std::vector<AbilityFlags>{AbilityFlags::Control, AbilityFlags::Awareness, AbilityFlags::Quickshot}))
         << "in toggle order";
     EXPECT_EQ(OffAndOpen(p), 0) << "the others take no clicks";
     EXPECT_TRUE(ToggleOf(p, AbilityFlags::Awareness).interactable) << "a chosen one can always be turned off";
@@ -133,7 +143,8 @@ TEST(Abilities, AHandEditedSetShowsWhatMatchesAToggle) {
     SoloGame g;
     CustomizationManager& p = Profile(*g.world);
     Store& s = StoreOf(*g.world);
-    const std::uint32_t four = kControl | kAwareness | kQuickshot | static_cast<std::uint32_t>(AbilityFlags::Wall);
+    const std::uint32_t four =
+        kControl | kAwareness | kQuickshot | static_cast<std::uint32_t>(AbilityFlags::Wall);
     const struct {
         const char* what;
         int stored;
@@ -227,7 +238,9 @@ std::string NameOf(AbilityFlags a) {
     return "None";
 }
 
-void PrintTo(const InPlay& row, std::ostream* os) { *os << NameOf(row.ability); }
+void PrintTo(const InPlay& row, std::ostream* os) {
+    *os << NameOf(row.ability);
+}
 
 class AbilityInPlay : public ::testing::TestWithParam<InPlay> {
 protected:
@@ -255,7 +268,8 @@ protected:
         m.charge = me->leftClickHoldTimer;
         me->leftClickHoldTimer = 0.0f;
 
-        const Vec3 at = me->transform().position() + Vec3(-2.0f - 0.15f, 1.0f, 0.0f);  // to the ball's surface
+        const Vec3 at =
+            me->transform().position() + Vec3(-2.0f - 0.15f, 1.0f, 0.0f);  // to the ball's surface
         ball.ShootBall(at, Vec3(0.0f), Vec3(0.0f), 0, false);
         ball.lastPosition = at;
         ball.vel = Vec3(0.0f);
@@ -330,7 +344,9 @@ const InPlay kInPlay[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(EveryAbility, AbilityInPlay, ::testing::ValuesIn(kInPlay),
-                         [](const ::testing::TestParamInfo<InPlay>& info) { return NameOf(info.param.ability); });
+                         [](const ::testing::TestParamInfo<InPlay>& info) {
+                             return NameOf(info.param.ability);
+                         });
 
 }  // namespace
 }  // namespace hw::test
