@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +145,8 @@ ImpairProxy::Counts ImpairProxy::counts() const {
 }
 
 void ImpairProxy::Run() {
+    // The network must not be what a busy machine starves: ahead of the clients when it can be.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNetworkNice);
     std::priority_queue<Flight, std::vector<Flight>, std::greater<>> flights;
     std::uint64_t order = 0;
     std::vector<std::shared_ptr<Path>> paths;

@@ -13,6 +13,10 @@
 
 namespace hw::soak {
 
+// Niceness of the proxy's thread and of the relay (taken when allowed): the soak measures the
+// game over a bad network, not the network's own share of a loaded machine.
+constexpr int kNetworkNice = -10;
+
 struct Impairment {
     double delayMs = 0;     // added to each packet, each way
     double jitterMs = 0;    // +- around the delay, uniform

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -355,6 +356,7 @@ public:
         const std::string relayOut = o_.outDir + "/relay.out", relayErr = o_.outDir + "/relay.err";
         const pid_t relay = Spawn(o_.binDir + "/hoopwire-relay", {"--port", "0", "--log-level", "info"}, relayOut, relayErr);
         if (relay < 0) throw std::runtime_error("cannot start " + o_.binDir + "/hoopwire-relay");
+        setpriority(PRIO_PROCESS, static_cast<id_t>(relay), kNetworkNice);
         const int port = RelayPort(relayOut, relay);
         if (port <= 0) {
             kill(relay, SIGKILL);
