@@ -83,6 +83,7 @@ std::vector<Message> OneOfEach() {
         RpcMessage{NetworkId{1}, 0, 4, PlayerRef{2}, {1, 0, 0, 0, 3, 0, 0, 0}},
         Ping{0xDEADBEEF},
         Pong{42},
+        JoinRedirect{"relay-2.example.org:7777", "4711"},
     };
 }
 

@@ -116,6 +116,11 @@ TEST_F(FleetTest, ACodeTypedAtAnotherRelayIsSentToItsRelayAndBothMeetThere) {
 
     EXPECT_EQ(c.Join(ByName("nobody", true, MatchmakingMode::JoinOnly), "10.0.0.3").Result(),
               ShutdownReason::GameNotFound);
+    JoinRequest older = ByName("4711");
+    older.protocol = 2;  // a client from before redirects: refused by name, never sent on
+    const auto old = b.Join(older, "10.0.0.5");
+    EXPECT_EQ(old.Result(), ShutdownReason::IncompatibleVersion);
+    EXPECT_TRUE(old.redirects.empty());
 
     // The last player out removes it from the fleet.
     a.probe.Send(first.client, LeaveRequest{});
