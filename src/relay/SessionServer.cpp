@@ -593,7 +593,8 @@ struct SessionServer::Impl {
         if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
             return Reply(c, ShutdownReason::InvalidArguments);
         auto local = byName ? sessions.find(SessionKey(region, m.appVersion, m.sessionName)) : sessions.end();
-        const Lookup lookup = byName ? Lookup::ByName : create ? Lookup::Create : Lookup::FillRoom;
+        // A join another relay sent here is settled here: it still counts, but is never sent on.
+        const Lookup lookup = byName ? Lookup::ByName : (create || m.redirected) ? Lookup::Create : Lookup::FillRoom;
         const auto check = dir()->Check(lookup, c.address, region, m.appVersion, m.sessionName, Limits());
         if (check.status == Status::Unreachable) {
             DirectoryFailed("a join");
@@ -605,11 +606,14 @@ struct SessionServer::Impl {
         if (check.status != Status::Ok) return Reply(c, ShutdownReason::RateLimited);
         if (byName) {
             if (local != sessions.end()) return JoinExisting(c, *local->second);
+            if (m.redirected) return Reply(c, ShutdownReason::GameNotFound);
             if (!check.entries.empty()) return JoinListed(c, check.entries.front(), region, m.appVersion, m.sessionName);
             if (m.mode == MatchmakingMode::JoinOnly) return Reply(c, ShutdownReason::GameNotFound);
             return CreateInFleet(c, m, region, {m.sessionName});
         }
-        if (!create) {
+        if (!create && m.redirected) {
+            if (Session* s = FindFillRoom(region, m.appVersion)) return JoinExisting(c, *s);
+        } else if (!create) {
             // Entries that do not parse come off the list, and the list is read again (a few times:
             // a pile of garbage listed on top must not push every join into a new room).
             auto entries = check.entries;

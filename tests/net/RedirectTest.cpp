@@ -104,6 +104,8 @@ TEST_F(RedirectTest, ARedirectIsFollowedOnceToJoinTheNamedSessionThere) {
     ASSERT_EQ(links.opened[1]->joins.size(), 1u);
     EXPECT_EQ(links.opened[1]->joins[0].sessionName, "4711");
     EXPECT_EQ(links.opened[1]->joins[0].mode, MatchmakingMode::JoinOnly) << "never a new room at the other relay";
+    EXPECT_FALSE(links.opened[0]->joins[0].redirected);
+    EXPECT_TRUE(links.opened[1]->joins[0].redirected) << "so that relay never sends it on";
     EXPECT_FALSE(task.done()) << "the start goes on; the player sees no step";
     Answer(Joined());
     ASSERT_TRUE(task.done());

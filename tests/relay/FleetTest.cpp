@@ -116,6 +116,11 @@ TEST_F(FleetTest, ACodeTypedAtAnotherRelayIsSentToItsRelayAndBothMeetThere) {
 
     EXPECT_EQ(c.Join(ByName("nobody", true, MatchmakingMode::JoinOnly), "10.0.0.3").Result(),
               ShutdownReason::GameNotFound);
+    JoinRequest sentOn = ByName("4711");
+    sentOn.redirected = true;  // a redirect that pointed at the wrong relay ends here
+    const auto stray = c.Join(sentOn, "10.0.0.6");
+    EXPECT_EQ(stray.Result(), ShutdownReason::GameNotFound);
+    EXPECT_TRUE(stray.redirects.empty());
     JoinRequest older = ByName("4711");
     older.protocol = 2;  // a client from before redirects: refused by name, never sent on
     const auto old = b.Join(older, "10.0.0.5");
@@ -161,6 +166,13 @@ TEST_F(FleetTest, FillRoomPicksTheFullestJoinableSessionOfTheWholeFleet) {
     joined = a.Join(FillRoom(), "10.0.2.3");
     ASSERT_EQ(joined.redirects.size(), 1u);
     EXPECT_EQ(joined.redirects[0].sessionName, "two");
+
+    // A join another relay sent on is settled where it lands: the fullest room there, never sent on.
+    JoinRequest settled = FillRoom();
+    settled.redirected = true;
+    joined = a.Join(settled, "10.0.2.4");
+    ASSERT_EQ(joined.Result(), ShutdownReason::Ok);
+    EXPECT_EQ(joined.results[0].sessionName, "one");
 }
 
 TEST_F(FleetTest, TwoRelaysRacingForOneNameGiveOneSession) {

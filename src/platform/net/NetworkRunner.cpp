@@ -229,7 +229,9 @@ struct NetworkRunner::Impl {
     }
 
     void SendJoin() {
-        SendNow(Channel::Reliable, JoinFor(args, nameCandidates));
+        JoinRequest j = JoinFor(args, nameCandidates);
+        j.redirected = redirected;
+        SendNow(Channel::Reliable, j);
         state = RunnerState::Joining;
     }
 
@@ -532,9 +534,11 @@ struct NetworkRunner::Impl {
         transport = makeTransport();
         relayAddress = m.address;
         transport->Connect(relayAddress);
-        args.sessionName = m.sessionName;
-        args.matchmakingMode = MatchmakingMode::JoinOnly;
-        nameCandidates.clear();
+        // A join by name asks for that session only; fill-room takes the fullest room there.
+        if (!args.sessionName.empty() || args.matchmakingMode != MatchmakingMode::FillRoom) {
+            args.sessionName = m.sessionName;
+            args.matchmakingMode = MatchmakingMode::JoinOnly;
+        }
         state = RunnerState::Connecting;
         stateSince = clock;
     }

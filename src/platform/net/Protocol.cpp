@@ -110,7 +110,8 @@ bool Serialize(S& s, JoinRequest& m) {
     HW_SERIALIZE_CHECK(SerializeSessionProps(s, m.visible, m.open));
     HW_SERIALIZE_CHECK(SerializeU8(s, m.maxPlayers));
     HW_SERIALIZE_CHECK(SerializeString(s, m.region, kMaxRegion));
-    return SerializeString(s, m.appVersion, kMaxAppVersion);
+    HW_SERIALIZE_CHECK(SerializeString(s, m.appVersion, kMaxAppVersion));
+    return SerializeBool(s, m.redirected);
 }
 
 template <typename S>

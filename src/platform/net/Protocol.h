@@ -44,6 +44,9 @@ struct JoinRequest {
     std::uint8_t maxPlayers = 8;
     std::string region;
     std::string appVersion;
+    // Sent on by another relay of the fleet: settled here, never sent on again (a fill-room join
+    // takes the fullest room of this relay, or a new one here).
+    bool redirected = false;
     friend bool operator==(const JoinRequest&, const JoinRequest&) = default;
 };
 
