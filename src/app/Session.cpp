@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "app/HttpModule.h"
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
@@ -96,6 +97,13 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     so.config = Config::Load(Config::DefaultPath(), world->log());
     const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
+    // Without a window, libcurl comes in only for the one fetch a headless run makes: the sheet
+    // of a phone build.
+    if (!http && !window && !config.isPC && !config.sheetUrl.empty()) {
+        std::string why;
+        http = LoadHttpModule(&why);
+        if (!http) world->log().Warning("no HTTP backend for the remote sheet: " + why);
+    }
     HttpClient::Install(*world, std::move(http));
     Sdks::Install(*world);
     Controls& controls = Controls::Install(*world);
