@@ -224,12 +224,13 @@ void BuildRemoteSheet(UiModel& ui, Widget* root, Widget& startPanel, UIGameMenu&
     options.MobileObjects.push_back(menu.inputFieldCode);
     options.MobileObjects.push_back(&redeem);
 
-    Panel& notice = Box(ui, root, "ChangeVersionPanel", {0, 0}, {460, 190}, Color(0.05f, 0.07f, 0.12f, 0.95f));
+    // Above the centre, where the coin pop-up of a first start does not cover it.
+    Panel& notice = Box(ui, root, "ChangeVersionPanel", {0, 175}, {460, 140}, Color(0.05f, 0.07f, 0.12f, 0.97f));
     notice.SetActive(false);
-    Label(ui, &notice, "Title", {0, 55}, {420, 36}, "A NEW VERSION IS OUT", 22, TextAnchor::MiddleCenter);
-    menu.versionChange = &Label(ui, &notice, "VersionChange", {0, 10}, {420, 32}, "", 18, TextAnchor::MiddleCenter);
+    Label(ui, &notice, "Title", {0, 42}, {420, 32}, "A NEW VERSION IS OUT", 22, TextAnchor::MiddleCenter);
+    menu.versionChange = &Label(ui, &notice, "VersionChange", {0, 6}, {420, 30}, "", 18, TextAnchor::MiddleCenter);
     menu.versionChange->richText = false;  // the sheet's text, shown as written
-    MenuButton(ui, &notice, "OkButton", "OK", {0, -55}, {150, 44}).onClick.AddListener([&notice] {
+    MenuButton(ui, &notice, "OkButton", "OK", {0, -40}, {150, 38}).onClick.AddListener([&notice] {
         notice.SetActive(false);
     });
     menu.changeVersionPanel = &notice;
