@@ -4,7 +4,7 @@ set(PKG ${CMAKE_SOURCE_DIR}/packaging)
 
 # --- the game: programs, data, desktop entries (the menu's, and the hoopwire:// link handler), icon
 install(TARGETS hoopwire RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT game)
-install(TARGETS hoopwire_window_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/hoopwire COMPONENT game)
+install(TARGETS hoopwire_window_module hoopwire_http_module LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/hoopwire COMPONENT game)
 install(FILES scripts/demo-match.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/hoopwire COMPONENT game)
 install(FILES ${PKG}/hoopwire.desktop ${PKG}/hoopwire-join.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
