@@ -38,8 +38,8 @@ TEST(Packages, CpackMakesTheGameAndTheRelayWithTheirProgramsEntriesAndService) {
         std::vector<std::string> holds;
     };
     const Package packages[] = {
-        {"hoopwire_", {"./usr/bin/hoopwire", "./usr/lib/hoopwire/libhoopwire_window.so",
-                       "./usr/lib/hoopwire/libhoopwire_http.so", "./usr/share/hoopwire/demo-match.txt",
+        {"hoopwire_", {"./usr/bin/hoopwire", "./usr/lib/(.*/)?hoopwire/libhoopwire_window.so",
+                       "./usr/lib/(.*/)?hoopwire/libhoopwire_http.so", "./usr/share/hoopwire/demo-match.txt",
                        "./usr/share/applications/hoopwire.desktop", "./usr/share/applications/hoopwire-join.desktop",
                        "./usr/share/icons/hicolor/scalable/apps/hoopwire.svg"}},
         {"hoopwire-relay_", {"./usr/bin/hoopwire-relay", "./usr/lib/systemd/system/hoopwire-relay.service",
