@@ -38,7 +38,7 @@ constexpr std::size_t kMaxPendingReliable = 16 * 1024;  // split long reliable b
 constexpr std::size_t kMaxOutstandingPings = 8;
 
 constexpr std::size_t kHistory = kMaxBaselineAge + 1;
-constexpr std::size_t kFormerAuthoritiesKept = 8;  // a session's players
+constexpr std::size_t kClaimantsKept = 8;  // a session's players
 
 struct VersionSlot {
     bool valid = false;
@@ -83,9 +83,10 @@ struct Object {
     PlayerRef inputAuthority;
     std::uint32_t epoch = 1;
     double authorityChangedAt = kNever;
-    // Players that held the state authority before (most recent last). Until one hears that it
-    // moved on, which a lossy link can delay by seconds, it still sends as the authority.
-    std::vector<PlayerRef> formerAuthorities;
+    // Players that held the state authority before or asked for it (most recent last). Until one
+    // hears that it moved on or what came of its request, which a lossy link can delay by seconds,
+    // it may send as the authority.
+    std::vector<PlayerRef> claimants;
     bool hasState = false;
     ObjectSnapshot latest;
     // Every accepted change makes a new version; recent versions stay as baselines for everyone.
@@ -419,8 +420,8 @@ struct SessionServer::Impl {
 
     // Within the race window after an authority change, a stale sender is excused.
     void AuthorityStrike(Client& c, const Object& o, std::string_view why) {
-        if (std::find(o.formerAuthorities.begin(), o.formerAuthorities.end(), c.player) != o.formerAuthorities.end())
-            return;  // dropped: a view from before the change
+        if (std::find(o.claimants.begin(), o.claimants.end(), c.player) != o.claimants.end())
+            return;  // dropped: a view from before the change or the answer
         if (now - o.authorityChangedAt > cfg.authorityRaceWindow) Strike(c, 5, why);
     }
 
@@ -862,18 +863,20 @@ struct SessionServer::Impl {
     }
 
     void SetAuthority(Session& s, Object& o, PlayerRef to) {
-        if (o.stateAuthority.IsValid() && o.stateAuthority != to) {
-            auto& former = o.formerAuthorities;
-            former.erase(std::remove(former.begin(), former.end(), o.stateAuthority), former.end());
-            if (former.size() >= kFormerAuthoritiesKept) former.erase(former.begin());
-            former.push_back(o.stateAuthority);
-        }
+        if (o.stateAuthority.IsValid() && o.stateAuthority != to) Claimed(o, o.stateAuthority);
         o.stateAuthority = to;
         ++o.epoch;
         o.authorityChangedAt = now;
         o.hasAcceptedPos = false;  // the new authority continues from its own copy
         o.heldBack = false;
         Broadcast(s, AuthorityChanged{o.id, to, o.epoch});
+    }
+
+    static void Claimed(Object& o, PlayerRef p) {
+        auto& claimants = o.claimants;
+        claimants.erase(std::remove(claimants.begin(), claimants.end(), p), claimants.end());
+        if (claimants.size() >= kClaimantsKept) claimants.erase(claimants.begin());
+        claimants.push_back(p);
     }
 
     void OnSpawn(Client& c, SpawnRequest& m) {
@@ -928,6 +931,7 @@ struct SessionServer::Impl {
         if (!c.authority.Take(now)) return Strike(c, 2, "authority requests too fast");
         Object* o = s.Find(m.id);
         if (!o) return Unknown(c, s, m.id, 1, "authority request for an unknown object");
+        Claimed(*o, c.player);
         if (o->stateAuthority == c.player) {
             Send(c, Channel::Reliable, AuthorityChanged{o->id, c.player, o->epoch});  // resync a stale client
             return;

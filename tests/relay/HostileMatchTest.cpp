@@ -113,7 +113,8 @@ TEST_F(HostileMatch, NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
 
 // On a slow, lossy link the news that the ball moved on can take seconds to reach its former
 // holder (a lost reliable message waits for its resends). Until then it goes on uploading the ball
-// and reporting possessions: dropped, never a strike. One that never held the ball is struck.
+// and reporting possessions: dropped, never a strike. So is what a client that asked for the ball
+// reports before it hears the answer. One that never held nor asked for the ball is struck.
 TEST_F(HostileMatch, AFormerHolderThatHasNotHeardTheBallMovedOnIsNeverStruck) {
     const std::uint32_t epoch = relay.Object("room", kBallId).epoch;
     relay.UploadAt(honest, Character(honest), MoverState({-1, 0, 0}, kPlayerWords), 1);
@@ -132,11 +133,21 @@ TEST_F(HostileMatch, AFormerHolderThatHasNotHeardTheBallMovedOnIsNeverStruck) {
     }
     ExpectHonestStayed();
     EXPECT_NEAR(relay.Object("room", kBallId).latest.Position().x, -1.0f, 0.01) << "the stale view reached nobody";
+    // A tackled holder's client takes the ball to be in its hand while its request for the ball
+    // is still on the way or was refused: the possession and steal credit it reports are dropped.
+    const ClientId asker = JoinWithCharacter({-2, 0, 0});
+    relay.Send(asker, AuthorityRequest{kBallId, epoch});  // an epoch already gone: refused
+    EXPECT_EQ(relay.Object("room", kBallId).stateAuthority, relay.player.at(honest));
+    for (int i = 0; i < 8; ++i) {
+        relay.Advance(0.1);
+        relay.Send(asker, Rpc(kBallId, kChangePossessor, toMaster));
+    }
+    EXPECT_FALSE(relay.peers[asker].disconnected) << "it asked for the ball";
     for (int i = 0; i < 8 && !relay.peers[attacker].disconnected; ++i) {
         relay.Advance(1.0 / 60);
         relay.UploadAt(attacker, kBallId, MoverState({30, 1, 0}, 4), ++tick);
     }
-    EXPECT_TRUE(relay.peers[attacker].disconnected) << "a client that never held the ball";
+    EXPECT_TRUE(relay.peers[attacker].disconnected) << "a client that never held or asked for the ball";
 }
 
 TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
