@@ -320,7 +320,7 @@ TEST(SoakJudge, KicksCrashesAndStuckBallsAreProblemsEvenWhenScoresAgree) {
 
 // ------------------------------------------------------------------------------- a real soak
 
-TEST(Soak, TwoRoomsOfAutopilotClientsAgreeThroughABadNetwork) {
+TEST(Soak, TwoRoomsOfAutopilotClientsPlayThroughABadNetworkWithNoCrashKickOrStuckBall) {
     soak::SoakOptions o;
     o.rooms = 2;
     o.clientsPerRoom = 4;
