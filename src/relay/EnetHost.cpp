@@ -18,7 +18,7 @@ constexpr std::size_t kMaxWaitingBytes = 256 * 1024;  // what one peer may leave
 // that arrive meanwhile (the system caps this at its own limit).
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
-constexpr enet_uint32 kTimeoutMaximumMs = 30000;  // silent clients are dropped by the session rules first
+constexpr enet_uint32 kTimeoutMaximumMs = 15000;
 
 // The relay's side of a handshake that the requester has not acknowledged yet.
 bool HalfOpen(const ENetPeer& p) {

@@ -10,12 +10,8 @@ namespace hw {
 namespace {
 
 constexpr std::size_t kChannels = 2;
-// ENet gives up on the link when one reliable message goes unanswered this long. On a lossy link
-// with long round trips a few lost resends in a row (each waiting twice the last) already take
-// 10 s while everything else gets through, so ENet waits long; a relay that truly went silent is
-// noticed by the runner's own silence rule.
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
-constexpr enet_uint32 kTimeoutMaximumMs = 30000;
+constexpr enet_uint32 kTimeoutMaximumMs = 10000;
 constexpr enet_uint32 kRefusedData = 1;  // what the relay passes when it refuses a connection
 
 // "host:port" or "host" (port 7777), with an IPv4 address or a host name; false on a bad port.
