@@ -259,6 +259,7 @@ void ClientSession::ReportSessionStarted() {
 // ------------------------------------------------------------------------------------[frames]
 bool ClientSession::Frame(float dt) {
     world_->Frame(dt);
+    RunScriptedClicks();
     WatchMenu();
     if (!window_ && startRequested_ && !attempting_ && !inSession_ && !everStarted_ && !ended_) {
         // A headless start that never got going (no menu took it) ends the run.
@@ -270,6 +271,21 @@ bool ClientSession::Frame(float dt) {
         }
     }
     return !ended_;
+}
+
+// Times before the first session count from the program start, so a script can work the menu.
+void ClientSession::RunScriptedClicks() {
+    if (!script_) return;
+    UiModel& ui = Services::Of(*world_).ui();
+    for (const std::string& name : Controls::Install(*world_).scriptedClicks()) {
+        bool clicked = false;
+        for (Widget* w : ui.FindAll(name)) {
+            if (clicked || !w->activeInHierarchy()) continue;
+            if (auto* button = w->As<Button>()) clicked = ui.Click(*button);
+            if (auto* toggle = w->As<Toggle>()) clicked = ui.Click(*toggle);
+        }
+        if (!clicked) world_->log().Warning("scripted click: no shown button or toggle \"" + name + "\" takes it");
+    }
 }
 
 void ClientSession::Leave() {

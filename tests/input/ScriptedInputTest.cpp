@@ -23,6 +23,7 @@ struct GoodLine {
     Axis axis = Axis::Horizontal;
     InputButton button = InputButton::Jump;
     Key key = Key::Space;
+    const char* target = "";
 };
 
 TEST(ParseScript, ReadsEveryKindOfLine) {
@@ -42,6 +43,10 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
          Key::LeftShift},
         {"5 key 1 up", 5, ScriptKind::Key, 0, 0, false, Axis::Horizontal, InputButton::Jump, Key::Alpha1},
         {"5 key Alpha2 down\r", 5, ScriptKind::Key, 0, 0, true, Axis::Horizontal, InputButton::Jump, Key::Alpha2},
+        {"6 click RollButton", 6, ScriptKind::Click, 0, 0, false, Axis::Horizontal, InputButton::Jump, Key::Space,
+         "RollButton"},
+        {"6 CLICK \"Back Button\"", 6, ScriptKind::Click, 0, 0, false, Axis::Horizontal, InputButton::Jump,
+         Key::Space, "Back Button"},
     };
     for (const GoodLine& g : table) {
         SCOPED_TRACE(g.text);
@@ -69,6 +74,9 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
                 EXPECT_EQ(e.key, g.key);
                 EXPECT_EQ(e.down, g.down);
                 break;
+            case ScriptKind::Click:
+                EXPECT_EQ(e.target, g.target);
+                break;
         }
     }
 }
@@ -95,6 +103,9 @@ TEST(ParseScript, ABadLineIsAnErrorNamingItsNumberAndText) {
         {"1 button Fire1", "expected TIME button NAME down|up"},
         {"1 key Shift down", "unknown key \"Shift\""},
         {"1 key Q down now", "expected TIME key NAME down|up"},
+        {"1 click", "expected TIME click WIDGET"},
+        {"1 click \"\"", "expected TIME click WIDGET"},
+        {"1 click Roll Button", "expected TIME click WIDGET"},
     };
     for (const auto& [line, reason] : table) {
         SCOPED_TRACE(line);
@@ -158,6 +169,7 @@ struct Seen {
     bool fireDown, fireHeld, fireUp, qDown, qHeld, qUp, jumpHeld;
     std::optional<LookOverride> look;
     bool lookChanged;
+    std::vector<std::string> clicks;
 };
 
 std::vector<Seen> Play(World& world, Controls& c, int frames) {
@@ -167,7 +179,7 @@ std::vector<Seen> Play(World& world, Controls& c, int frames) {
         seen.push_back({world.time().time, c.GetAxisRaw("Vertical"), c.GetAxis("Mouse X"),
                         c.GetButtonDown("Fire1"), c.GetButton("Fire1"), c.GetButtonUp("Fire1"),
                         c.GetKeyDown(Key::Q), c.GetKey(Key::Q), c.GetKeyUp(Key::Q), c.GetButton(InputButton::Jump),
-                        c.lookOverride(), c.lookOverrideChanged()});
+                        c.lookOverride(), c.lookOverrideChanged(), c.scriptedClicks()});
     }
     return seen;
 }
@@ -192,6 +204,8 @@ TEST(ScriptedInput, PlaysBackOnTheWorldsClock) {
 1.0 axis MouseX 2
 1.5 axis "Mouse X" 0
 4.5 key Space down
+2.0 click RollButton
+2.0 click BackButton
 )");
     ASSERT_TRUE(p.ok()) << p.ErrorText();
     World world;
@@ -225,6 +239,8 @@ TEST(ScriptedInput, PlaysBackOnTheWorldsClock) {
 
     EXPECT_EQ(FramesWhere(seen, [](const Seen& s) { return s.jumpHeld; }).front(), 270)
         << "a scripted Space key presses Jump through the keyboard binding";
+    EXPECT_EQ(FramesWhere(seen, [](const Seen& s) { return !s.clicks.empty(); }), std::vector<int>{120});
+    EXPECT_EQ(seen[119].clicks, (std::vector<std::string>{"RollButton", "BackButton"})) << "once, in file order";
     EXPECT_TRUE(script.finished());
 }
 

@@ -136,6 +136,13 @@ std::optional<std::string> ParsePress(const std::vector<std::string>& w, ScriptE
     return std::nullopt;
 }
 
+std::optional<std::string> ParseClick(const std::vector<std::string>& w, ScriptEvent& e) {
+    if (w.size() != 3 || w[2].empty()) return "expected TIME click WIDGET";
+    e.kind = ScriptKind::Click;
+    e.target = w[2];
+    return std::nullopt;
+}
+
 // One non-blank line without its comment.
 std::optional<std::string> ParseLine(std::string_view line, ScriptEvent& e) {
     std::vector<std::string> w;
@@ -150,7 +157,8 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptEvent& e) {
     if (InputNameEquals(w[1], "look")) return ParseLook(w, e);
     if (InputNameEquals(w[1], "button")) return ParsePress(w, e, false);
     if (InputNameEquals(w[1], "key")) return ParsePress(w, e, true);
-    return "unknown kind " + Quoted(w[1]) + " (axis, look, button, key)";
+    if (InputNameEquals(w[1], "click")) return ParseClick(w, e);
+    return "unknown kind " + Quoted(w[1]) + " (axis, look, button, key, click)";
 }
 
 std::string_view StripComment(std::string_view line) {
@@ -238,6 +246,7 @@ void ScriptedInput::ResetState() {
     std::fill(std::begin(buttons_), std::end(buttons_), Latch{});
     std::fill(std::begin(keys_), std::end(keys_), Latch{});
     look_.reset();
+    clicks_.clear();
 }
 
 void ScriptedInput::Set(Latch& latch, bool down) {
@@ -258,6 +267,9 @@ void ScriptedInput::Apply(const ScriptEvent& e) {
             break;
         case ScriptKind::Key:
             Set(keys_[Index(e.key)], e.down);
+            break;
+        case ScriptKind::Click:
+            clicks_.push_back(e.target);
             break;
     }
 }
@@ -284,6 +296,8 @@ void ScriptedInput::Sample(const InputContext& context, InputFrame& frame) {
         keys_[k].pressedSinceSample = false;
     }
     if (look_) frame.lookOverride = look_;
+    for (std::string& name : clicks_) frame.clicks.push_back(std::move(name));
+    clicks_.clear();
 }
 
 }  // namespace hw

@@ -8,6 +8,7 @@
 //   3.0 look 0 90              # the look angles: pitch, yaw in degrees
 //   3.0 button Fire1 down      # Jump, Fire1, Fire2, Fire3
 //   4.0 key Q down             # any key name of Key.h
+//   5.0 click RollButton       # a click on the shown button or toggle of that name
 //
 // Lines may come in any time order; changes at the same time keep their file order.
 #include <cstdint>
@@ -19,7 +20,7 @@
 
 namespace hw {
 
-enum class ScriptKind : std::uint8_t { Axis, Look, InputButton, Key };
+enum class ScriptKind : std::uint8_t { Axis, Look, InputButton, Key, Click };
 
 struct ScriptEvent {
     double time = 0.0;  // seconds from the script's origin
@@ -31,6 +32,7 @@ struct ScriptEvent {
     float yaw = 0.f;    // the look yaw
     bool down = false;  // button and key
     int line = 0;       // 1-based line in the text it came from
+    std::string target;  // click: the widget's name
 };
 
 struct ScriptError {
@@ -80,6 +82,7 @@ private:
     Latch buttons_[kButtonCount] = {};
     Latch keys_[kKeyCount] = {};
     std::optional<LookOverride> look_;
+    std::vector<std::string> clicks_;  // applied since the last sample
     std::uint32_t lookSerial_ = 0;
 };
 
