@@ -16,7 +16,7 @@ namespace {
 // ---------------------------------------------------------------------------------[helpers]
 const Color kOrange{0.95f, 0.5f, 0.12f, 1.0f};
 const Color kSlate{0.22f, 0.27f, 0.36f, 1.0f};
-const Color kPage{0.05f, 0.07f, 0.12f, 0.97f};
+const Color kPage{0.05f, 0.07f, 0.12f, 1.0f};
 
 Button& ShopButton(UiModel& ui, Widget* parent, std::string name, std::string label, Vec2 pos, Vec2 size,
                    Color color, int fontSize = 15) {
@@ -63,7 +63,7 @@ void BuildStyleRollPage(World& world, GachaSystem& gacha) {
         .onClick.AddListener([&page] { page.SetActive(false); });
 
     MenuLabel(ui, &page, "CatalogueTitle", {300, 250}, {400, 34}, "ALL STYLES", 20, TextAnchor::MiddleCenter);
-    gacha.allStylesBox = &MenuLabel(ui, &page, "StyleCatalogue", {300, -20}, {560, 500}, "", 11, TextAnchor::UpperLeft);
+    gacha.allStylesBox = &MenuLabel(ui, &page, "StyleCatalogue", {300, -22}, {560, 508}, "", 12, TextAnchor::UpperLeft);
 }
 
 // --------------------------------------------------------------------------[unlock dialog]
@@ -72,7 +72,7 @@ void BuildUnlockDialog(World& world, UIUnlockPrompt& prompt) {
     Widget* group = ui.Find("MenuPanel");
     Panel& panel = ui.Create<Panel>("UnlockPrompt", group);
     panel.rect = RectTransform::At({0.5f, 0.5f}, {0, 0}, {460, 200});
-    panel.color = Color(0.05f, 0.07f, 0.12f, 0.98f);
+    panel.color = Color(0.05f, 0.07f, 0.12f, 1.0f);
     panel.raycastTarget = true;  // a click beside its buttons does not reach the screen under it
     prompt.promptPanel = &panel;
     prompt.promptText = &MenuLabel(ui, &panel, "UnlockQuestion", {0, 50}, {420, 40}, "", 20, TextAnchor::MiddleCenter);
