@@ -124,11 +124,14 @@ void GachaSystem::ApplyStyle(const StyleEntry* styleEntry, bool /*isLoad*/) {
 }
 
 // ----------------------------------------------------------------------------------[drawing]
+// Rates written as decimals do not add up to exactly 1 in floats (0.7 + 0.2 + 0.08 + 0.02 is
+// 0.99999994): a millionth of slack keeps a draw of 1 on the last rarity.
 Rarity GachaSystem::RarityAt(const std::vector<RarityDropRate>& rates, float v) {
-    float sum = 0.0f;
+    constexpr double kSlack = 1e-6;
+    double sum = 0.0;
     for (const RarityDropRate& r : rates) {
         sum += r.dropRate;
-        if (v <= sum) return r.rarity;  // a tie goes to the earlier entry
+        if (v <= sum + kSlack) return r.rarity;  // a tie goes to the earlier entry
     }
     return Rarity::Common;
 }
