@@ -19,6 +19,7 @@ namespace hw {
 namespace {
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kRed{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr float kShortestInterval = 0.01f;  // seconds between two shown names
 constexpr std::array<std::string_view, 4> kRarityNames = {"Common", "Rare", "Epic", "Legendary"};
 static_assert(std::string_view(GachaSystem::STYLE_KEY) == keys::CurrentStyle);
 
@@ -101,6 +102,8 @@ Routine GachaSystem::RollSequence() {
             resultText->text = Titled(SkillStyleName(shown.style));
             resultText->color = GetRarityColor(shown.rarity);
         }
+        // Scene data with no delay would never reach the roll's length.
+        interval = std::max(interval, kShortestInterval);
         co_await WaitSeconds{interval};
         elapsed += interval;
         interval = startInterval + (endInterval - startInterval) * std::clamp(elapsed / rollDuration, 0.0f, 1.0f);
