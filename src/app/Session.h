@@ -55,8 +55,6 @@ private:
     void WatchMenu();
     void ReportLeft(ShutdownReason reason);
     void ReportSessionStarted();
-    // The script's clicks of this frame, as if the player had clicked those widgets.
-    void RunScriptedClicks();
     // The address to connect to for the configured relay `a` (after hosting one here if needed).
     std::string RelayToReach(const RelayAddress& a);
 

@@ -23,7 +23,6 @@ struct GoodLine {
     Axis axis = Axis::Horizontal;
     InputButton button = InputButton::Jump;
     Key key = Key::Space;
-    const char* target = "";
 };
 
 TEST(ParseScript, ReadsEveryKindOfLine) {
@@ -43,10 +42,6 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
          Key::LeftShift},
         {"5 key 1 up", 5, ScriptKind::Key, 0, 0, false, Axis::Horizontal, InputButton::Jump, Key::Alpha1},
         {"5 key Alpha2 down\r", 5, ScriptKind::Key, 0, 0, true, Axis::Horizontal, InputButton::Jump, Key::Alpha2},
-        {"6 click RollButton", 6, ScriptKind::Click, 0, 0, false, Axis::Horizontal, InputButton::Jump, Key::Space,
-         "RollButton"},
-        {"6 CLICK \"Back Button\"", 6, ScriptKind::Click, 0, 0, false, Axis::Horizontal, InputButton::Jump,
-         Key::Space, "Back Button"},
     };
     for (const GoodLine& g : table) {
         SCOPED_TRACE(g.text);
@@ -74,10 +69,31 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
                 EXPECT_EQ(e.key, g.key);
                 EXPECT_EQ(e.down, g.down);
                 break;
-            case ScriptKind::Click:
-                EXPECT_EQ(e.target, g.target);
+            case ScriptKind::Touch:
+            case ScriptKind::Tap:
+                ADD_FAILURE() << "pointer lines have their own table";
                 break;
         }
+    }
+    struct PointerLine {
+        const char* text;
+        ScriptKind kind;
+        int finger;
+        bool down;
+        Vec2 point;
+    };
+    for (const PointerLine& g : {PointerLine{"1 touch 0 1126 504", ScriptKind::Touch, 0, true, {1126, 504}},
+                                 PointerLine{"1 TOUCH 3 12.5 0", ScriptKind::Touch, 3, true, {12.5f, 0}},
+                                 PointerLine{"1 touch 3 up", ScriptKind::Touch, 3, false, {0, 0}},
+                                 PointerLine{"1 tap 770 60", ScriptKind::Tap, 0, false, {770, 60}}}) {
+        SCOPED_TRACE(g.text);
+        const ParsedScript p = ParseScript(g.text);
+        ASSERT_TRUE(p.ok()) << p.ErrorText();
+        const ScriptEvent& e = p.events.at(0);
+        EXPECT_EQ(e.kind, g.kind);
+        EXPECT_EQ(e.finger, g.finger);
+        EXPECT_EQ(e.down, g.down);
+        EXPECT_EQ(e.point, g.point);
     }
 }
 
@@ -103,9 +119,15 @@ TEST(ParseScript, ABadLineIsAnErrorNamingItsNumberAndText) {
         {"1 button Fire1", "expected TIME button NAME down|up"},
         {"1 key Shift down", "unknown key \"Shift\""},
         {"1 key Q down now", "expected TIME key NAME down|up"},
-        {"1 click", "expected TIME click WIDGET"},
-        {"1 click \"\"", "expected TIME click WIDGET"},
-        {"1 click Roll Button", "expected TIME click WIDGET"},
+        {"1 touch 0", "expected TIME touch FINGER X Y or TIME touch FINGER up"},
+        {"1 touch 0 down", "expected up or X Y"},
+        {"1 touch 10 5 5", "bad finger"},
+        {"1 touch -1 5 5", "bad finger"},
+        {"1 touch 0 5 y", "bad y"},
+        {"1 touch 0 -5 5", "point outside the screen"},
+        {"1 tap 5", "expected TIME tap X Y"},
+        {"1 tap x 5", "bad x"},
+        {"1 tap 5 inf", "bad y"},
     };
     for (const auto& [line, reason] : table) {
         SCOPED_TRACE(line);
@@ -169,7 +191,6 @@ struct Seen {
     bool fireDown, fireHeld, fireUp, qDown, qHeld, qUp, jumpHeld;
     std::optional<LookOverride> look;
     bool lookChanged;
-    std::vector<std::string> clicks;
 };
 
 std::vector<Seen> Play(World& world, Controls& c, int frames) {
@@ -179,7 +200,7 @@ std::vector<Seen> Play(World& world, Controls& c, int frames) {
         seen.push_back({world.time().time, c.GetAxisRaw("Vertical"), c.GetAxis("Mouse X"),
                         c.GetButtonDown("Fire1"), c.GetButton("Fire1"), c.GetButtonUp("Fire1"),
                         c.GetKeyDown(Key::Q), c.GetKey(Key::Q), c.GetKeyUp(Key::Q), c.GetButton(InputButton::Jump),
-                        c.lookOverride(), c.lookOverrideChanged(), c.scriptedClicks()});
+                        c.lookOverride(), c.lookOverrideChanged()});
     }
     return seen;
 }
@@ -204,8 +225,6 @@ TEST(ScriptedInput, PlaysBackOnTheWorldsClock) {
 1.0 axis MouseX 2
 1.5 axis "Mouse X" 0
 4.5 key Space down
-2.0 click RollButton
-2.0 click BackButton
 )");
     ASSERT_TRUE(p.ok()) << p.ErrorText();
     World world;
@@ -239,9 +258,56 @@ TEST(ScriptedInput, PlaysBackOnTheWorldsClock) {
 
     EXPECT_EQ(FramesWhere(seen, [](const Seen& s) { return s.jumpHeld; }).front(), 270)
         << "a scripted Space key presses Jump through the keyboard binding";
-    EXPECT_EQ(FramesWhere(seen, [](const Seen& s) { return !s.clicks.empty(); }), std::vector<int>{120});
-    EXPECT_EQ(seen[119].clicks, (std::vector<std::string>{"RollButton", "BackButton"})) << "once, in file order";
     EXPECT_TRUE(script.finished());
+}
+
+// A finger begins, moves or stays, ends once, and is gone; a finger lifted in the frame it came
+// down still begins first. Taps wait for whoever runs the UI.
+TEST(ScriptedInput, TouchesAndTaps) {
+    const ParsedScript p = ParseScript(R"(
+0.1 touch 0 100 200
+0.2 touch 0 150 220
+0.2 touch 1 900 300
+0.2 touch 1 up
+0.3 touch 0 up
+0.3 tap 770 60
+0.3 tap 10 10
+)");
+    ASSERT_TRUE(p.ok()) << p.ErrorText();
+    World world;
+    Controls& c = Controls::Install(world);
+    auto& script = c.AddSource(std::make_unique<ScriptedInput>(p.events));
+    struct Frame {
+        int finger;
+        TouchPhase phase;
+        Vec2 at, delta;
+    };
+    std::vector<std::vector<Frame>> seen;
+    std::vector<std::size_t> tapsAt;
+    for (int i = 0; i < 24; ++i) {
+        world.Frame(kFrame);
+        std::vector<Frame> now;
+        for (const Touch& t : c.touches()) now.push_back({t.fingerId, t.phase, t.position, t.deltaPosition});
+        seen.push_back(now);
+        if (!script.TakeTaps().empty()) tapsAt.push_back(seen.size());
+    }
+    auto phases = [&](std::size_t frame) {
+        std::vector<std::pair<int, TouchPhase>> out;
+        for (const Frame& f : seen[frame - 1]) out.emplace_back(f.finger, f.phase);
+        return out;
+    };
+    using P = std::vector<std::pair<int, TouchPhase>>;
+    EXPECT_TRUE(seen[4].empty());
+    EXPECT_EQ(phases(6), (P{{0, TouchPhase::Began}}));
+    EXPECT_EQ(seen[5][0].at, Vec2(100, 200));
+    EXPECT_EQ(seen[5][0].delta, Vec2(0, 0));
+    EXPECT_EQ(phases(7), (P{{0, TouchPhase::Stationary}}));
+    EXPECT_EQ(phases(12), (P{{0, TouchPhase::Moved}, {1, TouchPhase::Began}}));
+    EXPECT_EQ(seen[11][0].delta, Vec2(50, 20));
+    EXPECT_EQ(phases(13), (P{{0, TouchPhase::Stationary}, {1, TouchPhase::Ended}}));
+    EXPECT_EQ(phases(18), (P{{0, TouchPhase::Ended}}));
+    EXPECT_TRUE(seen[18].empty());
+    EXPECT_EQ(tapsAt, std::vector<std::size_t>{18}) << "both taps of 0.3 s, in one frame";
 }
 
 TEST(ScriptedInput, TimeZeroIsTheOriginSetAtTheSessionStart) {

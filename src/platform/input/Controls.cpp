@@ -69,7 +69,6 @@ void Controls::OnInput() {
     if (frame.mousePosition) mousePosition_ = *frame.mousePosition;
     mouseDelta_ = frame.mouseDelta;
     touches_ = std::move(frame.touches);
-    clicks_ = std::move(frame.clicks);
 
     lookOverrideChanged_ =
         frame.lookOverride && (!lookOverride_ || lookOverride_->serial != frame.lookOverride->serial);

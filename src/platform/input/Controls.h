@@ -97,10 +97,6 @@ public:
     Touch GetTouch(int index) const;
     const std::vector<Touch>& touches() const { return touches_; }
 
-    // --- scripted clicks ----------------------------------------------------------------------
-    // The widgets (by name) a script clicked this frame; the host runs them through the UI.
-    const std::vector<std::string>& scriptedClicks() const { return clicks_; }
-
     // --- look override ------------------------------------------------------------------------
     const std::optional<LookOverride>& lookOverride() const { return lookOverride_; }
     // True in the frame a new override arrived.
@@ -134,7 +130,6 @@ private:
     std::vector<Touch> touches_;
     std::optional<LookOverride> lookOverride_;
     bool lookOverrideChanged_ = false;
-    std::vector<std::string> clicks_;
     mutable std::set<std::string, std::less<>> reported_;  // unknown names already logged
 };
 

@@ -3,7 +3,6 @@
 // source, in order, to add what it saw since the previous frame to one shared InputFrame.
 #include <bitset>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/input/InputTypes.h"
@@ -31,7 +30,6 @@ struct InputFrame {
     std::optional<Vec2> mousePosition;
     std::vector<Touch> touches;
     std::optional<LookOverride> lookOverride;
-    std::vector<std::string> clicks;  // widget names a script clicks this frame
 
     void HoldKey(Key k) { keys.set(Index(k)); }
     void TapKey(Key k) { keyTaps.set(Index(k)); }
