@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ads/AdScreens.h"
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
 #include "bots/AIBot.h"
@@ -263,6 +264,7 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
     BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
+    BuildAdScreens(world, *helpers.menu);
     scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
