@@ -7,12 +7,16 @@
 
 namespace hw {
 
+// Frame times summed in floats fall a hair short of whole seconds: this much short still counts.
+inline constexpr float kAdClockSlack = 1e-4f;
+
 struct PlaceholderAd {
     std::string kind;  // "midgame", "rewarded", "interstitial"
     float length = 0.0f;  // seconds
     float elapsed = 0.0f;
     bool rewarded = false;  // pays only when watched to the end
     float secondsLeft() const { return length > elapsed ? length - elapsed : 0.0f; }
+    bool over() const { return elapsed + kAdClockSlack >= length; }
 };
 
 class AdScreen {

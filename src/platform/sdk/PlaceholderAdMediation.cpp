@@ -39,13 +39,13 @@ void PlaceholderAdMediation::Advance(float dt) {
         Slot& s = slots_[i];
         if (s.state != AdLoadState::Loading) continue;
         s.loadLeft -= dt;
-        if (s.loadLeft > 0.0f) continue;
+        if (s.loadLeft > kAdClockSlack) continue;
         s.state = AdLoadState::Loaded;
         EmitLoaded(static_cast<AdFormat>(i), true);
     }
     if (!showing_) return;
     showing_->elapsed += dt;
-    if (showing_->elapsed >= showing_->length) End(true);
+    if (showing_->over()) End(true);
 }
 
 void PlaceholderAdMediation::Close() {

@@ -28,7 +28,7 @@ void PlaceholderPortal::RequestAd(PortalAdType type, PortalAdCallbacks callbacks
 void PlaceholderPortal::Advance(float dt) {
     if (!showing_ || !(dt > 0.0f)) return;
     showing_->elapsed += dt;
-    if (showing_->elapsed >= showing_->length) End(true);
+    if (showing_->over()) End(true);
 }
 
 void PlaceholderPortal::Close() {
