@@ -36,7 +36,8 @@ void AdScreens::Update() {
     if (ad) {
         if (adKind) adKind->text = ad->rewarded ? "Watch to the end for 50 coins" : "Your ad here";
         const int left = static_cast<int>(std::ceil(ad->secondsLeft()));
-        if (adCountdown) adCountdown->text = (ad->rewarded ? "Reward in " : "Ends in ") + std::to_string(left) + " s";
+        if (adCountdown)
+            adCountdown->text = (ad->rewarded ? "Reward in " : "Ends in ") + std::to_string(left) + " s";
     }
     const CrazyAds* portal = CrazyAds::Instance(world());
     const std::string link = portal ? portal->inviteLink() : std::string();
@@ -87,7 +88,8 @@ void BuildAdPanel(UiModel& ui, Widget* group, AdScreens& screens) {
     MenuLabel(ui, &ad, "AdTitle", {-20, 82}, {200, 26}, "ADVERTISEMENT", 14);
     Panel& art = Plate(ui, &ad, "AdArt", {0, 15}, {220, 90}, Color(0.95f, 0.5f, 0.12f, 0.9f));
     screens.adKind = &MenuLabel(ui, &art, "AdText", {0, 0}, {210, 80}, "", 18, TextAnchor::MiddleCenter);
-    screens.adCountdown = &MenuLabel(ui, &ad, "AdCountdown", {0, -70}, {220, 26}, "", 16, TextAnchor::MiddleCenter);
+    screens.adCountdown =
+        &MenuLabel(ui, &ad, "AdCountdown", {0, -70}, {220, 26}, "", 16, TextAnchor::MiddleCenter);
     SmallButton(ui, &ad, "AdCloseButton", "X", {103, 82}, {32, 28}, ButtonLook::Other)
         .onClick.AddListener([&screens] { screens.CloseAd(); });
     screens.adPanel = &ad;
@@ -100,7 +102,8 @@ void BuildInvite(UiModel& ui, Widget* group, AdScreens& screens) {
     MenuLabel(ui, &invite, "InviteTitle", {-300, 0}, {110, 30}, "INVITE", 18);
     screens.inviteLinkText = &MenuLabel(ui, &invite, "InviteLink", {-20, 0}, {440, 30}, "", 16);
     screens.inviteLinkText->raycastTarget = true;  // selectable text for a reader who copies by hand
-    Button& copy = SmallButton(ui, &invite, "CopyInviteButton", "COPY", {295, 0}, {110, 36}, ButtonLook::Main);
+    Button& copy =
+        SmallButton(ui, &invite, "CopyInviteButton", "COPY", {295, 0}, {110, 36}, ButtonLook::Main);
     copy.onClick.AddListener([&screens] { screens.CopyInvite(); });
     screens.copyButton = &copy;
     screens.invitePanel = &invite;
@@ -122,7 +125,8 @@ void BuildRewardedAd(World& world, UiModel& ui, Widget* group, UIGameMenu& menu)
     Button& watch = SmallButton(ui, &holder, "WatchAdButton", "WATCH AD  +50 COINS", {0, 12}, {300, 40},
                                 ButtonLook::Other);
     watch.onClick.AddListener([&menu] { menu.ShowRewardedAD(); });
-    Text& label = MenuLabel(ui, &holder, "AdCooldownText", {0, -22}, {300, 24}, "", 15, TextAnchor::MiddleCenter);
+    Text& label =
+        MenuLabel(ui, &holder, "AdCooldownText", {0, -22}, {300, 24}, "", 15, TextAnchor::MiddleCenter);
     auto* coins = world.CreateObject("Coins")->AddComponent<Coins>();
     coins->requiredObjects = {start};
     coins->target = &holder;

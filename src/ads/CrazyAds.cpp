@@ -180,7 +180,12 @@ void CrazyAds::AdLine(const char* kind, const char* outcome) {
 }
 
 void CrazyAds::InviteLine(bool shown) {
-    Services::Of(world()).events().Make(time().time, "invite").Add("shown", shown).Add("link", inviteLink_).Emit();
+    Services::Of(world())
+        .events()
+        .Make(time().time, "invite")
+        .Add("shown", shown)
+        .Add("link", inviteLink_)
+        .Emit();
 }
 
 }  // namespace hw

@@ -236,7 +236,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     }
     if (joinOption->count() > 0) {
         if (o.modeGiven || !o.session.empty()) {
-            std::fprintf(stderr, "hoopwire: --join: the link chooses the session; drop --mode and --session (see --help)\n");
+            std::fprintf(stderr,
+                         "hoopwire: --join: the link chooses the session; drop --mode and --session (see --help)\n");
             return {std::nullopt, 2};
         }
         // Without a window there is no menu to tell it at, so the run stops here.

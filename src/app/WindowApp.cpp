@@ -210,7 +210,9 @@ int RunWindow(const Options& options) {
     world.screen().height = initial.y;
     session.Start();
     // As if its button on the start panel had been pressed.
-    const char* opener = options.screen == "profile" ? "ProfileButton" : options.screen == "ad" ? "WatchAdButton" : nullptr;
+    const char* opener = options.screen == "profile" ? "ProfileButton"
+                         : options.screen == "ad"    ? "WatchAdButton"
+                                                     : nullptr;
     if (opener)
         if (Button* open = Services::Of(world).ui().Find<Button>(opener)) open->onClick.Invoke();
 

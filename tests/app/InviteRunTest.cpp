@@ -2,6 +2,7 @@
 // second client started with --join; links a headless run cannot read stop it with a clear line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,8 +16,8 @@ namespace {
 using nlohmann::json;
 
 std::vector<std::string> Headless(const std::string& port, std::vector<std::string> more) {
-    std::vector<std::string> args{"--headless", "--relay", "127.0.0.1:" + port, "--events", "-",
-                                  "--profile", ":memory:"};
+    std::vector<std::string> args{"--headless", "--relay",   "127.0.0.1:" + port, "--events",
+                                  "-",          "--profile", ":memory:"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -35,8 +36,8 @@ TEST(InviteRun, ASecondClientJoinsTheFirstClientsLinkOnARealRelay) {
     ProgramRun host;
     std::thread hostThread([&] {
         host = RunProgram(ProgramPath("hoopwire"),
-                          Headless(relay.Port(), {"--mode", "private", "--region", "eu", "--seconds", "8"}), 30.0,
-                          [&](pid_t, const std::string& out) {
+                          Headless(relay.Port(), {"--mode", "private", "--region", "eu", "--seconds", "8"}),
+                          30.0, [&](pid_t, const std::string& out) {
                               if (const std::string l = ShownLink(out); !l.empty()) link.Give(l);
                               return false;
                           });
@@ -45,7 +46,8 @@ TEST(InviteRun, ASecondClientJoinsTheFirstClientsLinkOnARealRelay) {
     const std::string shared = link.Take(15.0);
     ProgramRun guest;
     if (!shared.empty())
-        guest = RunProgram(ProgramPath("hoopwire"), Headless(relay.Port(), {"--join", shared, "--seconds", "5"}), 30.0);
+        guest = RunProgram(ProgramPath("hoopwire"),
+                           Headless(relay.Port(), {"--join", shared, "--seconds", "5"}), 30.0);
     hostThread.join();
     ASSERT_FALSE(shared.empty()) << host.out << host.err;
     EXPECT_EQ(shared.rfind("hoopwire://join?roomId=", 0), 0u) << shared;
@@ -65,10 +67,18 @@ TEST(InviteRun, ASecondClientJoinsTheFirstClientsLinkOnARealRelay) {
     const auto joins = Named(b, "join_link");
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(joins.front().value("roomId", ""), s.value("session", "?"));
-    bool hostSawGuest = false;
+    // The guest plays at the wall clock's pace like any online client: the host sees it stay
+    // the seconds it played, not leave at once.
+    const std::int64_t guestPlayer = LocalPlayer(b);
+    double joinedAt = -1, leftAt = 1e9;
     for (const json& e : Named(a, "player_joined"))
-        hostSawGuest = hostSawGuest || e.value("player", std::int64_t{-1}) == LocalPlayer(b);
-    EXPECT_TRUE(hostSawGuest) << host.out;
+        if (e.value("player", std::int64_t{-1}) == guestPlayer) joinedAt = e.value("t", -1.0);
+    for (const json& e : Named(a, "player_left"))
+        if (e.value("player", std::int64_t{-1}) == guestPlayer) leftAt = e.value("t", 1e9);
+    ASSERT_GE(joinedAt, 0.0) << host.out;
+    const double stayed =
+        std::min(leftAt, Named(a, "left").empty() ? 1e9 : Named(a, "left").back().value("t", 1e9)) - joinedAt;
+    EXPECT_GT(stayed, 1.5) << host.out;
 }
 
 TEST(InviteRun, AHeadlessRunStopsOnALinkItCannotReadNamingWhy) {

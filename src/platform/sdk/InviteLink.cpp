@@ -45,8 +45,8 @@ std::optional<InviteParams> Fail(std::string* why, std::string reason) {
 }
 
 bool Unreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 std::string Escape(std::string_view s) {
@@ -105,7 +105,8 @@ std::optional<InviteParams> ParseInviteLink(std::string_view link, std::string* 
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
     if (rest.empty()) return Fail(why, "no roomId");
-    if (rest.front() != '?') return Fail(why, fmt::format("'{}' after {} is not a ?query", rest, kInviteLinkStart));
+    if (rest.front() != '?')
+        return Fail(why, fmt::format("'{}' after {} is not a ?query", rest, kInviteLinkStart));
     return ParseInviteQuery(rest, why);
 }
 

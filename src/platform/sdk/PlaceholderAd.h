@@ -11,7 +11,7 @@ namespace hw {
 inline constexpr float kAdClockSlack = 1e-4f;
 
 struct PlaceholderAd {
-    std::string kind;  // "midgame", "rewarded", "interstitial"
+    std::string kind;     // "midgame", "rewarded", "interstitial"
     float length = 0.0f;  // seconds
     float elapsed = 0.0f;
     bool rewarded = false;  // pays only when watched to the end

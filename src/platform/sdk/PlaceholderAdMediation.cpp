@@ -29,7 +29,8 @@ void PlaceholderAdMediation::Show(AdFormat format) {
     }
     s.state = AdLoadState::NotLoaded;
     const bool rewarded = format == AdFormat::Rewarded;
-    showing_ = PlaceholderAd{ToString(format), rewarded ? kRewardedSeconds : kInterstitialSeconds, 0.0f, rewarded};
+    showing_ =
+        PlaceholderAd{ToString(format), rewarded ? kRewardedSeconds : kInterstitialSeconds, 0.0f, rewarded};
     showingFormat_ = format;
 }
 

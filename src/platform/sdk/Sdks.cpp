@@ -18,7 +18,8 @@ std::unique_ptr<Portal> DefaultPortal(World& world, const SdkOptions& options) {
     } else if (const char* env = std::getenv(Sdks::kInviteVariable)) {
         invite = AbsentPortal::InviteFromText(world.log(), env, Sdks::kInviteVariable, &problem);
     }
-    return std::make_unique<PlaceholderPortal>(std::move(invite), std::move(problem), options.instantMultiplayer);
+    return std::make_unique<PlaceholderPortal>(std::move(invite), std::move(problem),
+                                               options.instantMultiplayer);
 }
 
 }  // namespace
