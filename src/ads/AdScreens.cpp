@@ -117,16 +117,16 @@ void BuildInvite(UiModel& ui, Widget* group, AdScreens& screens) {
     screens.inviteNotice = &notice;
 }
 
-// In the start panel's right column, below the online choices; shown with the start panel.
+// In the start panel's right column, under the online choices (and a phone's reward code row);
+// the cooldown label takes the button's place while it rests.
 void BuildRewardedAd(World& world, UiModel& ui, Widget* group, UIGameMenu& menu) {
     Widget* start = ui.Find("StartMenuUI");
     const Vec2 at = start ? start->rect.anchoredPosition : Vec2(0, -20);
-    Panel& holder = Plate(ui, group, "RewardedAd", {at.x + 170, at.y - 80}, {300, 70}, Color(0, 0, 0, 0));
-    Button& watch = SmallButton(ui, &holder, "WatchAdButton", "WATCH AD  +50 COINS", {0, 12}, {300, 40},
-                                ButtonLook::Other);
+    Panel& holder = Plate(ui, group, "RewardedAd", {at.x + 190, at.y - 122}, {260, 38}, Color(0, 0, 0, 0));
+    Button& watch =
+        SmallButton(ui, &holder, "WatchAdButton", "WATCH AD  +50 COINS", {0, 0}, {260, 38}, ButtonLook::Other);
     watch.onClick.AddListener([&menu] { menu.ShowRewardedAD(); });
-    Text& label =
-        MenuLabel(ui, &holder, "AdCooldownText", {0, -22}, {300, 24}, "", 15, TextAnchor::MiddleCenter);
+    Text& label = MenuLabel(ui, &holder, "AdCooldownText", {0, 0}, {260, 38}, "", 16, TextAnchor::MiddleCenter);
     auto* coins = world.CreateObject("Coins")->AddComponent<Coins>();
     coins->requiredObjects = {start};
     coins->target = &holder;
