@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ads/AdScreens.h"
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
 #include "bots/AIBot.h"
@@ -277,6 +278,7 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
     BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
     BuildProfileShop(world, *helpers.profile);
+    BuildAdScreens(world, *helpers.menu);
     scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);
