@@ -351,7 +351,10 @@ void AIBot::ShootAction() {
     Random& rng = random();
     const float u = rng.Range(0.0f, currentSettings.shootAccuracyY);
     const float w = rng.Range(-currentSettings.shootAccuracyX, currentSettings.shootAccuracyX);
-    LookAt(AttackedGoal() + Vec3(0.0f, -u, w));
+    // The error is measured from the rim's centre, the point a crosshair puts a shot in from: the
+    // goal volume hangs below it, and a jump shot at that clips the front of the rim every time.
+    const Transform* hoop = player->GetTargetHoop();
+    LookAt((hoop ? hoop->position() : AttackedGoal()) + Vec3(0.0f, -u, w));
     shootCooldown = rng.Range(1.5f, 2.0f);
     shooting = true;
 }

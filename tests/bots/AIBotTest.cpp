@@ -114,6 +114,35 @@ TEST_F(BotCourt, AHolderShootsFromJustInsideNineteenButNotFromNineteen) {
     }
 }
 
+// A bot with no aim error puts its jump shots in, from the near end of the jump-shot band to
+// the far end of its range, straight on and from the side.
+TEST_F(BotCourt, AJumpShotWithoutAimErrorGoesIn) {
+    StartWith(0, 1);
+    g.StepSeconds(5.0);  // past the kick-off
+    AIBot* bot = FirstOn(*g.world, Team::Red);
+    ASSERT_NE(bot, nullptr);
+    Player* p = bot->player;
+    Place(g.local(), Vec3(-20.0f, 0.0f, 15.0f));  // the human well out of the way
+    const Vec3 hoop = p->GetTargetHoop()->position();
+    struct Case {
+        float along, across;
+    };
+    for (const Case c : {Case{12.5f, 0.0f}, Case{15.0f, 6.0f}, Case{18.5f, 0.0f}}) {
+        g.gm().ScoreRed = 0;
+        g.ball().IFramesPossess = -1.0f;
+        Hand(p);
+        ASSERT_TRUE(p->HoldsBall());
+        Place(p, Vec3(hoop.x - c.along, 0.0f, hoop.z + c.across));
+        Ready(*bot, Only(1.0f, 0.0f, 0.0f, 0.0f, 0.0f));  // accuracy zero both ways
+        bot->moveDir = Vec3(0.0f);
+        bot->CheckActionTimer = bot->CheckMovementTimer = 100.0f;  // nothing but this shot
+        bot->ShootAction();
+        g.StepSeconds(4.0);
+        EXPECT_GT(g.gm().ScoreRed, 0) << "from " << c.along << " along and " << c.across << " across";
+        g.StepSeconds(6.0);  // the goal sequence and the restart
+    }
+}
+
 TEST_F(BotCourt, RedBotsIgnoreAPassRequestWhileBlueBotsWithoutTheBallIdleAndAHolderAnswersIt) {
     StartWith(2, 1);
     AIBot* red = FirstOn(*g.world, Team::Red);
@@ -270,3 +299,4 @@ TEST(Autopilot, TheLocalCharacterStaysHumanAndRunsTheBrainsWorldDirection) {
 
 }  // namespace
 }  // namespace hw::test
+
