@@ -24,6 +24,9 @@ constexpr float kZoneHalfWidth = 15.0f;
 constexpr float kWallX = 33.5f, kWallZ = 19.5f;
 constexpr float kShootRange = 19.0f;
 constexpr float kDribbleNear = 5.0f;
+// The human's aimed pass flies 18 ahead and nobody may take it for its first half second: a
+// team-mate nearer than this sees it sail past and roll away.
+constexpr float kAimedPassNearest = 12.0f;
 
 Vec3 Flat(Vec3 v) {
     return Vec3(v.x, 0.0f, v.z);
@@ -365,6 +368,7 @@ void AIBot::PassAction() {
     Player* mate = TeammateCloserToGoal();
     player->BotTargetPass = mate;
     if (!mate) return;
+    if (autopilot && glm::length(Flat(mate->transform().position() - Position())) < kAimedPassNearest) return;
     LookAt(mate->transform().position());
     PressPass();
 }

@@ -270,6 +270,47 @@ TEST(DirectionKeys, TheWeightsPickOneKeyByTheDraw) {
             << c.up << " " << c.down << " " << c.left << " " << c.right << " r=" << c.r;
 }
 
+// The autopilot's pass is the human's aimed pass, which flies 18 ahead: a near team-mate would see
+// it sail past into a corner, so the autopilot keeps the ball; a team-mate farther off takes it.
+TEST(Autopilot, PassesOnlyToATeamMateItsAimedPassCanReach) {
+    struct Case {
+        float distance;
+        bool passes;
+    };
+    for (const Case c : {Case{6.0f, false}, Case{16.0f, true}}) {
+        GameOptions o;
+        o.autopilot = 1;
+        SoloGame g(o);
+        g.allyBots = 1;
+        ASSERT_TRUE(g.Start());
+        g.StepSeconds(5.0);  // past the kick-off
+        Player* me = g.local();
+        AIBot* brain = BrainOf(me);
+        AIBot* mate = nullptr;
+        for (AIBot* b : Brains(*g.world))
+            if (!b->autopilot) mate = b;
+        ASSERT_NE(brain, nullptr);
+        ASSERT_NE(mate, nullptr);
+        g.ball().IFramesPossess = -1.0f;
+        g.ball().Rpc_ChangePossesorToAll(me->Object());
+        for (auto [p, at] : {std::pair{me, Vec3(0.0f)}, std::pair{mate->player, Vec3(-c.distance, 0.0f, 2.0f)}}) {
+            p->kcc->SetPosition(at);
+            p->transform().SetPosition(at);
+        }
+        for (AIBot* b : {brain, mate}) {  // both stand and decide nothing of their own
+            b->currentSettings = Only(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            b->moveDir = Vec3(0.0f);
+            b->CheckActionTimer = b->CheckMovementTimer = 100.0f;
+        }
+        g.StepSeconds(0.5);
+        ASSERT_TRUE(me->HoldsBall());
+        brain->PassAction();
+        g.StepSeconds(2.0);
+        const Player* holder = g.ball().curPossesor();
+        EXPECT_EQ(holder, c.passes ? mate->player : me) << "a team-mate " << c.distance << " away";
+    }
+}
+
 // The autopilot steers the human character through the stick: the tick turns the stick by the
 // look's yaw, and the character runs the way the brain wanted in the world.
 TEST(Autopilot, TheLocalCharacterStaysHumanAndRunsTheBrainsWorldDirection) {
@@ -299,4 +340,3 @@ TEST(Autopilot, TheLocalCharacterStaysHumanAndRunsTheBrainsWorldDirection) {
 
 }  // namespace
 }  // namespace hw::test
-
