@@ -72,7 +72,7 @@ void Report(const Pairing& p, const std::vector<MatchFigures>& all) {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "bench_balance: %s\nusage: bench_balance [--matches N] [--jobs J] [--cap MINUTES] [BLUE:RED ...]\n",
+    std::fprintf(stderr, "bench_balance: %s\nusage: bench_balance [--matches N] [--jobs J] [--cap MINUTES] [BLUE:RED ...]\n       bench_balance --trace SEED BLUE:RED\n",
                  why);
     return 2;
 }
@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
         } else if (a == "--cap" && hasValue) {
             if (!ParseInt(argv[++i], 1, 600, cap)) return Usage("--cap takes 1 to 600 minutes");
         } else if (a == "--trace" && hasValue) {
-            trace = std::atoll(argv[++i]);
+            int seed = 0;
+            if (!ParseInt(argv[++i], 0, 2147483647, seed)) return Usage("--trace takes a seed, 0 or more");
+            trace = seed;
         } else if (const auto colon = a.find(':'); colon != std::string::npos) {
             Pairing p{};
             if (!ParseLevel(a.substr(0, colon), p.blue) || !ParseLevel(a.substr(colon + 1), p.red))
