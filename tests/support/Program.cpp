@@ -1,8 +1,10 @@
 #include "support/Program.h"
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,31 @@
 extern char** environ;
 
 namespace hw::test {
+
+namespace {
+
+int FreePort(int type) {
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) close(fd);
+    return port;
+}
+
+}  // namespace
+
+int FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
+}
+int FreeUdpPort() {
+    return FreePort(SOCK_DGRAM);
+}
 
 std::string ProgramPath(const std::string& name) {
     const char* dir = std::getenv("HOOPWIRE_TEST_BIN");

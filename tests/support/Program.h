@@ -20,6 +20,11 @@ std::string ProgramPath(const std::string& name);
 // machine (other checkouts, repeated runs) never share or delete each other's files.
 std::string OwnTempPath(const std::string& name);
 
+// A loopback port nothing listens on right now (TCP for a server, UDP for a relay): bound once,
+// then released.
+int FreeTcpPort();
+int FreeUdpPort();
+
 // A file at OwnTempPath(name) holding `text` (an input script, say), removed when it goes.
 class OwnTempFile {
 public:
