@@ -52,15 +52,6 @@ struct ShopRig {
     SoloGame game;
 };
 
-struct StoreFile {
-    explicit StoreFile(const std::string& name) : path(OwnTempPath(name)) { Remove(); }
-    ~StoreFile() { Remove(); }
-    void Remove() const {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-    }
-    std::string path;
-};
-
 // The priced choices are locked at the first start; a click on a locked box opens the dialog and
 // previews the item, a click on its caption does nothing, and the free choices have no lock.
 TEST(Unlockables, ThePadlockTakesTheClicksOfALockedChoice) {
@@ -126,7 +117,7 @@ TEST(Unlockables, AClickOnALockWithTooFewCoinsSpendsNothing) {
 // Exactly the price unlocks and leaves nothing; the choice then takes clicks, and the next run of
 // the game on the same store still has it unlocked (and only it).
 TEST(Unlockables, AnItemBoughtWithExactlyItsPriceStaysUnlockedAfterARestart) {
-    const StoreFile file("unlock-restart.sqlite3");
+    const OwnStoreFile file("unlock-restart.sqlite3");
     {
         ShopRig rig(file.path);
         rig.Open();

@@ -39,16 +39,6 @@ struct RollRig {
     SoloGame game;
 };
 
-// A store file of this test's own, removed afterwards.
-struct StoreFile {
-    explicit StoreFile(const std::string& name) : path(OwnTempPath(name)) { Remove(); }
-    ~StoreFile() { Remove(); }
-    void Remove() const {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-    }
-    std::string path;
-};
-
 TEST(StyleRoll, ADrawLandsOnTheFirstRarityWhoseRunningSumReachesIt) {
     const std::vector<RarityDropRate> usual{
         {Rarity::Common, 0.7f}, {Rarity::Rare, 0.2f}, {Rarity::Epic, 0.08f}, {Rarity::Legendary, 0.02f}};
@@ -161,7 +151,7 @@ TEST(StyleRoll, TheNamesSpinThenTheDrawnStyleIsShownAndStored) {
 // The next character plays the rolled style, and so does the next run of the game on that store,
 // which shows it as current in its rarity's colour with its description.
 TEST(StyleRoll, TheRolledStyleIsPlayedNowAndAfterARestart) {
-    const StoreFile file("style-roll-restart.sqlite3");
+    const OwnStoreFile file("style-roll-restart.sqlite3");
     SkillStyle rolled = SkillStyle::None;
     {
         RollRig rig(file.path);

@@ -1,5 +1,7 @@
 #include "support/Program.h"
 
+#include <gtest/gtest.h>
+
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -108,6 +110,17 @@ ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, do
     close(outPipe[0]);
     close(errPipe[0]);
     return r;
+}
+
+OwnStoreFile::OwnStoreFile(const std::string& name)
+    : path(OwnTempPath(!name.empty() ? name
+                                     : std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                           ".sqlite3")) {
+    Remove();
+}
+
+void OwnStoreFile::Remove() const {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 std::string OwnTempPath(const std::string& name) {

@@ -38,6 +38,17 @@ private:
     std::string path_;
 };
 
+// A persistent store's file (SQLite) at OwnTempPath, with its journal files, removed when it is
+// made and when it goes; without a name it is named after the running test.
+struct OwnStoreFile {
+    explicit OwnStoreFile(const std::string& name = "");
+    OwnStoreFile(const OwnStoreFile&) = delete;
+    OwnStoreFile& operator=(const OwnStoreFile&) = delete;
+    ~OwnStoreFile() { Remove(); }
+    void Remove() const;
+    std::string path;
+};
+
 // `whileRunning` is called with the pid and the output so far until it returns true (e.g. to
 // send a signal once the program is up). The program is killed at the deadline.
 ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, double deadlineSeconds = 10.0,
