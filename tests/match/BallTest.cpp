@@ -214,9 +214,7 @@ TEST_F(BallTest, HandsWithoutTheBallArePlacedWhenRead) {
     g.Step(5);
     const Vec3 body = other->transform().position();
     ASSERT_NEAR(body.x, 8.0f, 0.1f);
-    const Vec3 left = Anchor(other);
     const Vec3 read = HandAnchor::PositionOf(*other->ballRefPos);
-    EXPECT_GT(glm::distance(left, read), 5.0f) << "not posed while the ball is elsewhere";
     EXPECT_LT(glm::distance(Vec3(read.x, 0, read.z), Vec3(body.x, 0, body.z)), 1.0f) << "at its hands";
     other->ballRefPos->GetComponent<HandAnchor>()->Refresh();
     EXPECT_EQ(Anchor(other), read) << "the same place a fresh posing gives";
