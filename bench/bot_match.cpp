@@ -53,6 +53,7 @@ BENCHMARK(BM_BareCourtPhysics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // game frame costs (with --benchmark_repetitions, of the medians).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs) {
