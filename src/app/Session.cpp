@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "app/HttpModule.h"
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
@@ -11,6 +12,7 @@
 #include "platform/net/ITransport.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/sdk/Sdk.h"
+#include "platform/ui/Ui.h"
 #include "relay/LocalRelay.h"
 #include "scene/Game.h"
 
@@ -96,6 +98,13 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     so.config = Config::Load(Config::DefaultPath(), world->log());
     const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
+    // Without a window, libcurl comes in only for the one fetch a headless run makes: the sheet
+    // of a phone build.
+    if (!http && !window && !config.isPC && !config.sheetUrl.empty()) {
+        std::string why;
+        http = LoadHttpModule(&why);
+        if (!http) world->log().Warning("no HTTP backend for the remote sheet: " + why);
+    }
     HttpClient::Install(*world, std::move(http));
     Sdks::Install(*world);
     Controls& controls = Controls::Install(*world);
@@ -259,6 +268,13 @@ void ClientSession::ReportSessionStarted() {
 // ------------------------------------------------------------------------------------[frames]
 bool ClientSession::Frame(float dt) {
     world_->Frame(dt);
+    // A scripted tap lands on the UI as a click would (the editor's buttons, the menu's).
+    if (script_) {
+        const Screen& s = world_->screen();
+        const Vec2 size(static_cast<float>(s.width), static_cast<float>(s.height));
+        for (const Vec2 tap : script_->TakeTaps())
+            Services::Of(*world_).ui().ClickAt(Vec2(tap.x, size.y - tap.y), size);
+    }
     WatchMenu();
     if (!window_ && startRequested_ && !attempting_ && !inSession_ && !everStarted_ && !ended_) {
         // A headless start that never got going (no menu took it) ends the run.

@@ -13,6 +13,7 @@
 #include "app/Session.h"
 #include "app/WorldView.h"
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
 #include "platform/audio/OpenAlOutput.h"
@@ -236,6 +237,9 @@ int RunWindow(const Options& options) {
         const glm::ivec2 screen = display.window->Size();
         world.screen().width = screen.x;
         world.screen().height = screen.y;
+        // The window has a mouse: the touch layout editor lets it drag like a finger (a new
+        // editor comes with every scene).
+        if (Settings* editor = world.FindObjectOfType<Settings>(true)) editor->mouseDrags = true;
         session.Frame(dt);
         ApplyCursor(world.screen(), captured);
         const glm::ivec2 size = display.window->DrawableSize();

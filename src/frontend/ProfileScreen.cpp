@@ -1,14 +1,16 @@
 #include "frontend/ProfileScreen.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/AbilityFlags.h"
 #include "economy/CurrencyManager.h"
 #include "frontend/MenuScreens.h"
 #include "platform/Services.h"
 #include "profile/CustomizationManager.h"
 
-// Sections: [helpers] [looks] [celebrations and career] [wallet] [the screen]
+// Sections: [helpers] [looks] [celebrations and career] [abilities] [wallet] [the screen]
 
 namespace hw {
 
@@ -134,6 +136,35 @@ void BuildCareer(UiModel& ui, Widget* panel, CustomizationManager& profile) {
     profile.ovrText = &Label(ui, panel, "OVRText", {200, -155}, {140, 70}, "", 24, TextAnchor::MiddleCenter);
 }
 
+// -------------------------------------------------------------------------------[abilities]
+// A column left of the profile panel: every ability, the ones that change play with a hint.
+constexpr std::pair<AbilityFlags, const char*> kAbilityHints[] = {
+    {AbilityFlags::Control, "longer reach"},     {AbilityFlags::Playmaker, "ball sense"},
+    {AbilityFlags::Fakeout, "fake shot"},        {AbilityFlags::Awareness, "wider view"},
+    {AbilityFlags::Quickshot, "fast charge"},    {AbilityFlags::AntiAir, "high balls"},
+};
+
+std::string AbilityCaption(const AbilityName& a) {
+    for (const auto& [ability, hint] : kAbilityHints)
+        if (ability == a.ability) return std::string(a.name) + "  - " + hint;
+    return std::string(a.name);
+}
+
+void BuildAbilities(UiModel& ui, Widget* screen, CustomizationManager& profile) {
+    Panel& column = ui.Create<Panel>("AbilitiesUI", screen);
+    column.rect = RectTransform::At({0.5f, 0.5f}, {-445, 0}, {250, 560});
+    column.color = kPanel;
+    Label(ui, &column, "AbilitiesTitle", {0, 258}, {230, 30},
+          "ABILITIES (pick " + std::to_string(profile.maxAbilitySelections) + ")", 18, TextAnchor::MiddleCenter);
+    profile.abilityToggles.clear();
+    for (std::size_t i = 0; i < kAbilities.size(); ++i) {
+        const float y = 225.0f - 23.0f * static_cast<float>(i);
+        Toggle& t = Choice(ui, &column, "AbilityToggle" + std::to_string(i), AbilityCaption(kAbilities[i]),
+                           {0, y}, {220, 22});
+        profile.abilityToggles.push_back({&t, kAbilities[i].ability});
+    }
+}
+
 // ----------------------------------------------------------------------------------[wallet]
 void BuildWallet(UiModel& ui, Widget* group, CurrencyManager& wallet) {
     wallet.moneyText = &Label(ui, group, "MoneyText", {520, 300}, {200, 30}, "", 20, TextAnchor::MiddleRight);
@@ -165,6 +196,7 @@ void BuildProfileScreen(World& world, CustomizationManager& profile, CurrencyMan
     BuildGlassesAndSkin(ui, &screen, profile);
     BuildCelebrations(ui, &screen, profile);
     BuildCareer(ui, &screen, profile);
+    BuildAbilities(ui, &screen, profile);
     profile.UICustomizationsScreens = {&screen};
     SmallButton(ui, &screen, "BackButton", "BACK", {0, -245}, {180, 40}).onClick.AddListener([&screen, start] {
         screen.SetActive(false);

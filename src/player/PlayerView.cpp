@@ -69,6 +69,7 @@ constexpr float kShoulderHeight = 1.5f;    // the camera comes in towards this p
 constexpr float kFadeReach = 0.7f;         // a body this close to the line of sight is in the way
 constexpr float kFadeNearCamera = 1.6f;    // or this close to the lens
 constexpr float kFadedAlpha = 0.25f;
+constexpr float kOwnFadeReach = 1.2f;      // camera this near its own character's shoulders
 constexpr float kFadeRate = 6.0f;          // of full opacity, per second
 constexpr float kAimAssistRate = 2.0f;     // of the angle to the hoop, per second
 constexpr float kRingSpin = 100.0f;        // degrees per second
@@ -265,9 +266,12 @@ Vec3 Player::KeepCameraOutOfScenery(Vec3 wanted, float dt) {
 }
 
 // Another character between the camera and the player, or right at the lens, is drawn see-through
-// on this client until it is out of the way.
+// on this client until it is out of the way; so is the player's own, once scenery behind it has
+// pulled the camera in onto its shoulders.
 void Player::FadeCharactersInTheWay(float dt) {
     if (!camHolder) return;
+    const float ownTarget = cameraReach < kOwnFadeReach ? kFadedAlpha : 1.0f;
+    cameraFade += std::clamp(ownTarget - cameraFade, -kFadeRate * dt, kFadeRate * dt);
     const Vec3 eye = camHolder->transform().position();
     const Vec3 forward = camHolder->transform().forward();
     const Vec3 self = transform().position();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -30,6 +31,8 @@ constexpr float kCelebrationPreviewSeconds = 3.8f;
 constexpr const char* kDefaultHairColor = "373737";
 // Counters and indices are never negative; anything else in the store is a hand edit.
 constexpr int kIntMax = std::numeric_limits<int>::max();
+// A flag set may use the sign bit: every int is a set.
+constexpr int kIntMin = std::numeric_limits<int>::min();
 // The gradient slider's range; a stored centre outside it is not one the player chose.
 constexpr float kGradientMin = -0.1f, kGradientMax = 0.3f;
 
@@ -69,16 +72,19 @@ CustomizationManager* CustomizationManager::Instance(World& world) {
 // ---------------------------------------------------------------------------------[creation]
 void CustomizationManager::Awake() {
     world().SetInstance<CustomizationManager>(this);
+    BindAbilityToggles();
     SetUpGlassesToggles();
     SetUpCelebrationToggles();
     SetUpHairToggles();
     LoadHairSelection();
+    LoadAbilities();
     LoadSkinColor();
     CalculateOVR();
     SetUpGradient();
     SetUpJerseyNumber();
     InvokeRepeating(&CustomizationManager::CheckHexColor, 0.0f, kHexCheckSeconds);
     FirstRunGlasses();
+    FirstRunAbilities();
 }
 
 void CustomizationManager::FirstRunGlasses() {
@@ -520,6 +526,85 @@ void CustomizationManager::CalculateOVR() {
     label(MVPText, "MVPs: ", mvps);
     curOVR = OvrOf(mvps, goals, assists, passes, intercepts);
     label(ovrText, "OVR:\n", curOVR);
+}
+
+// --------------------------------------------------------------------------------[abilities]
+void CustomizationManager::BindAbilityToggles() {
+    for (std::size_t i = 0; i < abilityToggles.size(); ++i)
+        if (Toggle* t = abilityToggles[i].toggle)
+            t->onValueChanged.AddListener([this, i](bool on) { OnAbilityToggle(i, on); });
+}
+
+// A locked toggle takes no clicks; one turned on some other way past the limit goes back off.
+// Loading a stored set is the exception: it shows everything stored, however many.
+void CustomizationManager::OnAbilityToggle(std::size_t index, bool on) {
+    if (on && !loadingAbilities_ && AbilitiesOn() > maxAbilitySelections) {
+        abilityToggles[index].toggle->SetIsOn(false);  // back through here, which stores the set
+        return;
+    }
+    OnAbilityToggleChanged();
+}
+
+int CustomizationManager::AbilitiesOn() const {
+    int n = 0;
+    for (const ToggleAbilityPair& pair : abilityToggles)
+        if (pair.toggle && pair.toggle->isOn()) ++n;
+    return n;
+}
+
+std::vector<AbilityFlags> CustomizationManager::GetSelectedAbilities() const {
+    std::vector<AbilityFlags> chosen;
+    for (const ToggleAbilityPair& pair : abilityToggles)
+        if (pair.toggle && pair.toggle->isOn()) chosen.push_back(pair.ability);
+    return chosen;
+}
+
+AbilityFlags CustomizationManager::GetCombinedAbilities() const {
+    AbilityFlags set = AbilityFlags::None;
+    for (AbilityFlags a : GetSelectedAbilities()) set = set | a;
+    return set;
+}
+
+void CustomizationManager::OnAbilityToggleChanged() {
+    // A toggle turned on while locked (a stored set past the limit) is unlocked too.
+    const bool room = AbilitiesOn() < maxAbilitySelections;
+    for (const ToggleAbilityPair& pair : abilityToggles)
+        if (pair.toggle) pair.toggle->interactable = room || pair.toggle->isOn();
+    SaveAbilities();
+}
+
+void CustomizationManager::SaveAbilities() {
+    Services::Of(world()).store().SetInt(keys::SelectedAbilities, static_cast<int>(GetCombinedAbilities()));
+}
+
+// The stored int is the set's bit pattern; bits of no toggle are shown nowhere and dropped by the
+// next save. A value of another type is a hand edit: no ability, with a warning.
+void CustomizationManager::LoadAbilities() {
+    const Store& store = Services::Of(world()).store();
+    if (!store.HasKey(keys::SelectedAbilities)) return;
+    const int stored = ReadStoredInt(store, log(), keys::SelectedAbilities, 0, kIntMin, kIntMax);
+    const auto set = static_cast<AbilityFlags>(static_cast<std::uint32_t>(stored));
+    loadingAbilities_ = true;
+    for (const ToggleAbilityPair& pair : abilityToggles)
+        if (pair.toggle) pair.toggle->SetIsOn(HasAllOf(set, pair.ability));
+    loadingAbilities_ = false;
+    OnAbilityToggleChanged();
+}
+
+void CustomizationManager::DeselectAllSkillsAndAbilities() {
+    for (const ToggleAbilityPair& pair : abilityToggles)
+        if (pair.toggle) pair.toggle->SetIsOn(false);
+    OnAbilityToggleChanged();  // with every toggle already off nothing fired: store the empty set
+    Store& store = Services::Of(world()).store();
+    store.SetInt(keys::Skills, 0);
+    store.SetInt(keys::Abilities, 0);
+}
+
+void CustomizationManager::FirstRunAbilities() {
+    Store& store = Services::Of(world()).store();
+    if (ReadStoredInt(store, log(), keys::Reset, 0, kIntMin, kIntMax) != 0) return;
+    store.SetInt(keys::Reset, 1);
+    DeselectAllSkillsAndAbilities();
 }
 
 }  // namespace hw

@@ -5,7 +5,7 @@
 // on the preview character, and the user's character takes the looks when it spawns.
 //
 // Sections: [creation] [preview camera] [hair] [glasses] [skin] [jersey] [celebrations]
-// [career and coins].
+// [career and coins] [abilities].
 #include <string>
 #include <vector>
 
@@ -27,6 +27,12 @@ struct MatchEvents;
 namespace anim {
 class AnimatorBehaviour;
 }
+
+// One ability toggle of the profile screen and the ability it chooses.
+struct ToggleAbilityPair {
+    Toggle* toggle = nullptr;
+    AbilityFlags ability = AbilityFlags::None;
+};
 
 class CustomizationManager : public Behaviour {
 public:
@@ -82,8 +88,9 @@ public:
          *gkSavesText = nullptr, *ovrText = nullptr, *MVPText = nullptr;
     int curOVR = 0;
 
-    AbilityFlags abilities = AbilityFlags::None;
-    AbilityFlags GetCombinedAbilities() const { return abilities; }
+    // ---- abilities: the toggles in screen order; at most this many on at once
+    std::vector<ToggleAbilityPair> abilityToggles;  // scene
+    int maxAbilitySelections = 3;
 
     // [creation]
     void Awake() override;
@@ -146,6 +153,18 @@ public:
     // halves to even, keeper saves not counted.
     static int OvrOf(int mvps, int goals, int assists, int passes, int intercepts);
 
+    // [abilities]
+    // The chosen abilities in toggle order, and their OR: what the user's character carries.
+    std::vector<AbilityFlags> GetSelectedAbilities() const;
+    AbilityFlags GetCombinedAbilities() const;
+    // Bound to every ability toggle: with the limit reached the toggles still off stop taking
+    // clicks (those on can always be turned off); then the set is stored.
+    void OnAbilityToggleChanged();
+    void DeselectAllSkillsAndAbilities();
+    void SaveAbilities();
+    // Turns on every toggle whose ability is all in the stored set; nothing stored, no change.
+    void LoadAbilities();
+
 private:
     void SetUpHairToggles();
     void LoadHairSelection();
@@ -162,6 +181,12 @@ private:
     void Positive(int coins, int& counter, const char* key);
     void Penalty(int coins);
     void FirstRunGlasses();
+    void BindAbilityToggles();
+    void OnAbilityToggle(std::size_t index, bool on);
+    int AbilitiesOn() const;
+    void FirstRunAbilities();
+
+    bool loadingAbilities_ = false;  // a stored set may turn on more than the limit
 
     Connections matchLinks_;
 };

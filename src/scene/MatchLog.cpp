@@ -7,7 +7,8 @@ namespace hw {
 
 void MatchLog::Follow(MatchEvents& events) {
     links_.Clear();
-    goal_.reset();
+    accounted_.reset();
+    driftSince_.reset();
     auto line = [this](std::string_view ev) { return Services::Of(world()).events().Make(time().time, ev); };
     links_ += events.kickOffTaken.Connect([line](const std::string& text) { line("kickoff").Add("text", text).Emit(); });
     links_ += events.gameStarted.Connect([line] { line("game_started").Emit(); });
@@ -15,9 +16,9 @@ void MatchLog::Follow(MatchEvents& events) {
         line("notice").Add("text", text).Add("seconds", seconds).Emit();
     });
     links_ += events.goalTaken.Connect([this](bool blueScored, int score, bool counted, int blue, int red) {
-        TakeGoal(blueScored, score, counted, blue, red);
+        TakeGoal(blueScored, score, counted, Scores{blue, red});
     });
-    links_ += events.scoresHeld.Connect([this](int blue, int red) { FlushGoal(blue, red); });
+    links_ += events.scoresHeld.Connect([this](int blue, int red) { HoldScores(Scores{blue, red}); });
     links_ += events.restartServed.Connect([line](bool blueScored, PlayerRef receiver, const std::string& nickname) {
         line("restart")
             .Add("blueScored", blueScored)
@@ -35,27 +36,36 @@ void MatchLog::Follow(MatchEvents& events) {
     });
 }
 
-void MatchLog::TakeGoal(bool blueScored, int score, bool counted, int blue, int red) {
-    goal_ = PendingGoal{blueScored, score, blue + red, time().time + 2.0};
-    if (counted) {
-        goal_->until = time().time;
-        goal_->totalSeen = -1;
-    }
-    FlushGoal(blue, red);
-}
-
-void MatchLog::FlushGoal(int blue, int red) {
-    if (!goal_) return;
-    if (blue + red == goal_->totalSeen && time().time < goal_->until) return;
+// A master counts the goal before announcing it. Elsewhere the scores held have moved past the
+// accounted ones only when the master's count came first (one goal at a time: the cooldown).
+void MatchLog::TakeGoal(bool blueScored, int score, bool counted, Scores held) {
+    Scores logged = held;
+    if (!counted && (!accounted_ || held == *accounted_)) (blueScored ? logged.blue : logged.red) += score;
+    accounted_ = logged;
+    driftSince_.reset();
     Services::Of(world())
         .events()
         .Make(time().time, "goal")
-        .Add("blueScored", goal_->blueScored)
-        .Add("score", goal_->score)
-        .Add("scoreBlue", blue)
-        .Add("scoreRed", red)
+        .Add("blueScored", blueScored)
+        .Add("score", score)
+        .Add("scoreBlue", logged.blue)
+        .Add("scoreRed", logged.red)
         .Emit();
-    goal_.reset();
+}
+
+// Scores that move with no goal heard (a client joining mid-match, a report lost with its
+// sender) are taken as they stand once they have held for longer than a report takes to come.
+void MatchLog::HoldScores(Scores held) {
+    if (!accounted_ || held == *accounted_) {
+        accounted_ = held;
+        driftSince_.reset();
+        return;
+    }
+    if (!driftSince_) driftSince_ = time().time;
+    if (time().time - *driftSince_ >= 2.0) {
+        accounted_ = held;
+        driftSince_.reset();
+    }
 }
 
 }  // namespace hw

@@ -1,9 +1,9 @@
 #pragma once
 // The match's lines of the JSON-lines event log: it listens to what the match announces and
 // writes kickoff, game_started, notice, goal, restart and game_ended as this client sees them.
-// A goal's line carries the scores this client holds with the goal counted: on a client other
-// than the master it waits for the master's new score to arrive (or for the board's redraw two
-// seconds on, when it writes what it holds then).
+// A goal's line is written when the goal is taken in and carries the scores with it counted once:
+// on a client other than the master the master's new score may arrive before the report or after
+// it, so the line adds the goal to the scores last accounted for unless they have moved already.
 #include <optional>
 
 #include "common/Signal.h"
@@ -19,16 +19,17 @@ public:
     void Follow(MatchEvents& events);
 
 private:
-    struct PendingGoal {
-        bool blueScored = false;
-        int score = 0;
-        int totalSeen = 0;  // Blue + Red when the goal was taken in; -1 when they count it already
-        double until = 0.0;
+    struct Scores {
+        int blue = 0, red = 0;
+        bool operator==(const Scores&) const = default;
     };
-    void TakeGoal(bool blueScored, int score, bool counted, int blue, int red);
-    void FlushGoal(int blue, int red);
+    void TakeGoal(bool blueScored, int score, bool counted, Scores held);
+    void HoldScores(Scores held);
 
-    std::optional<PendingGoal> goal_;
+    // The scores every goal logged so far adds up to; none before the first scores arrive.
+    std::optional<Scores> accounted_;
+    // Since when the held scores differ from those with no goal to explain it.
+    std::optional<double> driftSince_;
     Connections links_;
 };
 

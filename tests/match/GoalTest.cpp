@@ -18,6 +18,7 @@
 #include "match/GK.h"
 #include "match/GKBox.h"
 #include "match/GameManager.h"
+#include "match/MatchEvents.h"
 #include "platform/Services.h"
 #include "platform/physics/PhysicsScene.h"
 #include "player/Player.h"
@@ -260,6 +261,56 @@ TEST_F(GoalSolo, ReportsDuringTheCooldownAreDroppedSoTheScoreChangesOnce) {
     gm.RPC_GoalScoredAuthority(false, 3);
     EXPECT_EQ(gm.ScoreRed.Get(), 5);
     EXPECT_EQ(Goals().size(), 2u);
+}
+
+// On a client that is not the master the goal's line is written when the report arrives, with
+// the goal counted once whichever comes first: the report, or the master's new score.
+TEST_F(GoalSolo, AnotherClientsGoalLineIsWrittenWhenItsReportArrivesWithTheGoalCountedOnce) {
+    GameManager& gm = g.gm();
+    MatchEvents& e = gm.events;
+    auto lastGoal = [&] {
+        const auto goals = Goals();
+        return goals.empty() ? std::string() : goals.back();
+    };
+    auto timeOf = [](const std::string& line) {
+        const auto k = line.find("\"t\":");
+        return k == std::string::npos ? -1.0 : std::stod(line.substr(k + 4));
+    };
+    struct Case {
+        const char* name;
+        bool scoreFirst;  // the master's new score arrives a frame before the report
+        bool blueScored;
+        int score;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"report first", false, true, 2, "\"scoreBlue\":2,\"scoreRed\":0"},
+        {"score first", true, false, 3, "\"scoreBlue\":2,\"scoreRed\":3"},
+        {"report first again", false, false, 2, "\"scoreBlue\":2,\"scoreRed\":5"},
+    };
+    std::size_t lines = 0;
+    for (const Case& c : cases) {
+        if (c.scoreFirst) {
+            (c.blueScored ? gm.ScoreBlue : gm.ScoreRed) = (c.blueScored ? gm.ScoreBlue : gm.ScoreRed).Get() + c.score;
+            g.Step();
+        }
+        const double arrived = g.Now();
+        e.goalTaken.Emit(c.blueScored, c.score, false, gm.ScoreBlue.Get(), gm.ScoreRed.Get());
+        ASSERT_EQ(Goals().size(), ++lines) << c.name << ": written as the report arrives";
+        EXPECT_NEAR(timeOf(lastGoal()), arrived, 0.001) << c.name << lastGoal();
+        EXPECT_NE(lastGoal().find(c.line), std::string::npos) << c.name << lastGoal();
+        if (!c.scoreFirst) {
+            g.StepSeconds(0.1);
+            (c.blueScored ? gm.ScoreBlue : gm.ScoreRed) = (c.blueScored ? gm.ScoreBlue : gm.ScoreRed).Get() + c.score;
+        }
+        g.StepSeconds(2.5);
+        EXPECT_EQ(Goals().size(), lines) << c.name << ": one line per goal";
+    }
+    // Scores that move with no report heard (a client that joined late) are taken as they are.
+    gm.ScoreBlue = 9;
+    g.StepSeconds(2.5);
+    e.goalTaken.Emit(true, 2, false, gm.ScoreBlue.Get(), gm.ScoreRed.Get());
+    EXPECT_NE(lastGoal().find("\"scoreBlue\":11,\"scoreRed\":5"), std::string::npos) << lastGoal();
 }
 
 // Red scores at Blue 2, Red 0: total 4, so Blue's three spots go 1, 2, 0 and the Blue on spot 0

@@ -1,6 +1,6 @@
 // The owner's camera among the arena's scenery: it keeps its place over the shoulder where it can,
-// comes in before a wall, stand or hoop post would cut the view, and sees through a character
-// that stands between it and the player.
+// comes in before a wall, stand or hoop post would cut the view, sees through a character
+// that stands between it and the player, and through the player's own once it is that close.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -73,6 +73,13 @@ TEST_F(CameraClearance, TheCameraNeverEndsInsideScenery) {
             EXPECT_FALSE(Physics().Raycast(eye, Chest() - eye, glm::distance(Chest(), eye), scenery).has_value())
                 << "nothing between the camera and the player";
             const float away = glm::distance(me->CameraPivot->transform().position(), eye);
+            const float toShoulders = glm::distance(me->transform().position() + Vec3(0, 1.5f, 0), eye);
+            // A body filling the lens is seen through; one at a comfortable distance is solid.
+            if (toShoulders < 0.8f) {
+                EXPECT_LT(me->cameraFade, 0.3f) << "own body at the lens";
+            } else if (toShoulders > 1.6f) {
+                EXPECT_EQ(me->cameraFade, 1.0f) << "own body in view";
+            }
             if (r.pulledIn == 1) {
                 EXPECT_LT(away, Free() - 0.5f) << "came in before the scenery";
             } else if (r.pulledIn == 0) {

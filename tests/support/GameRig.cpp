@@ -21,9 +21,10 @@ namespace hw::test {
 
 namespace {
 
-void InstallPlatform(World& world, const std::string& storePath = ":memory:") {
+void InstallPlatform(World& world, const std::string& storePath = ":memory:", const Config& config = {}) {
     ServiceOptions services;
     services.storePath = storePath;
+    services.config = config;
     Services::Install(world, std::move(services));
     Sdks::Install(world);
     Controls::Install(world);
@@ -110,14 +111,14 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev) {
 }
 
 // ----------------------------------------------------------------------------------- solo
-SoloGame::SoloGame(GameOptions options, std::uint64_t seed, const std::string& storePath) {
+SoloGame::SoloGame(GameOptions options, std::uint64_t seed, const std::string& storePath, const Config& config) {
     WorldConfig wc;
     wc.name = "solo";
     wc.seed = seed;
     wc.echoLevel = EchoLevel();
     world = std::make_unique<World>(wc);
     logs_.Watch(world->log(), "solo");
-    InstallPlatform(*world, storePath);
+    InstallPlatform(*world, storePath, config);
     runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     InstallGame(*world, options);
     world->LoadScene();
