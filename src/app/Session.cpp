@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "ads/CrazyAds.h"
 #include "app/HttpModule.h"
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
@@ -106,7 +107,9 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
         if (!http) world->log().Warning("no HTTP backend for the remote sheet: " + why);
     }
     HttpClient::Install(*world, std::move(http));
-    Sdks::Install(*world);
+    SdkOptions sdk;
+    sdk.invite = options.join;  // the desktop's "join a friend": read back by the menu's online check
+    Sdks::Install(*world, sdk);
     Controls& controls = Controls::Install(*world);
     if (!options.input.empty()) {
         // A script that does not parse stops the run before it starts, naming the line.
@@ -171,6 +174,11 @@ UIGameMenu* ClientSession::menu() const {
 }
 
 void ClientSession::Start() {
+    if (options_.join) {
+        // The portal's online check joins the link's session by itself; a headless run waits for it.
+        startRequested_ = !window_;
+        return;
+    }
     if (window_ && !options_.modeGiven) return;
     UIGameMenu* m = menu();
     if (!m) return;
@@ -278,7 +286,9 @@ bool ClientSession::Frame(float dt) {
     WatchMenu();
     if (!window_ && startRequested_ && !attempting_ && !inSession_ && !everStarted_ && !ended_) {
         // A headless start that never got going (no menu took it) ends the run.
-        if (!menu() || !menu()->starting()) {
+        const CrazyAds* portal = CrazyAds::Instance(*world_);
+        const bool linkPending = options_.join && portal && !portal->onlineChecked();
+        if (!linkPending && (!menu() || (!menu()->starting() && !menu()->startScheduled()))) {
             if (world_->time().frameCount > 2) {
                 ended_ = true;
                 exitCode_ = 1;

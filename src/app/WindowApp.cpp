@@ -74,6 +74,10 @@ void WireApplication(World& world) {
         if (SDL_OpenURL(url.c_str()) != 0)
             world.log().Warning("could not open " + url + ": " + SDL_GetError());
     };
+    world.application().setClipboard = [&world](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) != 0)
+            world.log().Warning(std::string("could not copy to the clipboard: ") + SDL_GetError());
+    };
 }
 
 // -----------------------------------------------------------------------------[touch overlay]
@@ -207,8 +211,11 @@ int RunWindow(const Options& options) {
     world.screen().height = initial.y;
     session.Start();
     // As if its button on the start panel had been pressed.
-    if (options.screen == "profile")
-        if (Button* open = Services::Of(world).ui().Find<Button>("ProfileButton")) open->onClick.Invoke();
+    const char* opener = options.screen == "profile" ? "ProfileButton"
+                         : options.screen == "ad"    ? "WatchAdButton"
+                                                     : nullptr;
+    if (opener)
+        if (Button* open = Services::Of(world).ui().Find<Button>(opener)) open->onClick.Invoke();
 
     WorldView view;
     TouchOverlay overlay;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "ads/CrazyAds.h"
+#include "ads/YodoAds.h"
 #include "common/PrefKeys.h"
 #include "economy/CurrencyManager.h"
 #include "common/Show.h"
@@ -102,10 +103,14 @@ void UIGameMenu::OnEnable() {
 }
 
 void UIGameMenu::Start() {
+    // The ad due after a match shows now, at the menu the match's end reloaded.
     if (Options::Desktop(world())) {
-        // The portal shows its invite button only from a running session (none on the desktop).
-        CrazyAds* ads = CrazyAds::Instance(world());
-        if (ads && ads->PortalAvailable()) ads->HideInvite();
+        if (CrazyAds* ads = CrazyAds::Instance(world())) {
+            ads->HideInvite();
+            ads->ShowAd();
+        }
+    } else if (YodoAds* ads = YodoAds::Instance(world())) {
+        ads->ShowAd();
     }
     SceneLoadedRetry();
     // A host may have started a session before the menu's first frame (a test rig): then the
@@ -406,10 +411,21 @@ bool UIGameMenu::JoinFriendCheck() {
     log().Info("roomId: " + room.value_or(""));
     if (!room || room->empty()) return false;
     appSettingsNew.fixedRegion = region.value_or("");
+    Services::Of(world())
+        .events()
+        .Make(time().time, "join_link")
+        .Add("roomId", *room)
+        .Add("region", appSettingsNew.fixedRegion)
+        .Emit();
     ShowScheduled("Joining friend...");
     if (RoomTextPublic) RoomTextPublic->SetText(*room);
     Invoke(&UIGameMenu::StartGameCode, 1.0f);
     return true;
+}
+
+bool UIGameMenu::startScheduled() const {
+    return IsInvoking(&UIGameMenu::StartGameDelay) || IsInvoking(&UIGameMenu::StartGameCode) ||
+           IsInvoking(&UIGameMenu::StartGamePrivateDelay);
 }
 
 void UIGameMenu::InstantMultiplayer() {
@@ -420,8 +436,10 @@ void UIGameMenu::InstantMultiplayer() {
 
 // -------------------------------------------------------------------------------------[pages]
 void UIGameMenu::ShowRewardedAD() {
-    // The rewarded ad belongs to the phone ad wrapper; this build has no mediation to show one.
-    log().Info("ShowRewardedAD: no ad mediation in this build");
+    if (YodoAds* ads = YodoAds::Instance(world()))
+        ads->ShowRewardedAd();
+    else
+        log().Warning("ShowRewardedAD: no ad wrapper in the scene");
 }
 
 void UIGameMenu::OpenPage(const std::string& url, const char* what) {

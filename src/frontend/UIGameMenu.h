@@ -148,6 +148,8 @@ public:
     const std::optional<StartGameResult>& lastStartResult() const { return lastResult_; }
     bool startTimedOut() const { return timedOut_; }
     bool starting() const { return starting_; }
+    // An automatic path (rematch, a friend's link, instant multiplayer) has a start coming.
+    bool startScheduled() const;
     int startCondition() const { return startCondition_; }
     float timeout() const { return timeout_; }
     int disconnectRequests() const { return disconnectRequests_; }

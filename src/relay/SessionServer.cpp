@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <unordered_set>
@@ -495,18 +496,36 @@ struct SessionServer::Impl {
         return ref;
     }
 
+    // What a join asks for: a region, and either a name to find (or create), a new room, or the
+    // fullest open one. A request of the wrong version or shape is answered here.
+    struct JoinShape {
+        std::string region;
+        bool byName = false;
+        bool create = false;
+    };
+    std::optional<JoinShape> ReadJoin(Client& c, const JoinRequest& m) {
+        if (m.protocol != kProtocolVersion) {
+            Reply(c, ShutdownReason::IncompatibleVersion);
+            return std::nullopt;
+        }
+        JoinShape j{m.region.empty() ? cfg.defaultRegion : m.region, !m.sessionName.empty(),
+                    m.mode == MatchmakingMode::CreateNew};
+        if (!ValidJoin(m) || (j.create && j.byName) ||
+            (!j.byName && !j.create && m.mode != MatchmakingMode::FillRoom)) {
+            Reply(c, ShutdownReason::InvalidArguments);
+            return std::nullopt;
+        }
+        return j;
+    }
+
     void OnJoin(Client& c, const JoinRequest& m) {
         if (c.session) return Strike(c, 5, "join while in a session");
         if (dir()) return OnFleetJoin(c, m);
         AddressRecord& addr = AddressOf(c.address);
         if (!addr.joins.Take(now)) return Reply(c, ShutdownReason::RateLimited);
-        if (m.protocol != kProtocolVersion) return Reply(c, ShutdownReason::IncompatibleVersion);
-        if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
-        const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
-        const bool byName = !m.sessionName.empty();
-        const bool create = m.mode == MatchmakingMode::CreateNew;
-        if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
-            return Reply(c, ShutdownReason::InvalidArguments);
+        const auto shape = ReadJoin(c, m);
+        if (!shape) return;
+        const auto& [region, byName, create] = *shape;
         Session* s = nullptr;  // a new session when none is found
         if (byName) {
             auto it = sessions.find(SessionKey(region, m.appVersion, m.sessionName));
@@ -599,13 +618,9 @@ struct SessionServer::Impl {
     void OnFleetJoin(Client& c, const JoinRequest& m) {
         using Status = SessionDirectory::Status;
         using Lookup = SessionDirectory::Lookup;
-        if (m.protocol != kProtocolVersion) return Reply(c, ShutdownReason::IncompatibleVersion);
-        if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
-        const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
-        const bool byName = !m.sessionName.empty();
-        const bool create = m.mode == MatchmakingMode::CreateNew;
-        if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
-            return Reply(c, ShutdownReason::InvalidArguments);
+        const auto shape = ReadJoin(c, m);
+        if (!shape) return;
+        const auto& [region, byName, create] = *shape;
         auto local = byName ? sessions.find(SessionKey(region, m.appVersion, m.sessionName)) : sessions.end();
         // A join another relay sent here is settled here: it still counts, but is never sent on.
         const Lookup lookup = byName ? Lookup::ByName : (create || m.redirected) ? Lookup::Create : Lookup::FillRoom;

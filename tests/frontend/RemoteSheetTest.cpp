@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -27,6 +24,7 @@
 #include "platform/http/Http.h"
 #include "platform/ui/Ui.h"
 #include "support/GameRig.h"
+#include "support/Program.h"
 
 namespace hw::test {
 namespace {
@@ -126,17 +124,9 @@ private:
     int requests_ = 0;
 };
 
-// A loopback port nothing listens on: bound once, then released.
+// A loopback port nothing listens on.
 std::string RefusingUrl() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/sheet";
+    return "http://127.0.0.1:" + std::to_string(FreeTcpPort()) + "/sheet";
 }
 
 // Nine rows, so a tenth (the version row) comes next.

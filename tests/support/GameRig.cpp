@@ -97,9 +97,12 @@ Player* CharacterIn(World& world, NetworkId id) {
 }
 
 std::vector<std::string> PortalCalls(World& world) {
-    const auto* portal = dynamic_cast<const AbsentPortal*>(&Sdks::Of(world).portal());
-    if (!portal) return {};
-    return {portal->calls().begin(), portal->calls().end()};
+    const Portal* portal = &Sdks::Of(world).portal();
+    if (const auto* standIn = dynamic_cast<const PlaceholderPortal*>(portal))
+        return {standIn->calls().begin(), standIn->calls().end()};
+    if (const auto* absent = dynamic_cast<const AbsentPortal*>(portal))
+        return {absent->calls().begin(), absent->calls().end()};
+    return {};
 }
 
 std::vector<std::string> EventsIn(World& world, std::string_view ev) {

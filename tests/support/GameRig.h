@@ -37,7 +37,7 @@ CrowdSentiment& CrowdOf(const GameManager& gm);
 Player* LocalPlayerIn(World& world);
 // The character with this network id on this client, or nullptr.
 Player* CharacterIn(World& world, NetworkId id);
-// What the game asked of this client's portal, oldest first (the desktop's absent portal).
+// What the game asked of this client's portal, oldest first (the desktop's stand-in).
 std::vector<std::string> PortalCalls(World& world);
 // The event-log lines of this client named `ev`.
 std::vector<std::string> EventsIn(World& world, std::string_view ev);

@@ -1,11 +1,9 @@
 #include "support/RedisServer.h"
 
 #include <hiredis/hiredis.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,20 +17,6 @@ namespace hw::test {
 namespace {
 
 constexpr const char* kRedisServer = "/usr/bin/redis-server";
-
-int FreePort(int type) {
-    const int fd = socket(AF_INET, type, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (fd >= 0) close(fd);
-    return port;
-}
 
 std::string TextOf(const redisReply* r) {
     if (!r) return "ERR: no answer";
@@ -55,12 +39,6 @@ std::string TextOf(const redisReply* r) {
 
 }  // namespace
 
-int FreeTcpPort() {
-    return FreePort(SOCK_STREAM);
-}
-int FreeUdpPort() {
-    return FreePort(SOCK_DGRAM);
-}
 
 bool RedisServer::Installed() {
     return access(kRedisServer, X_OK) == 0;

@@ -6,11 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace hw::test {
+#include "support/Program.h"
 
-// A loopback port nothing listens on right now (TCP for a server, UDP for a relay).
-int FreeTcpPort();
-int FreeUdpPort();
+namespace hw::test {
 
 class RedisServer {
 public:

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/engine/Hook.h"
@@ -13,6 +14,11 @@ namespace hw {
 void Application::OpenURL(const std::string& url) {
     openedURLs.push_back(url);
     if (openURL) openURL(url);
+}
+
+void Application::SetClipboardText(const std::string& text) {
+    clipboard = text;
+    if (setClipboard) setClipboard(text);
 }
 
 void Application::Quit() {
@@ -40,6 +46,11 @@ World::~World() {
 }
 
 // --- objects -----------------------------------------------------------------------------------
+
+std::size_t World::NextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
@@ -136,6 +147,7 @@ void World::DestroyComponentNow(Component* c) {
     auto& list = c->gameObject_->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
                list.end());
+    SceneChanged();
 }
 
 void World::DestroyNow(GameObject* root) {
@@ -165,6 +177,7 @@ void World::DestroyNow(GameObject* root) {
     objects_.erase(
         std::remove_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o->IsAlive(); }),
         objects_.end());
+    SceneChanged();
 }
 
 // Drops handles to destroyed behaviours while their memory is still valid.
