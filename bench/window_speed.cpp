@@ -138,6 +138,7 @@ void FirstFrameLaunches(const Args& a, const std::string& game) {
 struct Timing {
     double median = 0.0;
     float scale = 1.0f;
+    FrameStats stats;  // of the last frame
 };
 
 double BareClearPresent(Window& window, int frames) {
@@ -179,7 +180,7 @@ Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& sce
         renderer.Draw(list, size);
         window.Swap();
     }
-    return {Median(ms), renderer.RenderScale()};
+    return {Median(ms), renderer.RenderScale(), renderer.Stats()};
 }
 
 }  // namespace
@@ -227,12 +228,14 @@ int main(int argc, char** argv) {
     hw::bench::MatchScene scene;
     const double bare = BareClearPresent(*window, args.frames);
     std::printf("bare clear and present: %.2f ms (%.0f fps)\n", bare, 1000.0 / bare);
-    std::printf("%-8s %-9s %9s %7s %6s %8s\n", "quality", "view", "median", "fps", "scale", "x bare");
+    std::printf("%-8s %-9s %9s %7s %6s %8s %6s %9s\n", "quality", "view", "median", "fps", "scale", "x bare", "draws",
+                "triangles");
     for (const QualityLevel level : {QualityLevel::Auto, QualityLevel::Low, QualityLevel::Medium, QualityLevel::High})
         for (const bool overview : {false, true}) {
             const Timing t = RunQuality(*window, *renderer, scene, level, overview, args.frames);
-            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f\n", std::string(QualityName(level)).c_str(),
-                        overview ? "overview" : "match", t.median, 1000.0 / t.median, t.scale, t.median / bare);
+            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f %6d %9zu\n", std::string(QualityName(level)).c_str(),
+                        overview ? "overview" : "match", t.median, 1000.0 / t.median, t.scale, t.median / bare,
+                        t.stats.drawCalls, t.stats.triangles);
             std::fflush(stdout);
         }
     return 0;
