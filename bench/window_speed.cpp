@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
         return 1;
     }
+    const double windowMs = Ms(opened);
     auto renderer = Renderer::Create(RendererOptions{}, &error);
     if (!renderer) {
         std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
@@ -214,15 +215,25 @@ int main(int argc, char** argv) {
     }
     renderer->SetShadows(true);  // the options' default
     {
+        const double rendererMs = Ms(opened);
         hw::bench::MatchScene scene;
         RenderList list;
         const glm::ivec2 size = window->DrawableSize();
         scene.Fill(list, hw::bench::Overview(float(size.x) / float(std::max(size.y, 1))), true, 0.0f);
+        const double sceneMs = Ms(opened);
         renderer->SetQuality(SettingsFor(QualityLevel::Auto));
         renderer->Draw(list, size);
         window->Swap();
-        std::printf("in process: window, renderer, arena and first frame %.0f ms (%s)\n", Ms(opened),
-                    window->GlRendererName().c_str());
+        glFinish();
+        const double firstMs = Ms(opened);
+        // The same frame again: what the first one cost beyond it was building programs and uploads.
+        renderer->Draw(list, size);
+        window->Swap();
+        glFinish();
+        std::printf("in process: window %.0f ms, renderer %.0f, arena and characters %.0f, first frame %.0f, "
+                    "the same frame again %.0f; %.0f ms in all (%s)\n",
+                    windowMs, rendererMs - windowMs, sceneMs - rendererMs, firstMs - sceneMs, Ms(opened) - firstMs,
+                    firstMs, window->GlRendererName().c_str());
     }
 
     hw::bench::MatchScene scene;
