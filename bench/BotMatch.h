@@ -9,7 +9,9 @@
 #include <string>
 
 #include "frontend/UIGameMenu.h"
+#include "match/Ball.h"
 #include "match/GameManager.h"
+#include "player/Player.h"
 #include "netdecl/GameDecl.h"
 #include "platform/Services.h"
 #include "platform/input/Controls.h"
@@ -105,6 +107,23 @@ public:
         if (lastGoal >= 0 && end - lastGoal > 180.0 && !f.stalled) f.stalled = true, f.stallFrom = lastGoal;
         f.minutes = (end - (kickoff < 0 ? 0.0 : kickoff)) / 60.0;
         return f;
+    }
+
+    // The ball now, as a trace line: position, velocity, holder, pass flag.
+    std::string BallLine() const {
+        const GameManager* gm = world->FindObjectOfType<GameManager>(true);
+        const Ball* ball = gm ? gm->currentBall : nullptr;
+        nlohmann::json j{{"t", Now()}, {"ev", "ball"}};
+        if (ball) {
+            const Vec3 p = ball->transform().position(), v = ball->Velocity();
+            const Player* holder = ball->curPossesor();
+            j["x"] = p.x, j["y"] = p.y, j["z"] = p.z;
+            j["vx"] = v.x, j["vy"] = v.y, j["vz"] = v.z;
+            j["holder"] = holder ? std::string(holder->Nickname.Get()) : std::string("-");
+            j["pass"] = static_cast<bool>(ball->IsPass);
+            j["kinematic"] = ball->IsKinematic();
+        }
+        return j.dump();
     }
 
     std::unique_ptr<World> world;

@@ -3,7 +3,7 @@
 // autopilot on Blue at Blue's level, against Red's): wins per side, the score distribution, the
 // match length in simulated minutes, goals by 2 and 3, dunks, steals, blocks and stalled matches.
 //   bench_balance [--matches N] [--jobs J] [--cap MINUTES] [PAIRING ...]   e.g. hard:easy medium:medium
-//   bench_balance --trace SEED PAIRING   the event lines of one match
+//   bench_balance --trace SEED PAIRING   the event lines of one match, and the ball once a second
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -72,7 +72,7 @@ void Report(const Pairing& p, const std::vector<MatchFigures>& all) {
 }
 
 int Usage(const char* why) {
-    std::fprintf(stderr, "bench_balance: %s\nusage: bench_balance [--matches N] [--jobs J] [--cap MINUTES] [BLUE:RED ...]\n",
+    std::fprintf(stderr, "bench_balance: %s\nusage: bench_balance [--matches N] [--jobs J] [--cap MINUTES] [BLUE:RED ...]\n       bench_balance --trace SEED BLUE:RED\n",
                  why);
     return 2;
 }
@@ -93,7 +93,9 @@ int main(int argc, char** argv) {
         } else if (a == "--cap" && hasValue) {
             if (!ParseInt(argv[++i], 1, 600, cap)) return Usage("--cap takes 1 to 600 minutes");
         } else if (a == "--trace" && hasValue) {
-            trace = std::atoll(argv[++i]);
+            int seed = 0;
+            if (!ParseInt(argv[++i], 0, 2147483647, seed)) return Usage("--trace takes a seed, 0 or more");
+            trace = seed;
         } else if (const auto colon = a.find(':'); colon != std::string::npos) {
             Pairing p{};
             if (!ParseLevel(a.substr(0, colon), p.blue) || !ParseLevel(a.substr(colon + 1), p.red))
@@ -106,8 +108,18 @@ int main(int argc, char** argv) {
     if (pairings.empty()) pairings = {{2, 0}, {0, 2}, {1, 0}, {0, 1}, {1, 1}};
     if (trace >= 0) {  // one match's event lines, to look into one
         BotMatch match(pairings.front().blue, pairings.front().red, static_cast<std::uint64_t>(trace));
-        match.Play(cap);
-        for (const std::string& line : Services::Of(*match.world).events().lines()) std::printf("%s\n", line.c_str());
+        // Beside the match's own lines, the ball once a second: where it is, how fast, who holds it.
+        std::vector<std::pair<double, std::string>> lines;
+        while (!match.Ended() && match.Now() < cap * 60.0) {
+            match.Step(60);
+            lines.push_back({match.Now(), match.BallLine()});
+        }
+        for (const std::string& line : Services::Of(*match.world).events().lines()) {
+            const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+            lines.push_back({j.is_discarded() ? 0.0 : j.value("t", 0.0), line});
+        }
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [t, line] : lines) std::printf("%s\n", line.c_str());
         return 0;
     }
     std::printf("%d matches per pairing on %d threads, capped at %d simulated minutes\n", matches, jobs, cap);

@@ -11,6 +11,7 @@
 #include "hoopwire/Version.h"
 #include "platform/config/Config.h"
 #include "platform/net/Protocol.h"
+#include "platform/sdk/InviteLink.h"
 #include "skills/SkillStyle.h"
 
 namespace hw::app {
@@ -136,9 +137,14 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--frames", frames, "(window) render this many frames, 1 or more, then exit")
         ->type_name("N");
     cli.add_option("--screenshot", o.screenshot, "(window) write a PNG after the frames")->type_name("FILE");
-    cli.add_option("--screen", o.screen, "(window) the menu screen shown at the start: menu or profile")
-        ->type_name("menu|profile")
-        ->check(OneOf({"menu", "profile"}));
+    cli.add_option("--screen", o.screen,
+                   "(window) the menu screen shown at the start: menu, profile, or ad (the rewarded ad playing)")
+        ->type_name("menu|profile|ad")
+        ->check(OneOf({"menu", "profile", "ad"}));
+    std::string join;
+    auto* joinOption =
+        cli.add_option("--join", join, "start from a friend's invite link: hoopwire://join?roomId=CODE&region=REGION")
+            ->type_name("LINK");
     cli.add_option("--quality", o.quality, "(window) drawing quality for this run in place of the stored one")
         ->type_name("auto|low|medium|high")
         ->check(OneOf({"auto", "low", "medium", "high"}));
@@ -227,6 +233,21 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     if (const std::string why = TextProblem("the session name", o.session, kMaxSessionName); !why.empty()) {
         std::fprintf(stderr, "hoopwire: --session: %s (see --help)\n", why.c_str());
         return {std::nullopt, 2};
+    }
+    if (joinOption->count() > 0) {
+        if (o.modeGiven || !o.session.empty()) {
+            std::fprintf(stderr,
+                         "hoopwire: --join: the link chooses the session; drop --mode and --session (see --help)\n");
+            return {std::nullopt, 2};
+        }
+        // Without a window there is no menu to tell it at, so the run stops here.
+        std::string why;
+        if (o.headless && !ParseInviteLink(join, &why)) {
+            std::fprintf(stderr, "hoopwire: --join: %s is not an invite link we can read: %s (see --help)\n",
+                         join.c_str(), why.c_str());
+            return {std::nullopt, 2};
+        }
+        o.join = join;
     }
     if (!o.relay.empty()) {
         const auto colon = o.relay.rfind(':');

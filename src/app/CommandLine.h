@@ -21,7 +21,7 @@ struct Options {
     std::string team = "blue";  // online: the side chosen at the team selection
     int frames = 0;             // window: render this many frames, then exit
     std::string screenshot;     // window: PNG written after the frames
-    std::string screen = "menu";  // window: the menu screen shown at the start: menu | profile
+    std::string screen = "menu";  // window: the menu screen shown at the start: menu | profile | ad
     std::string quality;        // window: auto | low | medium | high for this run; empty: the stored one
     // Single-player bots: allies and enemies, difficulties 0 easy, 1 medium, 2 hard.
     int allyBots = 2, enemyBots = 3;
@@ -30,6 +30,9 @@ struct Options {
     std::string audioWav;  // what the game's sound mixes to, written as a WAV file
     bool mute = false;     // window: open no sound device
     std::string style;  // the skill style the local character plays; empty: the stored one
+    // A desktop invite link (hoopwire://join?roomId=..&region=..): start through "join a friend".
+    // In a window a link that does not read is told at the menu; headless it stops the run.
+    std::optional<std::string> join;
 
     // The window starts at the menu unless a session was asked for; it asks for a side only when
     // --team was given (otherwise the team selection shows).

@@ -18,6 +18,7 @@ extern "C" void RequestStop(int) {
 // What a run without a time limit plays, and how to stop it: nothing else is printed unless
 // events were asked for.
 std::string Describe(const Options& o) {
+    if (o.join) return "the session of the invite link " + *o.join;
     if (o.mode == "single") return "a single-player session";
     const std::string where = o.relay.empty() ? "region " + o.region : "relay " + o.relay;
     if (o.mode == "public") return "a public match (" + where + ")";
@@ -46,7 +47,7 @@ int RunHeadless(const Options& options) {
     session.Start();
     constexpr float kFrame = 1.f / 60.f;
     // Online sessions always run at the wall clock's pace: the relay and other players do.
-    const bool paced = options.realtime || options.mode != "single";
+    const bool paced = options.realtime || options.mode != "single" || options.join.has_value();
     const auto begin = std::chrono::steady_clock::now();
     std::uint64_t frames = 0;
     while (session.Frame(kFrame)) {

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "ads/CrazyAds.h"
+#include "app/HttpModule.h"
 #include "common/PrefKeys.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
@@ -11,6 +13,7 @@
 #include "platform/net/ITransport.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/sdk/Sdk.h"
+#include "platform/ui/Ui.h"
 #include "relay/LocalRelay.h"
 #include "scene/Game.h"
 
@@ -96,8 +99,17 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
     so.config = Config::Load(Config::DefaultPath(), world->log());
     const Config config = so.config;
     Services::Install(*world, std::move(so)).SetEventLog(std::move(events));
+    // Without a window, libcurl comes in only for the one fetch a headless run makes: the sheet
+    // of a phone build.
+    if (!http && !window && !config.isPC && !config.sheetUrl.empty()) {
+        std::string why;
+        http = LoadHttpModule(&why);
+        if (!http) world->log().Warning("no HTTP backend for the remote sheet: " + why);
+    }
     HttpClient::Install(*world, std::move(http));
-    Sdks::Install(*world);
+    SdkOptions sdk;
+    sdk.invite = options.join;  // the desktop's "join a friend": read back by the menu's online check
+    Sdks::Install(*world, sdk);
     Controls& controls = Controls::Install(*world);
     if (!options.input.empty()) {
         // A script that does not parse stops the run before it starts, naming the line.
@@ -162,6 +174,11 @@ UIGameMenu* ClientSession::menu() const {
 }
 
 void ClientSession::Start() {
+    if (options_.join) {
+        // The portal's online check joins the link's session by itself; a headless run waits for it.
+        startRequested_ = !window_;
+        return;
+    }
     if (window_ && !options_.modeGiven) return;
     UIGameMenu* m = menu();
     if (!m) return;
@@ -259,10 +276,19 @@ void ClientSession::ReportSessionStarted() {
 // ------------------------------------------------------------------------------------[frames]
 bool ClientSession::Frame(float dt) {
     world_->Frame(dt);
+    // A scripted tap lands on the UI as a click would (the editor's buttons, the menu's).
+    if (script_) {
+        const Screen& s = world_->screen();
+        const Vec2 size(static_cast<float>(s.width), static_cast<float>(s.height));
+        for (const Vec2 tap : script_->TakeTaps())
+            Services::Of(*world_).ui().ClickAt(Vec2(tap.x, size.y - tap.y), size);
+    }
     WatchMenu();
     if (!window_ && startRequested_ && !attempting_ && !inSession_ && !everStarted_ && !ended_) {
         // A headless start that never got going (no menu took it) ends the run.
-        if (!menu() || !menu()->starting()) {
+        const CrazyAds* portal = CrazyAds::Instance(*world_);
+        const bool linkPending = options_.join && portal && !portal->onlineChecked();
+        if (!linkPending && (!menu() || (!menu()->starting() && !menu()->startScheduled()))) {
             if (world_->time().frameCount > 2) {
                 ended_ = true;
                 exitCode_ = 1;

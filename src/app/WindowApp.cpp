@@ -13,6 +13,7 @@
 #include "app/Session.h"
 #include "app/WorldView.h"
 #include "frontend/Options.h"
+#include "frontend/Settings.h"
 #include "frontend/UIGameMenu.h"
 #include "platform/Services.h"
 #include "platform/audio/OpenAlOutput.h"
@@ -72,6 +73,10 @@ void WireApplication(World& world) {
     world.application().openURL = [&world](const std::string& url) {
         if (SDL_OpenURL(url.c_str()) != 0)
             world.log().Warning("could not open " + url + ": " + SDL_GetError());
+    };
+    world.application().setClipboard = [&world](const std::string& text) {
+        if (SDL_SetClipboardText(text.c_str()) != 0)
+            world.log().Warning(std::string("could not copy to the clipboard: ") + SDL_GetError());
     };
 }
 
@@ -206,8 +211,11 @@ int RunWindow(const Options& options) {
     world.screen().height = initial.y;
     session.Start();
     // As if its button on the start panel had been pressed.
-    if (options.screen == "profile")
-        if (Button* open = Services::Of(world).ui().Find<Button>("ProfileButton")) open->onClick.Invoke();
+    const char* opener = options.screen == "profile" ? "ProfileButton"
+                         : options.screen == "ad"    ? "WatchAdButton"
+                                                     : nullptr;
+    if (opener)
+        if (Button* open = Services::Of(world).ui().Find<Button>(opener)) open->onClick.Invoke();
 
     WorldView view;
     TouchOverlay overlay;
@@ -236,6 +244,9 @@ int RunWindow(const Options& options) {
         const glm::ivec2 screen = display.window->Size();
         world.screen().width = screen.x;
         world.screen().height = screen.y;
+        // The window has a mouse: the touch layout editor lets it drag like a finger (a new
+        // editor comes with every scene).
+        if (Settings* editor = world.FindObjectOfType<Settings>(true)) editor->mouseDrags = true;
         session.Frame(dt);
         ApplyCursor(world.screen(), captured);
         const glm::ivec2 size = display.window->DrawableSize();

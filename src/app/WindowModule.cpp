@@ -27,13 +27,16 @@ std::string ProgramDir() {
     return slash == std::string::npos ? std::string() : exe.substr(0, slash);
 }
 
-// Next to the program first (a build tree, an unpacked archive), then where `install` puts it.
+}  // namespace
+
 std::vector<std::string> ModuleDirs() {
     std::vector<std::string> dirs;
     if (std::string own = ProgramDir(); !own.empty()) dirs.push_back(std::move(own));
     dirs.emplace_back(HOOPWIRE_MODULE_DIR);
     return dirs;
 }
+
+namespace {
 
 using Entry = int (*)(const HoopwireWindowRun*);
 

@@ -4,6 +4,8 @@
 // parsed command line. The module resolves the game and the engine against the program itself, so
 // both must come from one build; the entry checks that before it runs.
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "app/CommandLine.h"
 
@@ -25,6 +27,10 @@ namespace hw::app {
 inline constexpr int kWindowAbi = 1;
 inline constexpr const char* kWindowModuleFile = "libhoopwire_window.so";
 inline constexpr const char* kWindowEntry = "hoopwire_window_run";
+
+// Where the program's modules are looked for: next to the program first (a build tree, an
+// unpacked archive), then where `install` puts them.
+std::vector<std::string> ModuleDirs();
 
 // Loads the window module, from the program's own directory and then the installed library
 // directory, and runs the window. Without it, says why and returns 1.

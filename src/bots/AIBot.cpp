@@ -24,6 +24,9 @@ constexpr float kZoneHalfWidth = 15.0f;
 constexpr float kWallX = 33.5f, kWallZ = 19.5f;
 constexpr float kShootRange = 19.0f;
 constexpr float kDribbleNear = 5.0f;
+// The human's aimed pass flies 18 ahead and nobody may take it for its first half second: a
+// team-mate nearer than this sees it sail past and roll away.
+constexpr float kAimedPassNearest = 12.0f;
 
 Vec3 Flat(Vec3 v) {
     return Vec3(v.x, 0.0f, v.z);
@@ -351,7 +354,10 @@ void AIBot::ShootAction() {
     Random& rng = random();
     const float u = rng.Range(0.0f, currentSettings.shootAccuracyY);
     const float w = rng.Range(-currentSettings.shootAccuracyX, currentSettings.shootAccuracyX);
-    LookAt(AttackedGoal() + Vec3(0.0f, -u, w));
+    // The error is measured from the rim's centre, the point a crosshair puts a shot in from: the
+    // goal volume hangs below it, and a jump shot at that clips the front of the rim every time.
+    const Transform* hoop = player->GetTargetHoop();
+    LookAt((hoop ? hoop->position() : AttackedGoal()) + Vec3(0.0f, -u, w));
     shootCooldown = rng.Range(1.5f, 2.0f);
     shooting = true;
 }
@@ -362,6 +368,7 @@ void AIBot::PassAction() {
     Player* mate = TeammateCloserToGoal();
     player->BotTargetPass = mate;
     if (!mate) return;
+    if (autopilot && glm::length(Flat(mate->transform().position() - Position())) < kAimedPassNearest) return;
     LookAt(mate->transform().position());
     PressPass();
 }

@@ -10,7 +10,7 @@
 #include "platform/Services.h"
 #include "platform/engine/Engine.h"
 
-// Sections: [helpers] [start panel] [online panel] [options screen] [the screens]
+// Sections: [helpers] [start panel] [online panel] [options screen] [remote sheet] [the screens]
 
 namespace hw {
 
@@ -214,6 +214,28 @@ void BuildOptions(UiModel& ui, Widget* root, Options& options, Widget& startPane
     options.showReviewPrompt = &review;
 }
 
+// ----------------------------------------------------------------------------[remote sheet]
+// The reward code field of phone builds, under the online choice, and the update notice.
+void BuildRemoteSheet(UiModel& ui, Widget* root, Widget& startPanel, UIGameMenu& menu, Options& options) {
+    menu.inputFieldCode = &Field(ui, &startPanel, "CodeField", {95, -70}, {150, 40}, "Reward code", 32);
+    Button& redeem =
+        MenuButton(ui, &startPanel, "RedeemButton", "REDEEM", {250, -70}, {150, 40}, ButtonLook::Other);
+    redeem.onClick.AddListener([&menu] { menu.InputFieldConfirm(); });
+    options.MobileObjects.push_back(menu.inputFieldCode);
+    options.MobileObjects.push_back(&redeem);
+
+    // Above the centre, where the coin pop-up of a first start does not cover it.
+    Panel& notice = Box(ui, root, "ChangeVersionPanel", {0, 175}, {460, 140}, Color(0.05f, 0.07f, 0.12f, 0.97f));
+    notice.SetActive(false);
+    Label(ui, &notice, "Title", {0, 42}, {420, 32}, "A NEW VERSION IS OUT", 22, TextAnchor::MiddleCenter);
+    menu.versionChange = &Label(ui, &notice, "VersionChange", {0, 6}, {420, 30}, "", 18, TextAnchor::MiddleCenter);
+    menu.versionChange->richText = false;  // the sheet's text, shown as written
+    MenuButton(ui, &notice, "OkButton", "OK", {0, -40}, {150, 38}).onClick.AddListener([&notice] {
+        notice.SetActive(false);
+    });
+    menu.changeVersionPanel = &notice;
+}
+
 void BindEndScreen(UiModel& ui, UIGameMenu& menu) {
     if (Button* b = ui.Find<Button>("RematchButton"))
         b->onClick.AddListener([&menu] { menu.RematchButton(); });
@@ -255,6 +277,8 @@ void BuildMenuScreens(World& world, UIGameMenu& menu, Options& options) {
     menu.startMenuUI = &start;
     BuildStatus(ui, &group, menu);
     BuildOptions(ui, &group, options, start);
+    BuildRemoteSheet(ui, &group, start, menu, options);
+    menu.sheetURL = Services::Of(world).config().sheetUrl;
     BindEndScreen(ui, menu);
     // The touch layout editor of phone builds, opened from the options screen.
     GameObject* holder = world.Find("Settings");

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "common/PrefKeys.h"
 #include "common/Show.h"
 #include "platform/Services.h"
@@ -113,7 +115,9 @@ bool Settings::HitsSelection(Vec2 uiPoint) {
     currentObject->raycastTarget = true;
     const std::vector<Widget*> hits = ui().Raycast(uiPoint, ScreenSize());
     currentObject->raycastTarget = took;
-    return !hits.empty() && Within(hits.front(), currentObject);
+    // Any hit counts, not only the topmost: a pop-up's full-screen layer above the editor (the
+    // coins earned) must not stop the drag.
+    return std::any_of(hits.begin(), hits.end(), [this](const Widget* w) { return Within(w, currentObject); });
 }
 
 void Settings::Drag() {
@@ -282,7 +286,7 @@ void BuildTouchLayoutEditor(World& world, Settings& settings, Widget* gameUI, bo
     reference.rect = RectTransform::Stretch();
     reference.SetActive(false);
     Text& title = ui.Create<Text>("Title", &screen);
-    title.rect = RectTransform::At({0.5f, 1.0f}, {0, -40}, {800, 40});
+    title.rect = RectTransform::At({0.5f, 1.0f}, {0, -110}, {800, 40});  // under the row of buttons
     title.text = "TOUCH LAYOUT: drag a control, then make it larger or smaller";
     title.fontSize = 20;
     title.alignment = TextAnchor::MiddleCenter;
@@ -297,7 +301,10 @@ void BuildTouchLayoutEditor(World& world, Settings& settings, Widget* gameUI, bo
         settings.UIReference.push_back(&ref);
         // Shoot2 rides on Shoot in the match; the editor shows one shoot button.
         Image& edit = Element(ui, &screen, name, kLooks[i], name == "Shoot2" ? 0.0f : 0.6f);
-        if (name == "Shoot2") edit.raycastTarget = false;
+        if (name == "Shoot2") {
+            edit.raycastTarget = false;
+            if (Widget* label = edit.FindChild("Label")) label->SetActive(false);  // it would stay behind a moved SHOOT
+        }
         settings.UI.push_back(&edit);
     }
     Widget** editors[] = {&settings.JoystickMove, &settings.Shoot,  &settings.Shoot2, &settings.Tackle,

@@ -3,22 +3,27 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <limits>
 
 #include "ads/CrazyAds.h"
+#include "ads/YodoAds.h"
 #include "common/PrefKeys.h"
 #include "economy/CurrencyManager.h"
 #include "common/Show.h"
 #include "frontend/Options.h"
+#include "frontend/RemoteSheet.h"
 #include "frontend/Settings.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/engine/World.h"
+#include "platform/http/Http.h"
 #include "platform/input/Controls.h"
 #include "platform/sdk/Sdk.h"
 #include "platform/ui/Dropdown.h"
 #include "player/Player.h"
 
 // Sections: [helpers] [engine hooks] [start routine] [leaving] [rematch] [portal] [pages]
+//           [remote sheet]
 
 namespace hw {
 
@@ -98,10 +103,14 @@ void UIGameMenu::OnEnable() {
 }
 
 void UIGameMenu::Start() {
+    // The ad due after a match shows now, at the menu the match's end reloaded.
     if (Options::Desktop(world())) {
-        // The portal shows its invite button only from a running session (none on the desktop).
-        CrazyAds* ads = CrazyAds::Instance(world());
-        if (ads && ads->PortalAvailable()) ads->HideInvite();
+        if (CrazyAds* ads = CrazyAds::Instance(world())) {
+            ads->HideInvite();
+            ads->ShowAd();
+        }
+    } else if (YodoAds* ads = YodoAds::Instance(world())) {
+        ads->ShowAd();
     }
     SceneLoadedRetry();
     // A host may have started a session before the menu's first frame (a test rig): then the
@@ -122,6 +131,9 @@ void UIGameMenu::Start() {
     }
     appSettingsNew.fixedRegion = RegionCode(region);
     if (RegionDropdown) RegionDropdown->SetValueWithoutNotify(region);
+
+    // Phone builds only: the desktop never reads the sheet, so no code pays there.
+    if (!Options::Desktop(world())) StartCoroutine(GetSheet());
 
     if (pendingHost_) {
         HostStart request = std::move(*pendingHost_);
@@ -399,10 +411,21 @@ bool UIGameMenu::JoinFriendCheck() {
     log().Info("roomId: " + room.value_or(""));
     if (!room || room->empty()) return false;
     appSettingsNew.fixedRegion = region.value_or("");
+    Services::Of(world())
+        .events()
+        .Make(time().time, "join_link")
+        .Add("roomId", *room)
+        .Add("region", appSettingsNew.fixedRegion)
+        .Emit();
     ShowScheduled("Joining friend...");
     if (RoomTextPublic) RoomTextPublic->SetText(*room);
     Invoke(&UIGameMenu::StartGameCode, 1.0f);
     return true;
+}
+
+bool UIGameMenu::startScheduled() const {
+    return IsInvoking(&UIGameMenu::StartGameDelay) || IsInvoking(&UIGameMenu::StartGameCode) ||
+           IsInvoking(&UIGameMenu::StartGamePrivateDelay);
 }
 
 void UIGameMenu::InstantMultiplayer() {
@@ -413,8 +436,10 @@ void UIGameMenu::InstantMultiplayer() {
 
 // -------------------------------------------------------------------------------------[pages]
 void UIGameMenu::ShowRewardedAD() {
-    // The rewarded ad belongs to the phone ad wrapper; this build has no mediation to show one.
-    log().Info("ShowRewardedAD: no ad mediation in this build");
+    if (YodoAds* ads = YodoAds::Instance(world()))
+        ads->ShowRewardedAd();
+    else
+        log().Warning("ShowRewardedAD: no ad wrapper in the scene");
 }
 
 void UIGameMenu::OpenPage(const std::string& url, const char* what) {
@@ -433,6 +458,86 @@ void UIGameMenu::DiscordLink() {
 }
 void UIGameMenu::PrivacyPolicyLink() {
     OpenPage(Services::Of(world()).config().privacyPolicyUrl, "privacy policy");
+}
+
+// ------------------------------------------------------------------------------[remote sheet]
+Routine UIGameMenu::GetSheet() {
+    if (sheetURL.empty()) {
+        log().Info("No remote sheet configured (sheetUrl): no version check, no reward codes");
+        co_return;
+    }
+    ++sheetFetches_;
+    HttpResult r = co_await HttpClient::Of(world()).Get(sheetURL, sheetTimeoutSeconds);
+    if (!r.ok) {
+        log().Error("Error fetching data from Google Sheets: " + r.error);
+        co_return;
+    }
+    // A body that is no text (an image, a mangled download) is not taken for a sheet.
+    if (const std::optional<std::string> why = sheet::NotText(r.body)) {
+        log().Error("Error fetching data from Google Sheets: the answer (" + std::to_string(r.body.size()) +
+                    " bytes) is no sheet: " + *why);
+        co_return;
+    }
+    sheetData = std::move(r.body);
+    const std::vector<std::string_view> rows = sheet::Rows(sheetData);
+    if (rows.size() < sheet::kVersionRow) {
+        log().Warning("Sheet has fewer than 10 rows");
+        co_return;
+    }
+    const std::string v = sheet::Trim(sheet::Cells(rows[sheet::kVersionRow - 1]).front());
+    if (v == versionForNotif) {
+        log().Info("Version OK, continue...");
+        co_return;
+    }
+    Show(changeVersionPanel, true);
+    log().Warning("Version mismatch! Sheet: " + v + ", Current: " + versionForNotif);
+    if (versionChange) versionChange->text = versionForNotif + " > " + v;
+}
+
+void UIGameMenu::InputFieldConfirm() {
+    const std::string code = inputFieldCode ? inputFieldCode->text() : std::string();
+    log().Info("Code Entered: " + code);
+    CheckCodeInSheet(sheetData, code);
+}
+
+void UIGameMenu::CheckCodeInSheet(const std::string& sheet, const std::string& code) {
+    // An empty field would match a row whose code cell is blank.
+    std::optional<sheet::CodeRow> row;
+    if (!code.empty()) row = sheet::FindCode(sheet, code, [this](const std::string& c1) { log().Debug(c1); });
+    if (!row) {
+        log().Info("Invalid redemption code.");
+        return;
+    }
+    if (row->expired == "Yes") {
+        log().Info("This code is no longer active.");
+        return;
+    }
+    // A redeemed code is remembered under its own text: one that names a key of the game's own
+    // would overwrite it (a sheet listing "PlayerMoney" would set the balance to 1).
+    for (const char* key : keys::All)
+        if (code == key) {
+            log().Warning("Reward code '" + code + "' is the name of a stored setting; not redeemed");
+            return;
+        }
+    if (store().GetInt(code, 0) != 0) return;  // already redeemed on this device
+    ApplyReward(row->coins);
+    store().SetInt(code, 1);
+}
+
+void UIGameMenu::ApplyReward(int amount) {
+    CurrencyManager* wallet = CurrencyManager::Instance(world());
+    if (!wallet) {
+        log().Warning("ApplyReward: no wallet in this scene");
+        return;
+    }
+    // The sheet is written by hand: a balance beyond the int range stops at its end.
+    const long long after = static_cast<long long>(wallet->currentMoney) + amount;
+    if (after > std::numeric_limits<int>::max() || after < std::numeric_limits<int>::min()) {
+        const long long limit = after > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+        amount = static_cast<int>(limit - wallet->currentMoney);
+        log().Warning("ApplyReward: the balance stops at " + std::to_string(limit));
+    }
+    wallet->AddMoneyCode(amount);
 }
 
 }  // namespace hw

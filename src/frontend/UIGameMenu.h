@@ -2,9 +2,11 @@
 // The start menu and the owner of this client's session: nickname and region, the four ways into
 // a session (single-player, public matchmaking, join by code, private room), the wait with its
 // timeout, cancel and leave (every leave reloads the scene), the rematch and play-again that
-// survive that reload through stored keys, the portal's entry paths and the outside pages.
+// survive that reload through stored keys, the portal's entry paths and the outside pages; and
+// on phone builds the remote sheet: its version notice and the reward codes it lists.
 //
-// Sections: [connection settings] [scene links] [operations] [host requests] [engine hooks]
+// Sections: [connection settings] [scene links] [operations] [remote sheet] [host requests]
+//           [engine hooks]
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -112,6 +114,26 @@ public:
     void DiscordLink();
     void PrivacyPolicyLink();
 
+    // --------------------------------------------------------------------------[remote sheet]
+    // Phone builds fetch the sheet when the menu starts (desktop builds never do, so no code pays
+    // there); a mismatched version shows the update notice, and a listed, active code pays its
+    // coins through the wallet once per device, remembered under the code's own text.
+    Text* versionChange = nullptr;         // the notice's "ours > sheet's" line
+    Widget* changeVersionPanel = nullptr;  // the update notice
+    InputField* inputFieldCode = nullptr;  // where the player types a code
+    std::string sheetURL;                  // the configuration's sheetUrl; empty: no fetch
+    std::string sheetData;                 // the whole sheet after a successful fetch
+    float sheetTimeoutSeconds = 10.0f;     // the whole request, connection included
+
+    // The fetch; the answer arrives on the main thread, so it never holds up a frame.
+    Routine GetSheet();
+    // The code field's confirm: logs the typed code and redeems it against the fetched sheet.
+    void InputFieldConfirm();
+    void CheckCodeInSheet(const std::string& sheet, const std::string& code);
+    void ApplyReward(int amount);
+    // Sheet fetches this menu started.
+    int sheetFetches() const { return sheetFetches_; }
+
     // -------------------------------------------------------------------------[host requests]
     // A start asked for by the program (the command line), run once the menu is created, through
     // the same start routine as the buttons. An empty region keeps the stored choice.
@@ -126,6 +148,8 @@ public:
     const std::optional<StartGameResult>& lastStartResult() const { return lastResult_; }
     bool startTimedOut() const { return timedOut_; }
     bool starting() const { return starting_; }
+    // An automatic path (rematch, a friend's link, instant multiplayer) has a start coming.
+    bool startScheduled() const;
     int startCondition() const { return startCondition_; }
     float timeout() const { return timeout_; }
     int disconnectRequests() const { return disconnectRequests_; }
@@ -166,6 +190,7 @@ private:
     int startCondition_ = kSinglePlayer;
     float timeout_ = 0.0f;
     int disconnectRequests_ = 0;
+    int sheetFetches_ = 0;
 };
 
 }  // namespace hw

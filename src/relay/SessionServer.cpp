@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <unordered_map>
 #include <unordered_set>
@@ -147,6 +148,7 @@ struct Session {
     double nextRttAt = 0;
     double masterChangedAt = kNever;
     std::string creatorAddress;
+    bool heldElsewhere = false;  // the directory lists another relay under this name
     // Objects this session held and removed, the last few hundred: whoever names one may simply
     // have a late view of it (ids are never reused in a session).
     std::deque<NetworkId> gone;
@@ -480,17 +482,36 @@ struct SessionServer::Impl {
         return ref;
     }
 
+    // What a join asks for: a region, and either a name to find (or create), a new room, or the
+    // fullest open one. A request of the wrong version or shape is answered here.
+    struct JoinShape {
+        std::string region;
+        bool byName = false;
+        bool create = false;
+    };
+    std::optional<JoinShape> ReadJoin(Client& c, const JoinRequest& m) {
+        if (m.protocol != kProtocolVersion) {
+            Reply(c, ShutdownReason::IncompatibleVersion);
+            return std::nullopt;
+        }
+        JoinShape j{m.region.empty() ? cfg.defaultRegion : m.region, !m.sessionName.empty(),
+                    m.mode == MatchmakingMode::CreateNew};
+        if (!ValidJoin(m) || (j.create && j.byName) ||
+            (!j.byName && !j.create && m.mode != MatchmakingMode::FillRoom)) {
+            Reply(c, ShutdownReason::InvalidArguments);
+            return std::nullopt;
+        }
+        return j;
+    }
+
     void OnJoin(Client& c, const JoinRequest& m) {
         if (c.session) return Strike(c, 5, "join while in a session");
+        if (dir()) return OnFleetJoin(c, m);
         AddressRecord& addr = AddressOf(c.address);
         if (!addr.joins.Take(now)) return Reply(c, ShutdownReason::RateLimited);
-        if (m.protocol != kProtocolVersion) return Reply(c, ShutdownReason::IncompatibleVersion);
-        if (!ValidJoin(m)) return Reply(c, ShutdownReason::InvalidArguments);
-        const std::string region = m.region.empty() ? cfg.defaultRegion : m.region;
-        const bool byName = !m.sessionName.empty();
-        const bool create = m.mode == MatchmakingMode::CreateNew;
-        if ((create && byName) || (!byName && !create && m.mode != MatchmakingMode::FillRoom))
-            return Reply(c, ShutdownReason::InvalidArguments);
+        const auto shape = ReadJoin(c, m);
+        if (!shape) return;
+        const auto& [region, byName, create] = *shape;
         Session* s = nullptr;  // a new session when none is found
         if (byName) {
             auto it = sessions.find(SessionKey(region, m.appVersion, m.sessionName));
@@ -518,7 +539,205 @@ struct SessionServer::Impl {
         AddPlayer(*s, c);
     }
 
+    // ------------------------------------------------------------------------------[fleet]
+    // On a relay of a fleet the directory decides where a session lives; what it says is checked
+    // like any client's message before anyone is sent anywhere.
+    SessionDirectory* dir() const { return cfg.directory.get(); }
+    bool directoryDown = false;
+    std::uint64_t seated = 0;
+    std::uint64_t redirects = 0;
+    double nextBeatAt = 0;
+
+    JoinLimits Limits() const {
+        return {cfg.joinBurst,      cfg.joinsPerSecond,      cfg.missBurst, cfg.missesPerSecond,
+                cfg.sharedMissBurst, cfg.sharedMissesPerSecond};
+    }
+    DirectoryEntry EntryOf(const Session& s) const {
+        return {s.name, s.region, s.appVersion, cfg.publicAddress, s.visible, s.open,
+                static_cast<int>(s.players.size()), s.maxPlayers};
+    }
+    // Once per outage: the sessions hosted here go on, what needs the directory is refused.
+    void DirectoryFailed(std::string_view during) {
+        if (directoryDown) return;
+        directoryDown = true;
+        log.Warning(fmt::format("session directory unreachable during {}: {}; the {} sessions hosted here go on, "
+                                "joins that need the directory are refused until it is back",
+                                during, dir()->LastError(), sessions.size()));
+    }
+    void Publish(const Session& s) {
+        if (dir() && !directoryDown && !dir()->Update(EntryOf(s))) DirectoryFailed("an update");
+    }
+    bool FleetRelay(const std::string& address) const {
+        return cfg.fleetRelays.empty() ||
+               std::find(cfg.fleetRelays.begin(), cfg.fleetRelays.end(), address) != cfg.fleetRelays.end();
+    }
+
+    void Heartbeat() {
+        if (!dir() || now < nextBeatAt) return;
+        nextBeatAt = now + cfg.heartbeatInterval;
+        std::vector<DirectoryEntry> entries;
+        std::vector<Session*> order;
+        for (auto& [key, s] : sessions) {
+            entries.push_back(EntryOf(*s));
+            order.push_back(s.get());
+        }
+        const auto renewed = dir()->Heartbeat(cfg.publicAddress, entries);
+        if (!renewed) return DirectoryFailed("a heartbeat");
+        std::size_t registered = 0;
+        for (std::size_t i = 0; i < renewed->size() && i < order.size(); ++i) {
+            Session& s = *order[i];
+            const auto r = (*renewed)[i];
+            registered += r == SessionDirectory::Renewal::Registered ? 1 : 0;
+            if (r == SessionDirectory::Renewal::HeldElsewhere && !s.heldElsewhere)
+                log.Warning(fmt::format("session {}: the directory lists another relay under its name; it goes on "
+                                        "here, but joins by its name elsewhere go there",
+                                        s.name));
+            s.heldElsewhere = r == SessionDirectory::Renewal::HeldElsewhere;
+        }
+        if (directoryDown) {
+            directoryDown = false;
+            log.Info(fmt::format("session directory reachable again: {} of {} sessions registered again",
+                                 registered, sessions.size()));
+        }
+    }
+
+    void OnFleetJoin(Client& c, const JoinRequest& m) {
+        using Status = SessionDirectory::Status;
+        using Lookup = SessionDirectory::Lookup;
+        const auto shape = ReadJoin(c, m);
+        if (!shape) return;
+        const auto& [region, byName, create] = *shape;
+        auto local = byName ? sessions.find(SessionKey(region, m.appVersion, m.sessionName)) : sessions.end();
+        // A join another relay sent here is settled here: it still counts, but is never sent on.
+        const Lookup lookup = byName ? Lookup::ByName : (create || m.redirected) ? Lookup::Create : Lookup::FillRoom;
+        const auto check = dir()->Check(lookup, c.address, region, m.appVersion, m.sessionName, Limits());
+        if (check.status == Status::Unreachable) {
+            DirectoryFailed("a join");
+            // The sessions hosted here go on taking joins by name, counted here alone meanwhile.
+            if (local == sessions.end()) return Reply(c, ShutdownReason::DirectoryUnavailable);
+            if (!AddressOf(c.address).joins.Take(now)) return Reply(c, ShutdownReason::RateLimited);
+            return JoinExisting(c, *local->second);
+        }
+        if (check.status != Status::Ok) return Reply(c, ShutdownReason::RateLimited);
+        if (byName) {
+            if (local != sessions.end()) return JoinExisting(c, *local->second);
+            if (m.redirected) return Reply(c, ShutdownReason::GameNotFound);
+            if (!check.entries.empty()) return JoinListed(c, check.entries.front(), region, m.appVersion, m.sessionName);
+            if (m.mode == MatchmakingMode::JoinOnly) return Reply(c, ShutdownReason::GameNotFound);
+            return CreateInFleet(c, m, region, {m.sessionName});
+        }
+        if (!create && m.redirected) {
+            if (Session* s = FindFillRoom(region, m.appVersion)) return JoinExisting(c, *s);
+        } else if (!create) {
+            // Entries that do not parse come off the list, and the list is read again (a few times:
+            // a pile of garbage listed on top must not push every join into a new room).
+            auto entries = check.entries;
+            for (int round = 0; round < 4 && !entries.empty(); ++round) {
+                bool unlisted = false;
+                for (const RawEntry& raw : entries) {
+                    const ParsedEntry parsed = ParseEntry(raw, region, m.appVersion, "");
+                    std::string problem = parsed.problem;
+                    if (parsed.entry && !FleetRelay(parsed.entry->relay))
+                        problem = fmt::format("relay {} is not in this fleet", parsed.entry->relay);
+                    else if (parsed.entry) {
+                        if (auto where = FillCandidate(*parsed.entry, region, m.appVersion)) {
+                            if (*where) return JoinExisting(c, **where);
+                            return Redirect(c, *parsed.entry);
+                        }
+                        continue;
+                    }
+                    log.Warning(fmt::format("directory entry {} on the fill-room list refused: {}", raw.listedAs, problem));
+                    if (!raw.listedAs.empty()) dir()->Unlist(region, m.appVersion, raw.listedAs);
+                    unlisted = true;
+                }
+                if (!unlisted) break;
+                const auto more = dir()->Check(Lookup::FillRoomMore, c.address, region, m.appVersion, "", Limits());
+                if (more.status != Status::Ok) break;
+                entries = more.entries;
+            }
+            // Sessions of ours the directory does not list yet (it came back a moment ago).
+            if (Session* s = FindFillRoom(region, m.appVersion)) return JoinExisting(c, *s);
+        }
+        std::vector<std::string> names;
+        for (const auto& n : m.nameCandidates)
+            if (!sessions.contains(SessionKey(region, m.appVersion, n))) names.push_back(n);
+        while (names.size() < kMaxNameCandidates + 2) names.push_back(FreeName(region, m.appVersion, {}));
+        CreateInFleet(c, m, region, std::move(names));
+    }
+
+    // Whether a listed session takes a fill-room join: nullopt if not; else the session when it is
+    // hosted here, null when it is on another relay of the fleet.
+    std::optional<Session*> FillCandidate(const DirectoryEntry& e, const std::string& region, const std::string& version) {
+        if (!e.visible || !e.open || e.players >= e.maxPlayers) return std::nullopt;
+        if (e.relay != cfg.publicAddress) return nullptr;
+        auto it = sessions.find(SessionKey(region, version, e.name));
+        if (it == sessions.end()) return std::nullopt;
+        Session& s = *it->second;
+        if (!s.visible || !s.open || static_cast<int>(s.players.size()) >= s.maxPlayers) return std::nullopt;
+        return &s;
+    }
+
+    // A join by name that the directory lists on another relay (or as garbage).
+    void JoinListed(Client& c, const RawEntry& raw, const std::string& region, const std::string& version,
+                    const std::string& name) {
+        const ParsedEntry parsed = ParseEntry(raw, region, version, name);
+        if (!parsed.entry) {
+            log.Warning(fmt::format("directory entry for session {} refused: {}", name, parsed.problem));
+            return Reply(c, ShutdownReason::GameNotFound);
+        }
+        const DirectoryEntry& e = *parsed.entry;
+        if (e.relay == cfg.publicAddress) {  // ours, but not hosted here: left by an earlier run
+            dir()->Remove(e);
+            return Reply(c, ShutdownReason::GameNotFound);
+        }
+        if (!FleetRelay(e.relay)) {
+            log.Warning(fmt::format("directory entry for session {} refused: relay {} is not in this fleet", name,
+                                    e.relay));
+            return Reply(c, ShutdownReason::GameNotFound);
+        }
+        if (!e.open) return Reply(c, ShutdownReason::GameClosed);
+        if (e.players >= e.maxPlayers) return Reply(c, ShutdownReason::GameIsFull);
+        Redirect(c, e);
+    }
+
+    void Redirect(Client& c, const DirectoryEntry& e) {
+        ++redirects;
+        log.Info(fmt::format("{} sent to relay {} for session {}", Describe(c), e.relay, e.name));
+        Send(c, Channel::Reliable, JoinRedirect{e.relay, e.name});
+    }
+
+    // Claims the first free name of `names` fleet-wide and opens the session here.
+    void CreateInFleet(Client& c, const JoinRequest& m, const std::string& region, std::vector<std::string> names) {
+        if (sessions.size() >= cfg.maxSessions) return Reply(c, ShutdownReason::ServerFull);
+        AddressRecord& a = AddressOf(c.address);
+        if (a.sessions >= cfg.maxSessionsPerAddress || !sessionCreates.Take(now))
+            return Reply(c, ShutdownReason::RateLimited);
+        const DirectoryEntry wanted{"", region, m.appVersion, cfg.publicAddress, m.visible, m.open, 1, m.maxPlayers};
+        const auto claim = dir()->Claim(wanted, names);
+        if (claim.status != SessionDirectory::Status::Ok) {
+            DirectoryFailed("a claim");
+            return Reply(c, ShutdownReason::DirectoryUnavailable);
+        }
+        if (!claim.claimed) {
+            // Another relay took the name first: the session is there.
+            if (!m.sessionName.empty() && claim.holder)
+                return JoinListed(c, *claim.holder, region, m.appVersion, m.sessionName);
+            return Reply(c, ShutdownReason::GameNotFound);
+        }
+        Session& s = CreateSession(c, m, region, names[*claim.claimed]);
+        AddPlayer(s, c);  // the claim listed it with its first player already
+    }
+
+    void JoinExisting(Client& c, Session& s) {
+        if (!s.open) return Reply(c, ShutdownReason::GameClosed);
+        if (static_cast<int>(s.players.size()) >= s.maxPlayers || s.nextPlayer > NetworkId::kMaxPlayerForIds)
+            return Reply(c, ShutdownReason::GameIsFull);
+        AddPlayer(s, c);
+        Publish(s);
+    }
+
     void AddPlayer(Session& s, Client& c) {
+        ++seated;
         const PlayerRef p{s.nextPlayer++};
         const bool creator = s.players.empty();
         s.players[p] = &c;
@@ -578,12 +797,15 @@ struct SessionServer::Impl {
         log.Info(fmt::format("client {} left session {} as player {}", c.id, s->name, p.raw));
         if (s->players.empty()) {
             log.Info(fmt::format("session {} closed", s->name));
+            if (dir() && !directoryDown && !s->heldElsewhere && !dir()->Remove(EntryOf(*s)))
+                DirectoryFailed("a removal");
             auto a = addresses.find(s->creatorAddress);
             if (a != addresses.end() && a->second.sessions > 0) --a->second.sessions;
             sessions.erase(s->key);
             return;
         }
         Broadcast(*s, PlayerLeft{p});
+        Publish(*s);
         if (s->master == p) {
             s->master = s->players.begin()->first;
             s->masterChangedAt = now;
@@ -758,6 +980,7 @@ struct SessionServer::Impl {
         s.visible = m.visible;
         s.open = m.open;
         Broadcast(s, SessionPropsChanged{s.visible, s.open});
+        Publish(s);
     }
 
     // ---------------------------------------------------------------------------------[rpcs]
@@ -1090,6 +1313,7 @@ struct SessionServer::Impl {
                 c.nextPingAt = now + cfg.pingInterval;
             }
         }
+        Heartbeat();
         for (auto& [key, s] : sessions) HandOnFromSilentMaster(*s);
         for (auto& [key, s] : sessions) {
             if (now < s->nextRttAt) continue;
@@ -1321,6 +1545,11 @@ SessionServer::Holdings SessionServer::Holding() const {
     }
     for (const auto& [id, c] : I.clients) h.sentViews += c.held.size();
     return h;
+}
+
+SessionServer::FleetStats SessionServer::Fleet() const {
+    const Impl& I = *impl_;
+    return {!I.directoryDown, I.seated, I.redirects, I.dir() ? I.dir()->RoundTrips() : 0};
 }
 
 std::uint64_t SessionServer::TamperKicks() const {

@@ -16,6 +16,7 @@
 #include "platform/net/NetSchema.h"
 #include "platform/net/NetTypes.h"
 #include "platform/net/ObjectSnapshot.h"
+#include "relay/SessionDirectory.h"
 
 namespace hw {
 
@@ -102,6 +103,13 @@ struct SessionServerConfig {
     double clientTickRate = 60.0;
     double tickLead = 1.0;
     std::uint32_t seed = 1;  // for session names the relay generates itself
+    // A relay of a fleet (none: standalone). The directory lists every session of the fleet and
+    // counts joins and misses fleet-wide; `publicAddress` is where clients of other relays are sent
+    // for sessions hosted here; when `fleetRelays` is given, a client is only ever sent to one of them.
+    std::shared_ptr<SessionDirectory> directory;
+    std::string publicAddress;
+    std::vector<std::string> fleetRelays;
+    double heartbeatInterval = 1.0;  // well inside the directory's expiry
 };
 
 class SessionServer {
@@ -171,6 +179,14 @@ public:
     Holdings Holding() const;
     // Clients kicked for breaking the rules since start.
     std::uint64_t TamperKicks() const;
+    // A fleet relay's view of its directory.
+    struct FleetStats {
+        bool directoryReachable = true;
+        std::uint64_t seated = 0;     // joins that put a client into a session here
+        std::uint64_t redirects = 0;  // joins answered with another relay's address
+        std::uint64_t roundTrips = 0;  // to the directory
+    };
+    FleetStats Fleet() const;
     Log& GetLog();
 
     struct Impl;

@@ -10,6 +10,7 @@
 #include "hoopwire/Version.h"
 #include "relay/EnetHost.h"
 #include "relay/SessionServer.h"
+#include "relay/fleet/RedisDirectory.h"
 #include "netdecl/GameDecl.h"
 
 namespace {
@@ -26,6 +27,10 @@ struct Flags {
     int port = 7777;
     std::size_t maxSessions = 1024;
     std::string logLevel = "info";
+    std::string directory;
+    std::string publicAddress;
+    std::vector<std::string> fleetRelays;
+    double expiry = 3.0;
 };
 
 // Empty: exit with `code` (help, version or a bad flag).
@@ -44,9 +49,32 @@ std::optional<Flags> Parse(int argc, char** argv, int& code) {
     cli.add_option("--log-level", f.logLevel, "lowest level written to standard error")
         ->check(CLI::IsMember({"debug", "info", "warning", "error", "off"}))
         ->capture_default_str();
+    cli.add_option("--directory", f.directory,
+                   "redis://HOST:PORT of the session directory shared by a fleet of relays (none: standalone)");
+    cli.add_option("--public-address", f.publicAddress,
+                   "HOST:PORT where clients reach this relay; other relays of the fleet send clients here "
+                   "(needed with --directory)");
+    cli.add_option("--fleet-relays", f.fleetRelays,
+                   "the public addresses of every relay of the fleet; when given, clients are only ever sent to one "
+                   "of them (comma separated)")
+        ->delimiter(',');
+    cli.add_option("--directory-expiry", f.expiry,
+                   "seconds a session of a relay that stopped heartbeating stays in the directory")
+        ->check(CLI::Range(1.5, 60.0))
+        ->capture_default_str();
     code = 0;
     try {
         cli.parse(argc, argv);
+        if (!f.directory.empty() && !hw::ParseRedisUrl(f.directory))
+            throw CLI::ValidationError("--directory", "'" + f.directory + "' is not redis://HOST:PORT");
+        if (!f.directory.empty() && !hw::IsRelayAddress(f.publicAddress))
+            throw CLI::ValidationError("--public-address", f.publicAddress.empty()
+                                                               ? "needed with --directory"
+                                                               : "'" + f.publicAddress + "' is not HOST:PORT");
+        if (f.directory.empty() && (!f.publicAddress.empty() || !f.fleetRelays.empty()))
+            throw CLI::ValidationError("--public-address/--fleet-relays", "only with --directory");
+        for (const auto& r : f.fleetRelays)
+            if (!hw::IsRelayAddress(r)) throw CLI::ValidationError("--fleet-relays", "'" + r + "' is not HOST:PORT");
     } catch (const CLI::CallForHelp&) {
         std::fputs(cli.help().c_str(), stdout);
         return std::nullopt;
@@ -95,6 +123,15 @@ int main(int argc, char** argv) {
     hw::SessionServerConfig cfg;
     cfg.maxSessions = flags->maxSessions;
     cfg.seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    if (!flags->directory.empty()) {
+        hw::RedisDirectoryOptions d;
+        d.server = *hw::ParseRedisUrl(flags->directory);
+        d.entryExpiry = flags->expiry;
+        cfg.directory = std::make_shared<hw::RedisDirectory>(d);
+        cfg.publicAddress = flags->publicAddress;
+        cfg.fleetRelays = flags->fleetRelays;
+        cfg.heartbeatInterval = flags->expiry / 3;
+    }
     hw::SessionServer server(hw::GameSchema(), cfg);  // the declarations the game itself uses
     server.GetLog().SetEchoLevel(LevelOf(flags->logLevel));
 
@@ -111,6 +148,8 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     std::printf("hoopwire-relay %s listening on %s:%u\n", hw::kVersion, flags->bind.c_str(), host.Port());
+    if (cfg.directory)
+        std::printf("hoopwire-relay: in the fleet of %s as %s\n", flags->directory.c_str(), cfg.publicAddress.c_str());
     std::fflush(stdout);
 
     hw::WireStats last;

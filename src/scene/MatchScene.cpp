@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ads/AdScreens.h"
 #include "ads/CrazyAds.h"
 #include "ads/YodoAds.h"
 #include "bots/AIBot.h"
@@ -30,12 +31,16 @@
 #include "presentation/SoundManager.h"
 #include "presentation/CrowdSentiment.h"
 #include "economy/CurrencyManager.h"
+#include "economy/UIUnlockPrompt.h"
 #include "frontend/ProfileScreen.h"
+#include "frontend/ShopScreens.h"
+#include "profile/GachaSystem.h"
 #include "profile/CustomizationManager.h"
 #include "scene/BlobShadow.h"
 #include "scene/BotTemplate.h"
 #include "scene/PlayerTemplate.h"
 #include "scene/ProfilePreview.h"
+#include "scene/ProfileShop.h"
 #include "scene/ClipTable.h"
 #include "scene/HudAnimators.h"
 #include "scene/MatchHud.h"
@@ -224,6 +229,15 @@ SceneHelpers LinkHelpers(World& w, GameManager& gm, const GameOptions& options) 
     return h;
 }
 
+// The style roll and the locked celebrations and glasses, after the profile screen they sit on.
+void BuildProfileShop(World& w, const CustomizationManager& profile) {
+    auto* gacha = Helper<GachaSystem>(w, "GachaSystem");
+    FillStyleRoll(*gacha);
+    BuildStyleRollPage(w, *gacha);
+    BuildUnlockDialog(w, *Helper<UIUnlockPrompt>(w, "UnlockPrompt"));
+    SellProfileItems(w, profile);
+}
+
 // Above the lobby balcony: bots appear on it at twice this height, like humans, before they are
 // sent to their side's spawn points.
 SpawnBots* BuildSpawnBots(World& w, GameManager& gm, const UIGameMenu& menu, const GameOptions& options) {
@@ -263,6 +277,8 @@ MatchScene BuildMatchScene(World& world, const GameOptions& options) {
     BuildMatchHud(world, gm);
     BuildMenuScreens(world, *helpers.menu, *helpers.options);
     BuildProfileScreen(world, *helpers.profile, *helpers.wallet);
+    BuildProfileShop(world, *helpers.profile);
+    BuildAdScreens(world, *helpers.menu);
     scene.spawnBots = BuildSpawnBots(world, gm, *helpers.menu, options);
     world.EndBuild();
     helpers.menu->Follow(gm.events);

@@ -5,6 +5,7 @@
 #include "skills/SkillPlayer.h"
 
 #include <array>
+#include <charconv>
 #include <fmt/format.h>
 
 #include "common/PrefKeys.h"
@@ -46,6 +47,15 @@ std::optional<SkillStyle> ParseSkillStyle(std::string_view name) {
     return std::nullopt;
 }
 
+std::optional<SkillStyle> ParseStoredStyle(std::string_view text) {
+    if (auto named = ParseSkillStyle(text)) return named;
+    std::size_t number = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || number >= kStyleNames.size())
+        return std::nullopt;
+    return static_cast<SkillStyle>(number);
+}
+
 std::string SkillStyleNames() {
     std::string all;
     for (std::string_view name : kStyleNames) {
@@ -68,7 +78,7 @@ void SkillPlayer::Start() {
         return;
     }
     const std::string stored = Services::Of(world()).store().GetString(keys::CurrentStyle, "None");
-    if (const auto style = ParseSkillStyle(stored)) {
+    if (const auto style = ParseStoredStyle(stored)) {
         currentStyle = *style;
         return;
     }

@@ -27,6 +27,8 @@ enum class SkillStyle : std::int32_t {
 
 std::string_view SkillStyleName(SkillStyle style);
 std::optional<SkillStyle> ParseSkillStyle(std::string_view name);
+// What the profile keeps: a style's name, or the decimal number of one (older profiles).
+std::optional<SkillStyle> ParseStoredStyle(std::string_view text);
 // Every name, in order, comma-separated (for messages that list the choices).
 std::string SkillStyleNames();
 

@@ -3,9 +3,7 @@
 // then the same shot on a real relay, where the second client sees the same score and replays the
 // shooter's animation.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -185,21 +183,6 @@ TEST(MatchRun, LosingTheRelayEndsTheRunWithAFailureStatus) {
     ASSERT_EQ(left.size(), 1u) << client.out;
     EXPECT_EQ(left.front().value("reason", ""), "ConnectionLost");
     EXPECT_EQ(client.status, 1) << client.err;
-}
-
-// A UDP port of the loopback that nothing holds: bound once, then released.
-int FreeUdpPort() {
-    const int s = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    if (s >= 0) close(s);
-    return port;
 }
 
 // The configured relay is this machine and nothing listens there: the first client hosts the relay

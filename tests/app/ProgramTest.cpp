@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <unistd.h>
 
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "hoopwire/Version.h"
 #include "support/Program.h"
@@ -259,6 +263,66 @@ TEST(GameProgram, HeadlessSessionLoadsNoWindowLibrary) {
     ASSERT_NE(maps.find("libBullet"), std::string::npos) << "read while the session played:\n" << maps;
     for (const char* lib : {"libSDL2", "libGL", "libEGL", "libepoxy", "libimgui", "libopenal", "libcurl",
                             "libhoopwire_window"})
+        EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is mapped";
+}
+
+// A headless phone build with a sheet configured fetches it: libcurl comes in through the HTTP
+// module for that run alone, and the sheet's version check runs as in the window.
+TEST(GameProgram, HeadlessPhoneBuildFetchesTheConfiguredSheet) {
+    namespace fs = std::filesystem;
+    httplib::Server server;
+    std::string agent;
+    std::mutex mutex;
+    server.Get("/sheet.csv", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(mutex);
+            agent = req.get_header_value("User-Agent");
+        }
+        res.set_content("1\n2\n3\n4\n5\n6\n7\n8\n9\n0.0.0-sheet,x\nWELCOME,No,100\n", "text/csv");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+
+    const fs::path home = OwnTempPath("phone-config");
+    fs::create_directories(home / "hoopwire");
+    std::ofstream(home / "hoopwire" / "hoopwire.json")
+        << R"({"isPC": false, "sheetUrl": "http://127.0.0.1:)" << port << R"(/sheet.csv"})";
+    const char* was = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> previous = was ? std::optional<std::string>(was) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+
+    std::string maps;
+    std::optional<std::chrono::steady_clock::time_point> answered;
+    auto r = RunProgram(Game(), {"--headless", "--mode", "single", "--seconds", "600", "--profile", ":memory:"}, 60.0,
+                        [&](pid_t pid, const std::string&) {
+                            {
+                                std::lock_guard lock(mutex);
+                                if (agent.empty()) return false;
+                            }
+                            // Answered on the loopback; the game reads it at its next frame.
+                            const auto now = std::chrono::steady_clock::now();
+                            if (!answered) answered = now;
+                            if (now - *answered < std::chrono::milliseconds(500)) return false;
+                            std::ifstream f("/proc/" + std::to_string(pid) + "/maps");
+                            maps.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+                            kill(pid, SIGTERM);
+                            return true;
+                        });
+    if (previous)
+        setenv("XDG_CONFIG_HOME", previous->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+    server.stop();
+    serving.join();
+    fs::remove_all(home);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(agent, std::string("hoopwire/") + kVersion);
+    EXPECT_NE(r.err.find(std::string("Version mismatch! Sheet: 0.0.0-sheet, Current: ") + kVersion), std::string::npos)
+        << r.err;
+    EXPECT_NE(maps.find("libhoopwire_http.so"), std::string::npos);
+    EXPECT_NE(maps.find("libcurl"), std::string::npos);
+    for (const char* lib : {"libSDL2", "libGL", "libopenal", "libhoopwire_window"})
         EXPECT_EQ(maps.find(lib), std::string::npos) << lib << " is mapped";
 }
 

@@ -114,6 +114,35 @@ TEST_F(BotCourt, AHolderShootsFromJustInsideNineteenButNotFromNineteen) {
     }
 }
 
+// A bot with no aim error puts its jump shots in, from the near end of the jump-shot band to
+// the far end of its range, straight on and from the side.
+TEST_F(BotCourt, AJumpShotWithoutAimErrorGoesIn) {
+    StartWith(0, 1);
+    g.StepSeconds(5.0);  // past the kick-off
+    AIBot* bot = FirstOn(*g.world, Team::Red);
+    ASSERT_NE(bot, nullptr);
+    Player* p = bot->player;
+    Place(g.local(), Vec3(-20.0f, 0.0f, 15.0f));  // the human well out of the way
+    const Vec3 hoop = p->GetTargetHoop()->position();
+    struct Case {
+        float along, across;
+    };
+    for (const Case c : {Case{12.5f, 0.0f}, Case{15.0f, 6.0f}, Case{18.5f, 0.0f}}) {
+        g.gm().ScoreRed = 0;
+        g.ball().IFramesPossess = -1.0f;
+        Hand(p);
+        ASSERT_TRUE(p->HoldsBall());
+        Place(p, Vec3(hoop.x - c.along, 0.0f, hoop.z + c.across));
+        Ready(*bot, Only(1.0f, 0.0f, 0.0f, 0.0f, 0.0f));  // accuracy zero both ways
+        bot->moveDir = Vec3(0.0f);
+        bot->CheckActionTimer = bot->CheckMovementTimer = 100.0f;  // nothing but this shot
+        bot->ShootAction();
+        g.StepSeconds(4.0);
+        EXPECT_GT(g.gm().ScoreRed, 0) << "from " << c.along << " along and " << c.across << " across";
+        g.StepSeconds(6.0);  // the goal sequence and the restart
+    }
+}
+
 TEST_F(BotCourt, RedBotsIgnoreAPassRequestWhileBlueBotsWithoutTheBallIdleAndAHolderAnswersIt) {
     StartWith(2, 1);
     AIBot* red = FirstOn(*g.world, Team::Red);
@@ -239,6 +268,47 @@ TEST(DirectionKeys, TheWeightsPickOneKeyByTheDraw) {
     for (const Case& c : cases)
         EXPECT_EQ(AIBot::DirectionKey(c.up, c.down, c.left, c.right, c.r), c.key)
             << c.up << " " << c.down << " " << c.left << " " << c.right << " r=" << c.r;
+}
+
+// The autopilot's pass is the human's aimed pass, which flies 18 ahead: a near team-mate would see
+// it sail past into a corner, so the autopilot keeps the ball; a team-mate farther off takes it.
+TEST(Autopilot, PassesOnlyToATeamMateItsAimedPassCanReach) {
+    struct Case {
+        float distance;
+        bool passes;
+    };
+    for (const Case c : {Case{6.0f, false}, Case{16.0f, true}}) {
+        GameOptions o;
+        o.autopilot = 1;
+        SoloGame g(o);
+        g.allyBots = 1;
+        ASSERT_TRUE(g.Start());
+        g.StepSeconds(5.0);  // past the kick-off
+        Player* me = g.local();
+        AIBot* brain = BrainOf(me);
+        AIBot* mate = nullptr;
+        for (AIBot* b : Brains(*g.world))
+            if (!b->autopilot) mate = b;
+        ASSERT_NE(brain, nullptr);
+        ASSERT_NE(mate, nullptr);
+        g.ball().IFramesPossess = -1.0f;
+        g.ball().Rpc_ChangePossesorToAll(me->Object());
+        for (auto [p, at] : {std::pair{me, Vec3(0.0f)}, std::pair{mate->player, Vec3(-c.distance, 0.0f, 2.0f)}}) {
+            p->kcc->SetPosition(at);
+            p->transform().SetPosition(at);
+        }
+        for (AIBot* b : {brain, mate}) {  // both stand and decide nothing of their own
+            b->currentSettings = Only(0.0f, 0.0f, 0.0f, 0.0f, 0.0f);
+            b->moveDir = Vec3(0.0f);
+            b->CheckActionTimer = b->CheckMovementTimer = 100.0f;
+        }
+        g.StepSeconds(0.5);
+        ASSERT_TRUE(me->HoldsBall());
+        brain->PassAction();
+        g.StepSeconds(2.0);
+        const Player* holder = g.ball().curPossesor();
+        EXPECT_EQ(holder, c.passes ? mate->player : me) << "a team-mate " << c.distance << " away";
+    }
 }
 
 // The autopilot steers the human character through the stick: the tick turns the stick by the

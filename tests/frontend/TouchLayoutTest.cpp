@@ -161,6 +161,20 @@ TEST(TouchLayout, DragGrowShrinkResetAndSave) {
     EXPECT_FALSE(s.pressedReset);
 }
 
+// A finger on an unselected element selects it and drags it in one stroke, also with the first
+// start's coin pop-up showing over the editor.
+TEST(TouchLayout, AFingerSelectsAndDragsInOneStroke) {
+    EditorRig rig;
+    rig.Open();
+    Settings& s = rig.settings();
+    ASSERT_TRUE(rig.ui().Find("EarnedPrompt")->activeInHierarchy());
+    const Vec2 start = s.Shoot->rect.anchoredPosition;
+    rig.Drag(*s.Shoot, Vec2(-220, 170));
+    EXPECT_EQ(s.currentObject, s.Shoot);
+    EXPECT_NEAR(s.Shoot->rect.anchoredPosition.x, start.x - 220, 0.01f);
+    EXPECT_NEAR(s.Shoot->rect.anchoredPosition.y, start.y + 170, 0.01f);
+}
+
 TEST(TouchLayout, SavedLayoutSurvivesARestartOntoTheMatchHudAndTheMarkers) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("hoopwire-touch-" + std::to_string(::getpid()) + ".sqlite3");

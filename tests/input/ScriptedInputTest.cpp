@@ -69,7 +69,31 @@ TEST(ParseScript, ReadsEveryKindOfLine) {
                 EXPECT_EQ(e.key, g.key);
                 EXPECT_EQ(e.down, g.down);
                 break;
+            case ScriptKind::Touch:
+            case ScriptKind::Tap:
+                ADD_FAILURE() << "pointer lines have their own table";
+                break;
         }
+    }
+    struct PointerLine {
+        const char* text;
+        ScriptKind kind;
+        int finger;
+        bool down;
+        Vec2 point;
+    };
+    for (const PointerLine& g : {PointerLine{"1 touch 0 1126 504", ScriptKind::Touch, 0, true, {1126, 504}},
+                                 PointerLine{"1 TOUCH 3 12.5 0", ScriptKind::Touch, 3, true, {12.5f, 0}},
+                                 PointerLine{"1 touch 3 up", ScriptKind::Touch, 3, false, {0, 0}},
+                                 PointerLine{"1 tap 770 60", ScriptKind::Tap, 0, false, {770, 60}}}) {
+        SCOPED_TRACE(g.text);
+        const ParsedScript p = ParseScript(g.text);
+        ASSERT_TRUE(p.ok()) << p.ErrorText();
+        const ScriptEvent& e = p.events.at(0);
+        EXPECT_EQ(e.kind, g.kind);
+        EXPECT_EQ(e.finger, g.finger);
+        EXPECT_EQ(e.down, g.down);
+        EXPECT_EQ(e.point, g.point);
     }
 }
 
@@ -95,6 +119,15 @@ TEST(ParseScript, ABadLineIsAnErrorNamingItsNumberAndText) {
         {"1 button Fire1", "expected TIME button NAME down|up"},
         {"1 key Shift down", "unknown key \"Shift\""},
         {"1 key Q down now", "expected TIME key NAME down|up"},
+        {"1 touch 0", "expected TIME touch FINGER X Y or TIME touch FINGER up"},
+        {"1 touch 0 down", "expected up or X Y"},
+        {"1 touch 10 5 5", "bad finger"},
+        {"1 touch -1 5 5", "bad finger"},
+        {"1 touch 0 5 y", "bad y"},
+        {"1 touch 0 -5 5", "point outside the screen"},
+        {"1 tap 5", "expected TIME tap X Y"},
+        {"1 tap x 5", "bad x"},
+        {"1 tap 5 inf", "bad y"},
     };
     for (const auto& [line, reason] : table) {
         SCOPED_TRACE(line);
@@ -226,6 +259,55 @@ TEST(ScriptedInput, PlaysBackOnTheWorldsClock) {
     EXPECT_EQ(FramesWhere(seen, [](const Seen& s) { return s.jumpHeld; }).front(), 270)
         << "a scripted Space key presses Jump through the keyboard binding";
     EXPECT_TRUE(script.finished());
+}
+
+// A finger begins, moves or stays, ends once, and is gone; a finger lifted in the frame it came
+// down still begins first. Taps wait for whoever runs the UI.
+TEST(ScriptedInput, TouchesAndTaps) {
+    const ParsedScript p = ParseScript(R"(
+0.1 touch 0 100 200
+0.2 touch 0 150 220
+0.2 touch 1 900 300
+0.2 touch 1 up
+0.3 touch 0 up
+0.3 tap 770 60
+0.3 tap 10 10
+)");
+    ASSERT_TRUE(p.ok()) << p.ErrorText();
+    World world;
+    Controls& c = Controls::Install(world);
+    auto& script = c.AddSource(std::make_unique<ScriptedInput>(p.events));
+    struct Frame {
+        int finger;
+        TouchPhase phase;
+        Vec2 at, delta;
+    };
+    std::vector<std::vector<Frame>> seen;
+    std::vector<std::size_t> tapsAt;
+    for (int i = 0; i < 24; ++i) {
+        world.Frame(kFrame);
+        std::vector<Frame> now;
+        for (const Touch& t : c.touches()) now.push_back({t.fingerId, t.phase, t.position, t.deltaPosition});
+        seen.push_back(now);
+        if (!script.TakeTaps().empty()) tapsAt.push_back(seen.size());
+    }
+    auto phases = [&](std::size_t frame) {
+        std::vector<std::pair<int, TouchPhase>> out;
+        for (const Frame& f : seen[frame - 1]) out.emplace_back(f.finger, f.phase);
+        return out;
+    };
+    using P = std::vector<std::pair<int, TouchPhase>>;
+    EXPECT_TRUE(seen[4].empty());
+    EXPECT_EQ(phases(6), (P{{0, TouchPhase::Began}}));
+    EXPECT_EQ(seen[5][0].at, Vec2(100, 200));
+    EXPECT_EQ(seen[5][0].delta, Vec2(0, 0));
+    EXPECT_EQ(phases(7), (P{{0, TouchPhase::Stationary}}));
+    EXPECT_EQ(phases(12), (P{{0, TouchPhase::Moved}, {1, TouchPhase::Began}}));
+    EXPECT_EQ(seen[11][0].delta, Vec2(50, 20));
+    EXPECT_EQ(phases(13), (P{{0, TouchPhase::Stationary}, {1, TouchPhase::Ended}}));
+    EXPECT_EQ(phases(18), (P{{0, TouchPhase::Ended}}));
+    EXPECT_TRUE(seen[18].empty());
+    EXPECT_EQ(tapsAt, std::vector<std::size_t>{18}) << "both taps of 0.3 s, in one frame";
 }
 
 TEST(ScriptedInput, TimeZeroIsTheOriginSetAtTheSessionStart) {

@@ -220,7 +220,11 @@ TEST(MatchFlow, TheCursorAndTheExitPanelFollowTheKeys) {
     key(Key::P);
     key(Key::Y);
     EXPECT_FALSE(g.runner->IsRunning());
-    EXPECT_EQ(PortalCalls(w).back(), "GameplayStop");
+    // Play stopped, then the reloaded menu asks for the midgame ad this match made due.
+    const auto calls = PortalCalls(w);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"GameplayStop", "HideInviteButton", "RequestAd midgame"}));
     // The leave reloaded the scene; the portal wrapper lives on as the only one.
     EXPECT_EQ(w.sceneLoadCount(), 2);
     EXPECT_EQ(CrazyAds::Instance(w), ads);

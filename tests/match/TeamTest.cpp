@@ -154,7 +154,9 @@ TEST_F(TeamTest, ThePortalInviteShowsWhileAPlaceIsFree) {
     };
     const std::string invite = "ShowInviteButton region=eu roomId=private";
     auto& a = join("a");
-    EXPECT_EQ(PortalCalls(*a.world), (std::vector<std::string>{"GameplayStart", invite}));
+    // The menu's own calls come first (the button hidden, no ad at launch, no portal user).
+    EXPECT_EQ(PortalCalls(*a.world),
+              (std::vector<std::string>{"Init", "HideInviteButton", "GetUser", "GameplayStart", invite}));
     h.Step(70);
     GameManager& gm = *GameManagerIn(*a.world);
     EXPECT_TRUE(gm.isPrivateRoom);
@@ -168,7 +170,7 @@ TEST_F(TeamTest, ThePortalInviteShowsWhileAPlaceIsFree) {
     h.Step(70);
     const auto calls = PortalCalls(*a.world);
     EXPECT_EQ(calls.back(), invite);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HideInviteButton"), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HideInviteButton"), 2) << "the menu's and the full room's";
 }
 
 }  // namespace

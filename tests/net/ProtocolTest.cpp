@@ -49,7 +49,8 @@ std::vector<Message> OneOfEach() {
                     true,
                     8,
                     "eu",
-                    "1.0.3"},
+                    "1.0.3",
+                    true},
         LeaveRequest{},
         SessionPropsRequest{false, false},
         SpawnRequest{NetworkId::Spawned(PlayerRef{3}, 9), 2, PlayerRef{3}, CharacterState()},
@@ -83,6 +84,7 @@ std::vector<Message> OneOfEach() {
         RpcMessage{NetworkId{1}, 0, 4, PlayerRef{2}, {1, 0, 0, 0, 3, 0, 0, 0}},
         Ping{0xDEADBEEF},
         Pong{42},
+        JoinRedirect{"relay-2.example.org:7777", "4711"},
     };
 }
 

@@ -63,5 +63,44 @@ TEST(AdMediation, HandlersReplaceEachOtherAndRetriesDoNotLoop) {
     EXPECT_EQ(retries, 2);
 }
 
+
+TEST(AdMediation, ThePhoneStandInLoadsInASecondAndEarnsOnlyWhenWatchedThrough) {
+    PlaceholderAdMediation ads;
+    std::vector<std::string> events;
+    ads.OnLoaded(AdFormat::Rewarded, [&](bool ok) { events.push_back(ok ? "loaded" : "load failed"); });
+    ads.OnClosed(AdFormat::Rewarded, [&] { events.push_back("closed"); });
+    ads.OnShowFailed(AdFormat::Rewarded, [&](const std::string& e) { events.push_back("failed: " + e); });
+    ads.OnEarned([&] { events.push_back("earned"); });
+    auto advance = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) ads.Advance(1.0f / 60.0f);
+    };
+
+    ads.Show(AdFormat::Rewarded);  // nothing loaded yet
+    ads.Load(AdFormat::Rewarded);
+    EXPECT_EQ(ads.loadState(AdFormat::Rewarded), AdLoadState::Loading);
+    advance(0.5f);
+    ads.Load(AdFormat::Rewarded);  // already loading: no second load
+    advance(0.6f);
+    EXPECT_TRUE(ads.IsLoaded(AdFormat::Rewarded));
+    ads.Show(AdFormat::Rewarded);
+    EXPECT_FALSE(ads.IsLoaded(AdFormat::Rewarded)) << "a shown ad is used up";
+    advance(2.0f);
+    ads.Close();  // closed early
+    ads.Load(AdFormat::Rewarded);
+    advance(PlaceholderAdMediation::kLoadSeconds);
+    ads.Show(AdFormat::Rewarded);
+    ASSERT_TRUE(ads.showing());
+    EXPECT_TRUE(ads.showing()->rewarded);
+    advance(PlaceholderAdMediation::kRewardedSeconds);
+    EXPECT_FALSE(ads.showing());
+    EXPECT_EQ(events, (std::vector<std::string>{"failed: no ad loaded", "loaded", "closed", "loaded", "earned",
+                                                "closed"}));
+
+    ads.Load(AdFormat::AppOpen);
+    advance(PlaceholderAdMediation::kLoadSeconds);
+    ads.Show(AdFormat::AppOpen);
+    EXPECT_FALSE(ads.showing()) << "the game never shows an app-open ad";
+}
+
 }  // namespace
 }  // namespace hw

@@ -18,6 +18,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/http/CurlHttpBackend.h"
 #include "platform/http/Http.h"
+#include "support/Program.h"
 
 namespace hw {
 namespace {
@@ -133,17 +134,9 @@ private:
     std::map<std::string, int> requests_;
 };
 
-// A port on 127.0.0.1 that nothing listens on: bound once, then released.
+// A port on 127.0.0.1 that nothing listens on.
 int RefusingPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
+    return test::FreeTcpPort();
 }
 
 class Http : public ::testing::Test {

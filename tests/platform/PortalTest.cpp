@@ -135,5 +135,107 @@ TEST(Portal, WorldsTakeTheInviteFromTheCommandLineOrTheEnvironment) {
     EXPECT_EQ(&Sdks::Of(broken), &Sdks::Install(broken, SdkOptions{"roomId=1"})) << "installed once";
 }
 
+
+TEST(Portal, InviteLinksRoundTripAndMalformedOnesSayWhy) {
+    // Made by one client, read back by another: names that need escaping survive.
+    for (const auto& [room, region] : {std::pair<std::string, std::string>{"4711", "eu"},
+                                       {"Blue Room & co", "asia"},
+                                       {"caf\xc3\xa9=1?#", ""}}) {
+        const std::string link = MakeInviteLink(room, region);
+        EXPECT_EQ(link.rfind("hoopwire://join?roomId=", 0), 0u) << link;
+        std::string why;
+        const auto params = ParseInviteLink(link, &why);
+        ASSERT_TRUE(params) << link << ": " << why;
+        EXPECT_EQ(params->at("roomId"), room);
+        EXPECT_EQ(params->at("region"), region);
+    }
+    EXPECT_EQ(MakeInviteLink("4711", "eu"), "hoopwire://join?roomId=4711&region=eu");
+
+    struct Case {
+        std::string link;
+        const char* roomId;  // null: refused
+        const char* whyHas = "";
+    };
+    for (const Case& c : {
+             Case{"HOOPWIRE://join?roomId=4711&region=us", "4711"},
+             Case{"  hoopwire://join/?roomId=4711\n", "4711"},
+             Case{"hoopwire://join?roomId=4711#from-chat", "4711"},
+             Case{"", nullptr, "not a hoopwire://join"},
+             Case{"4711", nullptr, "not a hoopwire://join"},
+             Case{"https://join?roomId=4711", nullptr, "not a hoopwire://join"},
+             Case{"hoopwire:join?roomId=4711", nullptr, "not a hoopwire://join"},
+             Case{"hoopwire://host?roomId=4711", nullptr, "not a hoopwire://join"},
+             Case{"hoopwire://join", nullptr, "no roomId"},
+             Case{"hoopwire://join?", nullptr, "no roomId"},
+             Case{"hoopwire://joinroomId=4711", nullptr, "not a ?query"},
+             Case{"hoopwire://join?region=eu", nullptr, "no roomId"},
+             Case{"hoopwire://join?roomId=&region=eu", nullptr, "no roomId"},
+             Case{"hoopwire://join?roomId=4711&region=mars", nullptr, "unknown region 'mars'"},
+             Case{"hoopwire://join?roomId=47%2", nullptr, "%-escape"},
+             Case{"hoopwire://join?roomId=47%00", nullptr, "control"},
+             Case{"hoopwire://join?roomId=" + std::string(65, '7'), nullptr, "longer than 64"},
+             Case{"hoopwire://join?roomId=1&pad=" + std::string(1100, 'x'), nullptr, "longer than 1024"},
+         }) {
+        std::string why;
+        const auto params = ParseInviteLink(c.link, &why);
+        ASSERT_EQ(params.has_value(), c.roomId != nullptr) << c.link << ": " << why;
+        if (params)
+            EXPECT_EQ(params->at("roomId"), c.roomId) << c.link;
+        else
+            EXPECT_NE(why.find(c.whyHas), std::string::npos) << c.link << ": " << why;
+    }
+    // The environment may carry either form.
+    EXPECT_EQ(ParseInviteText("roomId=9&region=sa")->at("region"), "sa");
+    EXPECT_EQ(ParseInviteText("hoopwire://join?roomId=9")->at("roomId"), "9");
+}
+
+TEST(Portal, TheDesktopStandInPlaysOneAdAtATimeAndPaysOnlyAWatchedRewardedAd) {
+    PlaceholderPortal portal;
+    EXPECT_TRUE(portal.available());
+    bool ready = false;
+    portal.Init([&] { ready = true; });
+    EXPECT_TRUE(ready && portal.initialised());
+
+    std::vector<std::string> answers;
+    auto callbacks = [&](std::string type) {
+        return PortalAdCallbacks{[&answers, type] { answers.push_back(type + " started"); },
+                                 [&answers, type](const std::string& e) { answers.push_back(type + ": " + e); },
+                                 [&answers, type] { answers.push_back(type + " finished"); }};
+    };
+    auto advance = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60.0f + 0.5f); ++i) portal.Advance(1.0f / 60.0f);
+    };
+    portal.RequestAd(PortalAdType::Midgame, callbacks("midgame"));
+    ASSERT_TRUE(portal.showing());
+    EXPECT_EQ(portal.showing()->kind, "midgame");
+    portal.RequestAd(PortalAdType::Rewarded, callbacks("rewarded"));
+    advance(PlaceholderPortal::kMidgameSeconds - 0.1f);
+    EXPECT_TRUE(portal.showing()) << "still playing";
+    advance(0.2f);
+    EXPECT_FALSE(portal.showing());
+
+    portal.RequestAd(PortalAdType::Rewarded, callbacks("rewarded"));
+    advance(2.0f);
+    portal.Close();  // closed early: no reward
+    portal.RequestAd(PortalAdType::Midgame, callbacks("midgame"));
+    portal.Close();  // a midgame ad closed early counts as shown
+    portal.RequestAd(PortalAdType::Rewarded, callbacks("rewarded"));
+    advance(PlaceholderPortal::kRewardedSeconds);
+    EXPECT_EQ(answers, (std::vector<std::string>{"midgame started", "rewarded: an ad is already showing",
+                                                 "midgame finished", "rewarded started",
+                                                 "rewarded: closed before the end", "midgame started",
+                                                 "midgame finished", "rewarded started", "rewarded finished"}));
+
+    // An answer that asks for the next ad gets it.
+    int chained = 0;
+    portal.RequestAd(PortalAdType::Midgame, {nullptr, nullptr, [&] {
+                                                 ++chained;
+                                                 portal.RequestAd(PortalAdType::Midgame, {});
+                                             }});
+    portal.Close();
+    EXPECT_EQ(chained, 1);
+    EXPECT_TRUE(portal.showing());
+}
+
 }  // namespace
 }  // namespace hw

@@ -73,20 +73,6 @@ void ChooseThree(World& w) {
         ASSERT_TRUE(UiOf(w).Click(ToggleOf(p, a)));
 }
 
-// A store file of this test's own, removed afterwards.
-struct StoreFile {
-    StoreFile()
-        : path(OwnTempPath(std::string("abilities-") +
-                           testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite3")) {
-        Remove();
-    }
-    ~StoreFile() { Remove(); }
-    void Remove() const {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-    }
-    std::string path;
-};
-
 // ------------------------------------------------------------------------------ the choice
 TEST(Abilities, EveryAbilityIsOfferedAndTheFirstStartTurnsThemAllOff) {
     SoloGame g;
@@ -184,7 +170,7 @@ TEST(Abilities, AHandEditedSetShowsWhatMatchesAToggle) {
 // Chosen, the program started again on the same store: the screen shows the set, the store holds
 // it as one int, the user's character carries it for its life, the bot beside it carries nothing.
 TEST(Abilities, TheSetSurvivesARestartAndGoesWithTheOwnCharacterOnly) {
-    StoreFile file;
+    OwnStoreFile file;
     {
         SoloGame first({}, 7, file.path);
         ChooseThree(*first.world);

@@ -16,6 +16,7 @@
 #include "player/Player.h"
 #include "profile/CustomizationManager.h"
 #include "support/GameRig.h"
+#include "support/Program.h"
 #include "support/Harness.h"
 
 namespace hw::test {
@@ -33,22 +34,6 @@ int ActiveIndex(const std::vector<GameObject*>& objects) {
     return found;
 }
 float NumberOffsetY(const render::MeshRenderer* r) { return r->materials[0]->GetTextureOffset("_MainTex").y; }
-
-// A store file of this test's own, removed afterwards.
-struct StoreFile {
-    StoreFile() {
-        path = (std::filesystem::path(testing::TempDir()) /
-                ("looks-" + std::to_string(::getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name() + ".sqlite3"))
-                   .string();
-        Remove();
-    }
-    ~StoreFile() { Remove(); }
-    void Remove() const {
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
-    }
-    std::string path;
-};
 
 TEST(Looks, TheFirstStartHasNoGlassesTheFirstThreeCelebrationsAndAnUnstoredNumber) {
     SoloGame g;
@@ -190,7 +175,7 @@ void ExpectChosenLooks(const Player& me, const CustomizationManager& p) {
 }
 
 TEST(Looks, EveryChoiceSurvivesARestartOnThePreviewAndTheSpawnedCharacter) {
-    StoreFile file;
+    OwnStoreFile file;
     {
         SoloGame first({}, 7, file.path);
         ChooseLooks(Profile(*first.world));
@@ -221,7 +206,7 @@ TEST(Looks, EveryChoiceSurvivesARestartOnThePreviewAndTheSpawnedCharacter) {
 
 // The other client draws the character in the looks its owner chose.
 TEST(Looks, AnotherClientSeesTheOwnersLooks) {
-    StoreFile file;
+    OwnStoreFile file;
     {
         SoloGame first({}, 7, file.path);
         ChooseLooks(Profile(*first.world));
@@ -244,7 +229,7 @@ TEST(Looks, AnotherClientSeesTheOwnersLooks) {
 // Hand-edited values: each bad one takes its default (a hair index past the list the nearest
 // style) with a warning, and the good ones load as stored.
 TEST(Looks, BadStoredLooksFallBackOneByOne) {
-    StoreFile file;
+    OwnStoreFile file;
     {
         SoloGame first({}, 7, file.path);
         Store& s = StoreOf(*first.world);

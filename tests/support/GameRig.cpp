@@ -21,9 +21,10 @@ namespace hw::test {
 
 namespace {
 
-void InstallPlatform(World& world, const std::string& storePath = ":memory:") {
+void InstallPlatform(World& world, const std::string& storePath = ":memory:", const Config& config = {}) {
     ServiceOptions services;
     services.storePath = storePath;
+    services.config = config;
     Services::Install(world, std::move(services));
     Sdks::Install(world);
     Controls::Install(world);
@@ -96,9 +97,12 @@ Player* CharacterIn(World& world, NetworkId id) {
 }
 
 std::vector<std::string> PortalCalls(World& world) {
-    const auto* portal = dynamic_cast<const AbsentPortal*>(&Sdks::Of(world).portal());
-    if (!portal) return {};
-    return {portal->calls().begin(), portal->calls().end()};
+    const Portal* portal = &Sdks::Of(world).portal();
+    if (const auto* standIn = dynamic_cast<const PlaceholderPortal*>(portal))
+        return {standIn->calls().begin(), standIn->calls().end()};
+    if (const auto* absent = dynamic_cast<const AbsentPortal*>(portal))
+        return {absent->calls().begin(), absent->calls().end()};
+    return {};
 }
 
 std::vector<std::string> EventsIn(World& world, std::string_view ev) {
@@ -110,14 +114,14 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev) {
 }
 
 // ----------------------------------------------------------------------------------- solo
-SoloGame::SoloGame(GameOptions options, std::uint64_t seed, const std::string& storePath) {
+SoloGame::SoloGame(GameOptions options, std::uint64_t seed, const std::string& storePath, const Config& config) {
     WorldConfig wc;
     wc.name = "solo";
     wc.seed = seed;
     wc.echoLevel = EchoLevel();
     world = std::make_unique<World>(wc);
     logs_.Watch(world->log(), "solo");
-    InstallPlatform(*world, storePath);
+    InstallPlatform(*world, storePath, config);
     runner = &world->AddSystem(std::make_unique<NetworkRunner>(*world, GameSchema()));
     InstallGame(*world, options);
     world->LoadScene();

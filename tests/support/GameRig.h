@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/Team.h"
+#include "platform/config/Config.h"
 #include "platform/engine/World.h"
 #include "platform/net/NetworkRunner.h"
 #include "scene/Game.h"
@@ -36,7 +37,7 @@ CrowdSentiment& CrowdOf(const GameManager& gm);
 Player* LocalPlayerIn(World& world);
 // The character with this network id on this client, or nullptr.
 Player* CharacterIn(World& world, NetworkId id);
-// What the game asked of this client's portal, oldest first (the desktop's absent portal).
+// What the game asked of this client's portal, oldest first (the desktop's stand-in).
 std::vector<std::string> PortalCalls(World& world);
 // The event-log lines of this client named `ev`.
 std::vector<std::string> EventsIn(World& world, std::string_view ev);
@@ -45,7 +46,9 @@ std::vector<std::string> EventsIn(World& world, std::string_view ev);
 class SoloGame {
 public:
     // `storePath`: the persistent store, a file to carry a profile from one run to the next.
-    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, const std::string& storePath = ":memory:");
+    // `config`: what the configuration file would set (the remote sheet's address, say).
+    explicit SoloGame(GameOptions options = {}, std::uint64_t seed = 7, const std::string& storePath = ":memory:",
+                      const Config& config = {});
     ~SoloGame();
 
     // The menu's bot choice the session starts with: none unless a test asks for bots.

@@ -1,8 +1,12 @@
 #include "support/Program.h"
 
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,31 @@
 extern char** environ;
 
 namespace hw::test {
+
+namespace {
+
+int FreePort(int type) {
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) close(fd);
+    return port;
+}
+
+}  // namespace
+
+int FreeTcpPort() {
+    return FreePort(SOCK_STREAM);
+}
+int FreeUdpPort() {
+    return FreePort(SOCK_DGRAM);
+}
 
 std::string ProgramPath(const std::string& name) {
     const char* dir = std::getenv("HOOPWIRE_TEST_BIN");
@@ -81,6 +110,17 @@ ProgramRun RunProgram(const std::string& path, std::vector<std::string> args, do
     close(outPipe[0]);
     close(errPipe[0]);
     return r;
+}
+
+OwnStoreFile::OwnStoreFile(const std::string& name)
+    : path(OwnTempPath(!name.empty() ? name
+                                     : std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                                           ".sqlite3")) {
+    Remove();
+}
+
+void OwnStoreFile::Remove() const {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
 std::string OwnTempPath(const std::string& name) {

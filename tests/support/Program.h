@@ -20,6 +20,11 @@ std::string ProgramPath(const std::string& name);
 // machine (other checkouts, repeated runs) never share or delete each other's files.
 std::string OwnTempPath(const std::string& name);
 
+// A loopback port nothing listens on right now (TCP for a server, UDP for a relay): bound once,
+// then released.
+int FreeTcpPort();
+int FreeUdpPort();
+
 // A file at OwnTempPath(name) holding `text` (an input script, say), removed when it goes.
 class OwnTempFile {
 public:
@@ -31,6 +36,17 @@ public:
 
 private:
     std::string path_;
+};
+
+// A persistent store's file (SQLite) at OwnTempPath, with its journal files, removed when it is
+// made and when it goes; without a name it is named after the running test.
+struct OwnStoreFile {
+    explicit OwnStoreFile(const std::string& name = "");
+    OwnStoreFile(const OwnStoreFile&) = delete;
+    OwnStoreFile& operator=(const OwnStoreFile&) = delete;
+    ~OwnStoreFile() { Remove(); }
+    void Remove() const;
+    std::string path;
 };
 
 // `whileRunning` is called with the pid and the output so far until it returns true (e.g. to

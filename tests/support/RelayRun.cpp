@@ -12,9 +12,9 @@ bool SessionStarted(const std::string& out) {
     return out.find("\"ev\":\"session_started\"") != std::string::npos;
 }
 
-RelayProcess::RelayProcess(double deadlineSeconds, int stopSignal) {
-    thread_ = std::thread([this, deadlineSeconds, stopSignal] {
-        run_ = RunProgram(ProgramPath("hoopwire-relay"), {"--port", "0", "--log-level", "warning"},
+RelayProcess::RelayProcess(double deadlineSeconds, int stopSignal, std::vector<std::string> args) {
+    thread_ = std::thread([this, deadlineSeconds, stopSignal, args = std::move(args)] {
+        run_ = RunProgram(ProgramPath("hoopwire-relay"), args,
                           deadlineSeconds, [&](pid_t pid, const std::string& out) {
                               const auto at = out.find("listening on 127.0.0.1:");
                               const auto end = out.find('\n', at);

@@ -40,12 +40,13 @@ std::vector<std::string> CodeClientArgs(const std::string& port, const std::stri
 // Whether a client's output so far has its `session_started` line.
 bool SessionStarted(const std::string& out);
 
-// `hoopwire-relay --port 0` on a thread of its own. The constructor waits up to 10 s for the port
-// from its "listening on" line; once stopping is asked it gets `stopSignal`, and it is killed at
-// its deadline.
+// `hoopwire-relay --port 0` (or with `args`) on a thread of its own. The constructor waits up to
+// 10 s for the port from its "listening on" line; once stopping is asked it gets `stopSignal`, and
+// it is killed at its deadline.
 class RelayProcess {
 public:
-    explicit RelayProcess(double deadlineSeconds = 60.0, int stopSignal = SIGTERM);
+    explicit RelayProcess(double deadlineSeconds = 60.0, int stopSignal = SIGTERM,
+                          std::vector<std::string> args = {"--port", "0", "--log-level", "warning"});
     RelayProcess(const RelayProcess&) = delete;
     RelayProcess& operator=(const RelayProcess&) = delete;
     ~RelayProcess();

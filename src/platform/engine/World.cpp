@@ -15,6 +15,11 @@ void Application::OpenURL(const std::string& url) {
     if (openURL) openURL(url);
 }
 
+void Application::SetClipboardText(const std::string& text) {
+    clipboard = text;
+    if (setClipboard) setClipboard(text);
+}
+
 void Application::Quit() {
     quitRequested = true;
     if (quit) quit();

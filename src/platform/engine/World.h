@@ -30,13 +30,16 @@ struct Screen {
     int targetFrameRate = -1;
 };
 
-// Outside-world services the host supplies (window build: browser, quit).
+// Outside-world services the host supplies (window build: browser, clipboard, quit).
 struct Application {
     std::function<void(const std::string&)> openURL;
+    std::function<void(const std::string&)> setClipboard;
     std::function<void()> quit;
     std::vector<std::string> openedURLs;  // every URL asked for, in order (read by tests)
+    std::string clipboard;                // the last text copied (read by tests)
     bool quitRequested = false;
     void OpenURL(const std::string& url);
+    void SetClipboardText(const std::string& text);
     void Quit();
 };
 

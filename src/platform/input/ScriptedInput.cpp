@@ -136,6 +136,38 @@ std::optional<std::string> ParsePress(const std::vector<std::string>& w, ScriptE
     return std::nullopt;
 }
 
+// A pixel of the screen: x and y from the top-left, y down.
+std::optional<std::string> ParsePoint(const std::string& xs, const std::string& ys, Vec2& out) {
+    const auto x = ParseNumber<float>(xs);
+    const auto y = ParseNumber<float>(ys);
+    if (!x) return fmt::format("bad x {}", Quoted(xs));
+    if (!y) return fmt::format("bad y {}", Quoted(ys));
+    if (*x < 0.f || *y < 0.f || *x > 1e5f || *y > 1e5f) return "point outside the screen: " + xs + " " + ys;
+    out = Vec2(*x, *y);
+    return std::nullopt;
+}
+
+std::optional<std::string> ParseTouch(const std::vector<std::string>& w, ScriptEvent& e) {
+    if (w.size() != 4 && w.size() != 5) return "expected TIME touch FINGER X Y or TIME touch FINGER up";
+    const auto finger = ParseNumber<int>(w[2]);
+    if (!finger || *finger < 0 || *finger > 9) return fmt::format("bad finger {} (0..9)", Quoted(w[2]));
+    e.kind = ScriptKind::Touch;
+    e.finger = *finger;
+    if (w.size() == 4) {
+        if (!InputNameEquals(w[3], "up")) return fmt::format("expected up or X Y, got {}", Quoted(w[3]));
+        e.down = false;
+        return std::nullopt;
+    }
+    e.down = true;
+    return ParsePoint(w[3], w[4], e.point);
+}
+
+std::optional<std::string> ParseTap(const std::vector<std::string>& w, ScriptEvent& e) {
+    if (w.size() != 4) return "expected TIME tap X Y";
+    e.kind = ScriptKind::Tap;
+    return ParsePoint(w[2], w[3], e.point);
+}
+
 // One non-blank line without its comment.
 std::optional<std::string> ParseLine(std::string_view line, ScriptEvent& e) {
     std::vector<std::string> w;
@@ -150,7 +182,9 @@ std::optional<std::string> ParseLine(std::string_view line, ScriptEvent& e) {
     if (InputNameEquals(w[1], "look")) return ParseLook(w, e);
     if (InputNameEquals(w[1], "button")) return ParsePress(w, e, false);
     if (InputNameEquals(w[1], "key")) return ParsePress(w, e, true);
-    return "unknown kind " + Quoted(w[1]) + " (axis, look, button, key)";
+    if (InputNameEquals(w[1], "touch")) return ParseTouch(w, e);
+    if (InputNameEquals(w[1], "tap")) return ParseTap(w, e);
+    return "unknown kind " + Quoted(w[1]) + " (axis, look, button, key, touch, tap)";
 }
 
 std::string_view StripComment(std::string_view line) {
@@ -238,6 +272,8 @@ void ScriptedInput::ResetState() {
     std::fill(std::begin(buttons_), std::end(buttons_), Latch{});
     std::fill(std::begin(keys_), std::end(keys_), Latch{});
     look_.reset();
+    fingers_.clear();
+    taps_.clear();
 }
 
 void ScriptedInput::Set(Latch& latch, bool down) {
@@ -258,6 +294,21 @@ void ScriptedInput::Apply(const ScriptEvent& e) {
             break;
         case ScriptKind::Key:
             Set(keys_[Index(e.key)], e.down);
+            break;
+        case ScriptKind::Touch: {
+            auto it = std::find_if(fingers_.begin(), fingers_.end(), [&e](const Finger& f) { return f.id == e.finger; });
+            if (!e.down) {
+                if (it != fingers_.end()) it->lifted = true;
+            } else if (it == fingers_.end() || it->lifted) {
+                if (it != fingers_.end()) fingers_.erase(it);  // lifted and put down within one frame
+                fingers_.push_back(Finger{e.finger, e.point, e.point});
+            } else {
+                it->position = e.point;
+            }
+            break;
+        }
+        case ScriptKind::Tap:
+            taps_.push_back(e.point);
             break;
     }
 }
@@ -284,6 +335,22 @@ void ScriptedInput::Sample(const InputContext& context, InputFrame& frame) {
         keys_[k].pressedSinceSample = false;
     }
     if (look_) frame.lookOverride = look_;
+    for (Finger& f : fingers_) {
+        Touch t;
+        t.fingerId = f.id;
+        t.position = f.position;
+        t.deltaPosition = f.began ? Vec2(0.f) : f.position - f.sampled;
+        t.phase = f.began    ? TouchPhase::Began
+                  : f.lifted ? TouchPhase::Ended
+                  : f.position != f.sampled ? TouchPhase::Moved
+                                            : TouchPhase::Stationary;
+        frame.touches.push_back(t);
+        f.gone = !f.began && f.lifted;
+        f.began = false;
+        f.sampled = f.position;
+    }
+    // A lifted finger is reported ended once (the frame after it began, at the soonest), then goes.
+    std::erase_if(fingers_, [](const Finger& f) { return f.gone; });
 }
 
 }  // namespace hw

@@ -8,18 +8,22 @@
 //   3.0 look 0 90              # the look angles: pitch, yaw in degrees
 //   3.0 button Fire1 down      # Jump, Fire1, Fire2, Fire3
 //   4.0 key Q down             # any key name of Key.h
+//   5.0 touch 0 1126 504       # finger 0 down at (or moved to) a pixel, from the top-left, y down
+//   5.5 touch 0 up             # finger 0 lifted
+//   6.0 tap 770 60             # a tap on the UI at a pixel: the control there is clicked
 //
 // Lines may come in any time order; changes at the same time keep their file order.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/input/InputSource.h"
 
 namespace hw {
 
-enum class ScriptKind : std::uint8_t { Axis, Look, InputButton, Key };
+enum class ScriptKind : std::uint8_t { Axis, Look, InputButton, Key, Touch, Tap };
 
 struct ScriptEvent {
     double time = 0.0;  // seconds from the script's origin
@@ -29,7 +33,9 @@ struct ScriptEvent {
     Key key = Key::Space;
     float value = 0.f;  // an axis value, or the look pitch
     float yaw = 0.f;    // the look yaw
-    bool down = false;  // button and key
+    bool down = false;  // button, key and touch (false: the finger lifts)
+    int finger = 0;     // touch
+    Vec2 point{0.f};    // touch and tap: pixels from the top-left, y down
     int line = 0;       // 1-based line in the text it came from
 };
 
@@ -62,6 +68,8 @@ public:
     void Sample(const InputContext& context, InputFrame& frame) override;
 
     bool finished() const { return next_ >= events_.size(); }
+    // The taps that came due since the last call, oldest first; whoever runs the UI clicks them.
+    std::vector<Vec2> TakeTaps() { return std::exchange(taps_, {}); }
     std::size_t appliedCount() const { return next_; }
 
 private:
@@ -81,6 +89,16 @@ private:
     Latch keys_[kKeyCount] = {};
     std::optional<LookOverride> look_;
     std::uint32_t lookSerial_ = 0;
+    struct Finger {
+        int id = 0;
+        Vec2 position{0.f};
+        Vec2 sampled{0.f};  // where the last sample saw it
+        bool began = true;  // not sampled yet
+        bool lifted = false;
+        bool gone = false;  // its end was reported
+    };
+    std::vector<Finger> fingers_;
+    std::vector<Vec2> taps_;
 };
 
 }  // namespace hw

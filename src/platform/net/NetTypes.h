@@ -69,6 +69,7 @@ enum class ShutdownReason : std::uint8_t {
     ConnectionRefused,
     ConnectionLost,
     AlreadyRunning,
+    DirectoryUnavailable,  // a relay of a fleet cannot reach the session directory it needs
     Count_,
 };
 

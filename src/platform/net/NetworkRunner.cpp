@@ -48,6 +48,8 @@ struct NetworkRunner::Impl {
     bool kickedAsTampered = false;  // outlives Reset: the rest of the run plays apart
     ShutdownReason kickedReason = ShutdownReason::Ok;
     std::unique_ptr<ITransport> transport;
+    std::string relayAddress;  // where the transport connects: the region's relay, or where it sent us
+    bool redirected = false;   // a start follows one redirect to another relay of the fleet
     double clock = 0;  // seconds of frame time since the start began
     double stateSince = 0;
     double lastHeard = 0;
@@ -141,7 +143,8 @@ struct NetworkRunner::Impl {
         stateSince = clock;
         if (Shared()) {
             transport = makeTransport();
-            transport->Connect(resolve(args.fixedRegion));
+            relayAddress = resolve(args.fixedRegion);
+            transport->Connect(relayAddress);
             state = RunnerState::Connecting;
         }
         return task;
@@ -150,6 +153,8 @@ struct NetworkRunner::Impl {
     void Reset() {
         clock = stateSince = lastHeard = 0;
         kickedReason = ShutdownReason::Ok;
+        relayAddress.clear();
+        redirected = false;
         local = master = PlayerRef::None();
         players.clear();
         info = SessionInfo{};
@@ -224,7 +229,9 @@ struct NetworkRunner::Impl {
     }
 
     void SendJoin() {
-        SendNow(Channel::Reliable, JoinFor(args, nameCandidates));
+        JoinRequest j = JoinFor(args, nameCandidates);
+        j.redirected = redirected;
+        SendNow(Channel::Reliable, j);
         state = RunnerState::Joining;
     }
 
@@ -257,7 +264,7 @@ struct NetworkRunner::Impl {
             transport->DisconnectReason() == ShutdownReason::ConnectionTimeout &&
             clock - stateSince < ConnectTimeout()) {
             transport = makeTransport();
-            transport->Connect(resolve(args.fixedRegion));
+            transport->Connect(relayAddress);
             return;
         }
         if (ts == TransportState::Disconnected) {
@@ -509,6 +516,31 @@ struct NetworkRunner::Impl {
         FindSceneObjects();
         CompleteStart(true, ShutdownReason::Ok);
         for (PlayerRef p : players) AnnounceJoin(p);
+    }
+
+    // The session lives on another relay of the fleet: join it there by name, without a word to
+    // the player. One redirect per start; a relay that sends a second is not followed.
+    void Handle(JoinRedirect& m) {
+        if (state != RunnerState::Joining) return;
+        if (redirected || m.address.empty() || m.sessionName.empty() || !IsCleanText(m.address) ||
+            m.address.find(' ') != std::string::npos) {
+            log().Warning(fmt::format("relay {} sent the join on to '{}' for session '{}'; not followed{}", relayAddress,
+                                      m.address, m.sessionName, redirected ? " (a second redirect)" : ""));
+            return Stop(ShutdownReason::GameNotFound, false);
+        }
+        log().Info(fmt::format("session {} is hosted by relay {}; joining it there", m.sessionName, m.address));
+        redirected = true;
+        transport->Disconnect();
+        transport = makeTransport();
+        relayAddress = m.address;
+        transport->Connect(relayAddress);
+        // A join by name asks for that session only; fill-room takes the fullest room there.
+        if (!args.sessionName.empty() || args.matchmakingMode != MatchmakingMode::FillRoom) {
+            args.sessionName = m.sessionName;
+            args.matchmakingMode = MatchmakingMode::JoinOnly;
+        }
+        state = RunnerState::Connecting;
+        stateSince = clock;
     }
 
     void Handle(hw::PlayerJoined& m) {

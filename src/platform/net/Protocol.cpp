@@ -38,6 +38,8 @@ const char* ToString(ShutdownReason reason) {
             return "ConnectionLost";
         case ShutdownReason::AlreadyRunning:
             return "AlreadyRunning";
+        case ShutdownReason::DirectoryUnavailable:
+            return "DirectoryUnavailable";
         case ShutdownReason::Count_:
             break;
     }
@@ -108,7 +110,8 @@ bool Serialize(S& s, JoinRequest& m) {
     HW_SERIALIZE_CHECK(SerializeSessionProps(s, m.visible, m.open));
     HW_SERIALIZE_CHECK(SerializeU8(s, m.maxPlayers));
     HW_SERIALIZE_CHECK(SerializeString(s, m.region, kMaxRegion));
-    return SerializeString(s, m.appVersion, kMaxAppVersion);
+    HW_SERIALIZE_CHECK(SerializeString(s, m.appVersion, kMaxAppVersion));
+    return SerializeBool(s, m.redirected);
 }
 
 template <typename S>
@@ -237,6 +240,11 @@ bool Serialize(S& s, RpcMessage& m) {
 }
 
 template <typename S>
+bool Serialize(S& s, JoinRedirect& m) {
+    return SerializeString(s, m.address, kMaxRelayAddress) && SerializeString(s, m.sessionName, kMaxSessionName);
+}
+
+template <typename S>
 bool Serialize(S& s, Ping& m) {
     return SerializeU32(s, m.token);
 }
@@ -317,6 +325,12 @@ std::string Problem(const JoinRequest& m) {
     return why;
 }
 
+std::string Problem(const JoinRedirect& m) {
+    std::string why = TextProblem("the relay address", m.address, kMaxRelayAddress);
+    if (why.empty()) why = TextProblem("the session name", m.sessionName, kMaxSessionName);
+    return why;
+}
+
 std::string Problem(const RpcMessage& m) {
     return m.payload.size() > kMaxRpcPayload
                ? OverLimit("the RPC payload", m.payload.size(), kMaxRpcPayload, "bytes")
@@ -366,7 +380,8 @@ const char* MessageName(const Message& message) {
                                                                                      "StateBundle",
                                                                                      "RpcMessage",
                                                                                      "Ping",
-                                                                                     "Pong"};
+                                                                                     "Pong",
+                                                                                     "JoinRedirect"};
     return kNames[message.index()];
 }
 

@@ -21,7 +21,7 @@
 namespace hw {
 
 // -------------------------------------------------------------------------------------[limits]
-inline constexpr std::uint16_t kProtocolVersion = 2;
+inline constexpr std::uint16_t kProtocolVersion = 3;
 inline constexpr std::size_t kMaxRpcPayload = 512;     // argument bytes of one RPC
 inline constexpr std::size_t kMaxStateBytes = 1100;    // record bytes of one state packet
 inline constexpr std::size_t kMaxClientPacket = 4096;  // the relay drops longer packets from clients
@@ -31,6 +31,7 @@ inline constexpr std::uint32_t kMaxAppVersion = 64;
 inline constexpr std::uint32_t kMaxNameCandidates = 4;
 inline constexpr std::uint32_t kMaxPlayersLimit = 64;
 inline constexpr std::uint32_t kMaxMessagesPerPacket = 256;
+inline constexpr std::uint32_t kMaxRelayAddress = 255;  // "host:port" of a relay
 
 // ----------------------------------------------------------------------------[client to relay]
 struct JoinRequest {
@@ -43,6 +44,9 @@ struct JoinRequest {
     std::uint8_t maxPlayers = 8;
     std::string region;
     std::string appVersion;
+    // Sent on by another relay of the fleet: settled here, never sent on again (a fill-room join
+    // takes the fullest room of this relay, or a new one here).
+    bool redirected = false;
     friend bool operator==(const JoinRequest&, const JoinRequest&) = default;
 };
 
@@ -179,6 +183,14 @@ struct Kicked {
     friend bool operator==(const Kicked&, const Kicked&) = default;
 };
 
+// The answer to a join whose session lives on another relay of the fleet: join it there, by name.
+// A client follows one redirect per start; the join it sends there asks for that session only.
+struct JoinRedirect {
+    std::string address;  // "host:port" of the relay that hosts the session
+    std::string sessionName;
+    friend bool operator==(const JoinRedirect&, const JoinRedirect&) = default;
+};
+
 // The state of other clients' objects, keyed by relay slot; seq is the relay's tick.
 struct StateBundle {
     std::uint16_t seq = 0;
@@ -215,7 +227,7 @@ using Message = std::variant<JoinRequest, LeaveRequest, SessionPropsRequest, Spa
                              AuthorityRequest, PlayerObjectRequest, StateUpload, JoinResult, PlayerJoined,
                              PlayerLeft, MasterChanged, SessionPropsChanged, ObjectSpawned, ObjectDespawned,
                              AuthorityChanged, AuthorityRefused, PlayerObjectChanged, RttTable, Kicked,
-                             StateBundle, RpcMessage, Ping, Pong>;
+                             StateBundle, RpcMessage, Ping, Pong, JoinRedirect>;
 
 // Appends one message; false (and nothing appended) when a field is beyond its limit. Senders
 // check the result: a message that does not encode is never sent (LimitProblem says why).

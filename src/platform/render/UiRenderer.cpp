@@ -333,7 +333,7 @@ Color Tint(const Color& c, ControlState state) {
     return c;
 }
 
-enum class Shape { Rect, Rounded, Circle, Ring };
+enum class Shape { Rect, Rounded, Circle, Ring, Lock };
 
 Shape ShapeOf(std::string_view sprite, Shape fallback) {
     auto is = [&](std::string_view name) {
@@ -344,12 +344,30 @@ Shape ShapeOf(std::string_view sprite, Shape fallback) {
     if (is("circle")) return Shape::Circle;
     if (is("ring")) return Shape::Ring;
     if (is("rounded")) return Shape::Rounded;
+    if (is("lock")) return Shape::Lock;
     return sprite.empty() ? fallback : Shape::Rect;
 }
 
 float Rounding(const DisplayRect& r, float unit) {
     const glm::vec2 size = r.max - r.min;
     return std::min(std::min(size.x, size.y) * 0.3f, 10.0f * unit);
+}
+
+// The padlock of a locked choice: a dark tile with a gold lock, both tinted by the colour.
+void FillLock(ImDrawList& dl, const DisplayRect& r, ImU32 col, float unit) {
+    const ImVec4 tint = ImGui::ColorConvertU32ToFloat4(col);
+    auto tinted = [&tint](float red, float green, float blue) {
+        return ImGui::ColorConvertFloat4ToU32(ImVec4(red * tint.x, green * tint.y, blue * tint.z, tint.w));
+    };
+    const glm::vec2 size = r.max - r.min;
+    auto at = [&](float x, float y) { return V(r.min + size * glm::vec2(x, y)); };
+    dl.AddRectFilled(V(r.min), V(r.max), tinted(0.1f, 0.12f, 0.18f), Rounding(r, unit));
+    const ImU32 gold = tinted(1.0f, 0.8f, 0.25f);
+    const float thickness = std::max(std::min(size.x, size.y) * 0.1f, 1.5f);
+    dl.PathArcTo(at(0.5f, 0.45f), std::min(size.x, size.y) * 0.2f, IM_PI, 2.0f * IM_PI);
+    dl.PathStroke(gold, ImDrawFlags_None, thickness);
+    dl.AddRectFilled(at(0.22f, 0.43f), at(0.78f, 0.85f), gold, std::min(size.x, size.y) * 0.06f);
+    dl.AddCircleFilled(at(0.5f, 0.6f), std::min(size.x, size.y) * 0.07f, tinted(0.1f, 0.12f, 0.18f));
 }
 
 void FillShape(ImDrawList& dl, const DisplayRect& r, Shape shape, ImU32 col, float unit) {
@@ -365,6 +383,9 @@ void FillShape(ImDrawList& dl, const DisplayRect& r, Shape shape, ImU32 col, flo
             break;
         case Shape::Circle:
             dl.AddCircleFilled(V(centre), radius, col);
+            break;
+        case Shape::Lock:
+            FillLock(dl, r, col, unit);
             break;
         case Shape::Ring: {
             const float thickness = std::max(radius * 0.3f, 1.5f);

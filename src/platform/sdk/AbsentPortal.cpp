@@ -10,15 +10,17 @@ namespace hw {
 AbsentPortal::AbsentPortal(Log&, InviteParams invite, bool instantMultiplayer)
     : invite_(std::move(invite)), instant_(instantMultiplayer) {}
 
-InviteParams AbsentPortal::InviteFromText(Log& log, std::string_view text, std::string_view source) {
+InviteParams AbsentPortal::InviteFromText(Log& log, std::string_view text, std::string_view source,
+                                          std::string* problem) {
     if (text.empty()) return {};
     std::string why;
-    if (auto params = ParseInviteQuery(text, &why)) {
+    if (auto params = ParseInviteText(text, &why)) {
         log.Info(
             fmt::format("Invite link from {}: roomId {}", source, params->at(std::string(kInviteRoomId))));
         return *params;
     }
     log.Warning(fmt::format("Ignoring the invite link from {} ('{}'): {}", source, text, why));
+    if (problem) *problem = why;
     return {};
 }
 

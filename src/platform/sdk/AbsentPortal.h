@@ -20,8 +20,10 @@ public:
     static constexpr const char* kUnavailable = "portal unavailable";
 
     explicit AbsentPortal(Log& log, InviteParams invite = {}, bool instantMultiplayer = false);
-    // Parses an invite query; malformed text is reported in the log (naming `source`) and ignored.
-    static InviteParams InviteFromText(Log& log, std::string_view text, std::string_view source);
+    // Parses an invite link or query; malformed text is reported in the log (naming `source`) and
+    // ignored, and `problem` says what is wrong with it.
+    static InviteParams InviteFromText(Log& log, std::string_view text, std::string_view source,
+                                       std::string* problem = nullptr);
 
     bool available() const override { return false; }
     void Init(std::function<void()> onInitialised) override;

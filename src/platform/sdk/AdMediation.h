@@ -36,6 +36,8 @@ public:
     bool IsLoaded(AdFormat format) const { return loadState(format) == AdLoadState::Loaded; }
     virtual void Load(AdFormat format) = 0;
     virtual void Show(AdFormat format) = 0;
+    // The SDK's own time passing (loads, ads playing), stepped by the world each frame.
+    virtual void Advance(float /*dt*/) {}
 
     // An empty function removes the handler.
     void OnLoaded(AdFormat format, LoadHandler h) { slots_[Index(format)].loaded = std::move(h); }

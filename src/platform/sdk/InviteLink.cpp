@@ -44,7 +44,78 @@ std::optional<InviteParams> Fail(std::string* why, std::string reason) {
     return std::nullopt;
 }
 
+bool Unreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+std::string Escape(std::string_view s) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (Unreserved(c)) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 15]);
+        }
+    }
+    return out;
+}
+
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
+    if (s.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = s[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string MakeInviteLink(std::string_view roomId, std::string_view region) {
+    return fmt::format("{}?{}={}&{}={}", kInviteLinkStart, kInviteRoomId, Escape(roomId), kInviteRegion,
+                       Escape(region));
+}
+
+std::optional<InviteParams> ParseInviteLink(std::string_view link, std::string* why) {
+    if (link.size() > kMaxInviteText)
+        return Fail(why, fmt::format("longer than {} characters", kMaxInviteText));
+    link = Trim(link);
+    if (!StartsWithNoCase(link, "hoopwire:"))
+        return Fail(why, fmt::format("not a {}?roomId=CODE&region=REGION link", kInviteLinkStart));
+    std::string_view rest = link.substr(std::string_view("hoopwire:").size());
+    if (rest.substr(0, 6) != "//join")
+        return Fail(why, fmt::format("not a {}?roomId=CODE&region=REGION link", kInviteLinkStart));
+    rest.remove_prefix(6);
+    if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    if (const auto hash = rest.find('#'); hash != std::string_view::npos) rest = rest.substr(0, hash);
+    if (rest.empty()) return Fail(why, "no roomId");
+    if (rest.front() != '?')
+        return Fail(why, fmt::format("'{}' after {} is not a ?query", rest, kInviteLinkStart));
+    return ParseInviteQuery(rest, why);
+}
+
+std::optional<InviteParams> ParseInviteText(std::string_view text, std::string* why) {
+    const std::string_view trimmed = Trim(text);
+    if (trimmed.find("://") != std::string_view::npos || StartsWithNoCase(trimmed, "hoopwire:"))
+        return ParseInviteLink(text, why);
+    return ParseInviteQuery(trimmed, why);
+}
 
 std::optional<InviteParams> ParseInviteQuery(std::string_view text, std::string* why) {
     if (text.size() > kMaxInviteText)

@@ -51,6 +51,8 @@ public:
     virtual bool IsInstantMultiplayer() const = 0;
     // The signed-in user, or none.
     virtual void GetUser(std::function<void(std::optional<PortalUser>)> done) = 0;
+    // The SDK's own time passing (ads playing), stepped by the world each frame.
+    virtual void Advance(float /*dt*/) {}
 };
 
 const char* ToString(PortalAdType type);
