@@ -4,6 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "BotMatch.h"
 
@@ -45,6 +49,48 @@ void BM_BareCourtPhysics(benchmark::State& state) {
 }
 BENCHMARK(BM_BareCourtPhysics)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// Prints the usual table, then the ratio of the two rates: how many bare physics steps one whole
+// game frame costs (with --benchmark_repetitions, of the medians).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs) {
+            const bool aggregate = r.run_type == Run::RT_Aggregate;
+            if (aggregate && r.aggregate_name != "median") continue;
+            auto it = r.counters.find("sim_s_per_wall_s");
+            if (it == r.counters.end()) continue;
+            const std::string name = r.run_name.function_name;
+            if (aggregate || !medians_.count(name)) rates_[name].push_back(it->second.value);
+            if (aggregate) medians_[name] = it->second.value;
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const double match = Rate("BM_BotMatch3v3"), bare = Rate("BM_BareCourtPhysics");
+        if (match > 0 && bare > 0)
+            std::printf("bot match %.1f sim s/wall s, bare court physics %.1f: the tick costs %.2f bare steps\n",
+                        match, bare, bare / match);
+    }
+
+private:
+    double Rate(const std::string& name) const {
+        if (auto m = medians_.find(name); m != medians_.end()) return m->second;
+        auto r = rates_.find(name);
+        return r == rates_.end() || r->second.empty() ? 0.0 : r->second.back();
+    }
+    std::map<std::string, std::vector<double>> rates_;
+    std::map<std::string, double> medians_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -5,6 +5,7 @@
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/physics/PhysicsScene.h"
+#include "player/HandAnchor.h"
 #include "player/Player.h"
 
 // Sections: [creation and spawn] [possession and flights] [flight shaping (tick)]
@@ -72,7 +73,13 @@ Player* Ball::curPossesor() const {
     const NetworkId id = CurPossessorNO;
     if (id.IsNone()) return nullptr;
     NetworkObject* o = Runner() ? Runner()->FindObject(id) : nullptr;
-    return o ? o->GetComponent<Player>() : nullptr;
+    if (!o) return nullptr;
+    if (Player* known = holderObject_ == o ? holder_.get() : nullptr; known && !known->destroyPending())
+        return known;
+    Player* found = o->GetComponent<Player>();
+    holderObject_ = o;
+    holder_ = found;
+    return found;
 }
 
 // A holder that has left (its character is gone) holds nothing: the ball is freed.
@@ -82,7 +89,7 @@ bool Ball::Held() const {
 
 void Ball::GlueToHolder() {
     Player* holder = curPossesor();
-    if (holder && holder->ballRefPos) transform().SetPosition(holder->ballRefPos->transform().position());
+    if (holder && holder->ballRefPos) transform().SetPosition(HandAnchor::PositionOf(*holder->ballRefPos));
 }
 
 // -------------------------------------------------------------------[flight shaping (tick)]

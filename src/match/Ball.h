@@ -128,6 +128,9 @@ private:
 
     bool kinematic_ = false;
     bool simulated_ = true;
+    // The holder's character as last found from CurPossessorNO, asked many times a frame.
+    mutable Ref<NetworkObject> holderObject_;
+    mutable Ref<Player> holder_;
 };
 
 static_assert(std::string_view(Ball::kNetTypeName) == decl::kBall.name);

@@ -39,10 +39,20 @@ void HandAnchor::Start() {
 }
 
 void HandAnchor::Update() {
-    Refresh();
+    if (!inHand || inHand())
+        Refresh();
+    else
+        stale_ = true;
+}
+
+Vec3 HandAnchor::PositionOf(const GameObject& anchor) {
+    HandAnchor* h = anchor.GetComponent<HandAnchor>();
+    if (h && h->stale_) h->Refresh();
+    return anchor.transform().position();
 }
 
 void HandAnchor::Refresh() {
+    stale_ = false;
     if (!body || !body->animator().rig()) return;
     const anim::Animator& a = body->animator();
     if (a.rig()->jointCount() < anim::kHumanoidJointCount) return;

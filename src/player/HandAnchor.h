@@ -5,6 +5,10 @@
 //
 // Which hand holds the ball is the clips' own say: a float curve of the playing clips, -1 the
 // left hand, 0 both hands, 1 the right hand; in between the ball travels from one to the other.
+//
+// Posing the hands means evaluating the whole body's pose, so only the holder's anchor follows
+// every frame; any other is placed when it is read (through PositionOf).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +25,7 @@ class HandAnchor : public Behaviour {
 public:
     anim::AnimatorBehaviour* body = nullptr;  // the drawn body's animator; its object is our parent
     std::string handCurve;                    // the clips' ball-hand curve; empty: always the right hand
+    std::function<bool()> inHand;             // the ball is in these hands now; unset: always
 
     // Ball centre held in one hand: this far along the fingers from the wrist and off the palm.
     static constexpr float kAlongFingers = 0.08f;
@@ -30,6 +35,8 @@ public:
     void Update() override;  // runs after the body's animator (it is built first)
     // Places the anchor at the hands of the body's current pose.
     void Refresh();
+    // Where an anchor is: a hand anchor that skipped its frame is placed first.
+    static Vec3 PositionOf(const GameObject& anchor);
 
     // The held ball's centre in the body's model space for joint transforms `xf` of the humanoid
     // rig and a ball hand `hand` in [-1, 1] (clamped).
@@ -37,6 +44,7 @@ public:
 
 private:
     std::vector<anim::JointTransform> joints_;
+    bool stale_ = false;  // the last frame skipped placing it
 };
 
 }  // namespace hw

@@ -21,6 +21,7 @@
 #include "platform/render/SceneCamera.h"
 #include "platform/ui/UiModel.h"
 #include "player/CameraShake.h"
+#include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "skills/SkillPlayer.h"
 
@@ -68,7 +69,7 @@ Vec3 Flat(Vec3 v) {
 }
 
 Vec3 PositionOf(const GameObject* o, Vec3 otherwise) {
-    return o ? o->transform().position() : otherwise;
+    return o ? HandAnchor::PositionOf(*o) : otherwise;
 }
 
 bool StyleIs(const SkillPlayer* skill, std::initializer_list<SkillStyle> styles) {

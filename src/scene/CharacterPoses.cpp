@@ -152,7 +152,7 @@ void Write(const anim::Rig& rig, const Body& b, Pose& p) {
     WriteLeg(p, -1, b.legL, b.pitch, Humanoid::UpperLegL, Humanoid::LowerLegL, Humanoid::FootL);
     WriteLeg(p, 1, b.legR, b.pitch, Humanoid::UpperLegR, Humanoid::LowerLegR, Humanoid::FootR);
     p.rootOffset = Vec3(b.shiftX, 0, b.shiftZ);
-    std::vector<anim::JointTransform> xf;
+    thread_local std::vector<anim::JointTransform> xf;  // every sample of every clip comes here
     rig.ModelSpace(p, xf);
     p.rootOffset.y = -LowestPoint(xf) + std::max(b.lift, 0.0f);
 }

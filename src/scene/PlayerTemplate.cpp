@@ -84,6 +84,7 @@ void BuildBallPoints(World& w, GameObject* root, Player& p) {
     auto* hands = p.ballRefPos->AddComponent<HandAnchor>();
     hands->body = p.anim;
     hands->handCurve = character_anim::kBallHandCurve;
+    hands->inHand = [player = Ref<Player>(&p)] { return player && player->HoldsBall(); };
     p.kickPos = Child(w, root, "kickPos", Vec3(0.15f, 2.3f, 0.35f));       // above the head
     p.closeShotPos = Child(w, root, "closeShotPos", Vec3(0.25f, 1.9f, 0.45f));
     p.dunkPos = Child(w, root, "dunkPos", Vec3(0.0f, 2.6f, 0.6f));

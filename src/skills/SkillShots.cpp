@@ -12,6 +12,7 @@
 #include "platform/engine/Random.h"
 #include "platform/physics/PhysicsScene.h"
 #include "platform/render/MeshRenderer.h"
+#include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "skills/SkillPlayer.h"
 
@@ -58,7 +59,7 @@ void GuardBall(const Player& p, float seconds) {
 // really ends where it is aimed.
 Vec3 HandPoint(const Player& p) {
     if (const Ball* ball = BallOf(p); ball && ball->curPossesor() == &p) return ball->transform().position();
-    return p.ballRefPos ? p.ballRefPos->transform().position() : p.transform().position();
+    return p.ballRefPos ? HandAnchor::PositionOf(*p.ballRefPos) : p.transform().position();
 }
 
 Vec3 ToHoop(const Player& p) {

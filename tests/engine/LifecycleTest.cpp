@@ -192,6 +192,57 @@ TEST(Lifecycle, LookupsByTypeSkipInactiveUnlessAsked) {
     EXPECT_EQ(child->GetComponentInParent<B>(), hidden->GetComponent<B>());
 }
 
+// Look-ups answer from a list kept per type: it must follow every component and object that comes
+// or goes between two look-ups, and keep scene order.
+TEST(Lifecycle, LookupsByTypeFollowTheSceneAsItChanges) {
+    World world;
+    struct A : Behaviour {};
+    struct B : A {};
+    struct Other : Behaviour {};
+    auto names = [&world] {
+        std::string out;
+        for (A* a : world.FindObjectsOfType<A>(true)) out += a->gameObject().name();
+        return out;
+    };
+    GameObject* first = world.CreateObject("1");
+    first->AddComponent<Other>();
+    EXPECT_EQ(world.FindObjectOfType<A>(), nullptr);
+    A* firstA = first->AddComponent<A>();
+    EXPECT_EQ(world.FindObjectOfType<A>(), firstA) << "a component added after a miss";
+    GameObject* second = world.CreateObject("2");
+    second->AddComponent<B>();
+    GameObject* third = world.CreateObject("3");
+    third->AddComponent<A>();
+    EXPECT_EQ(names(), "123");
+
+    world.Destroy(firstA);
+    EXPECT_EQ(world.FindObjectOfType<A>(), second->GetComponent<A>()) << "pending destruction";
+    world.Destroy(second);
+    EXPECT_EQ(world.FindObjectOfType<A>(), third->GetComponent<A>());
+    EXPECT_EQ(names(), "13") << "the object's own components still list until it goes";
+    world.Frame(kFrame);
+    EXPECT_EQ(names(), "3");
+    EXPECT_EQ(world.FindObjectOfType<B>(true), nullptr);
+    first->AddComponent<B>();
+    EXPECT_EQ(names(), "13");
+    third->SetActive(false);
+    EXPECT_EQ(world.FindObjectsOfType<A>().size(), 1u);
+    EXPECT_NE(world.FindObjectOfType<Other>(), nullptr);
+}
+
+TEST(Lifecycle, SystemsAreFoundOnceAdded) {
+    World world;
+    struct Input : WorldSystem {};
+    struct Audio : WorldSystem {};
+    EXPECT_EQ(world.GetSystem<Audio>(), nullptr);
+    Input& input = world.AddSystem(std::make_unique<Input>());
+    EXPECT_EQ(world.GetSystem<Input>(), &input);
+    EXPECT_EQ(world.GetSystem<Audio>(), nullptr);
+    Audio& audio = world.AddSystem(std::make_unique<Audio>());
+    EXPECT_EQ(world.GetSystem<Audio>(), &audio) << "added after a miss";
+    EXPECT_EQ(world.GetSystem<WorldSystem>(), &input) << "the first that fits";
+}
+
 TEST(Lifecycle, OnDestroyMayDestroyMoreAndComponentsCanGoAlone) {
     World world;
     GameObject* other = world.CreateObject("other");

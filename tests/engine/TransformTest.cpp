@@ -45,6 +45,48 @@ TEST(Transform, ReparentingKeepsTheWorldPoseUnlessAskedNotTo) {
     EXPECT_EQ(b->transform().parent(), nullptr);
 }
 
+// The stamp must see any change that can move a transform's world pose: its own values, any
+// ancestor's, and a new parent; and nothing else.
+TEST(Transform, StampSeesEveryChangeUpTheChain) {
+    World world;
+    GameObject* root = world.CreateObject("root");
+    GameObject* mid = world.CreateObject("mid", root);
+    GameObject* leaf = world.CreateObject("leaf", mid);
+    GameObject* elsewhere = world.CreateObject("elsewhere");
+    GameObject* sibling = world.CreateObject("sibling", mid);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool moves;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, false},
+        {"a sibling", [&] { sibling->transform().SetLocalPosition({1, 0, 0}); }, false},
+        {"another object", [&] { elsewhere->transform().SetLocalScale({2, 2, 2}); }, false},
+        {"its own position", [&] { leaf->transform().SetLocalPosition({0, 1, 0}); }, true},
+        {"the parent's rotation", [&] { mid->transform().SetLocalEulerAngles({0, 90, 0}); }, true},
+        {"the root's scale", [&] { root->transform().SetLocalScale({3, 3, 3}); }, true},
+        {"the same values set again", [&] { root->transform().SetLocalScale({3, 3, 3}); }, true},
+        {"a new parent", [&] { leaf->transform().SetParent(&elsewhere->transform(), false); }, true},
+        {"the old parent, now elsewhere", [&] { mid->transform().SetLocalPosition({5, 0, 0}); }, false},
+        {"the new parent", [&] { elsewhere->transform().SetLocalPosition({0, 0, 4}); }, true},
+        {"no parent", [&] { leaf->transform().SetParent(nullptr); }, true},
+    };
+    TransformStamp stamp;
+    EXPECT_FALSE(stamp.Unchanged(leaf->transform())) << "never taken";
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(!stamp.Unchanged(leaf->transform()), c.moves) << c.what;
+        EXPECT_TRUE(stamp.Unchanged(leaf->transform())) << c.what << ", asked again";
+    }
+
+    std::vector<GameObject*> deep{world.CreateObject("0")};
+    for (int i = 1; i < 12; ++i) deep.push_back(world.CreateObject(std::to_string(i), deep.back()));
+    TransformStamp deepStamp;
+    deepStamp.Unchanged(deep.back()->transform());
+    EXPECT_FALSE(deepStamp.Unchanged(deep.back()->transform())) << "too deep to remember: always moved";
+}
+
 TEST(Transform, FindsChildrenByNameAndPath) {
     World world;
     GameObject* rig = world.CreateObject("PlayerTemplate");

@@ -10,6 +10,7 @@
 #include "match/PredictorAdjust.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/PhysicsScene.h"
+#include "player/HandAnchor.h"
 #include "player/Player.h"
 #include "support/GameRig.h"
 
@@ -200,6 +201,31 @@ TEST_F(BallTest, AStuckBallIsNudgedAfterFiveSecondsAndTakenHomeAfterTen) {
     EXPECT_LT(glm::length(ball().transform().position() - Vec3(0, 1, 0)), 0.06f);
     g.StepSeconds(1.0);
     EXPECT_EQ(w.log().Count("TP"), 1u);
+}
+
+// Only the holder's hands are posed every frame; anyone else's are placed when something reads them.
+TEST_F(BallTest, HandsWithoutTheBallArePlacedWhenRead) {
+    Player* holder = g.SpawnCharacter(Vec3(-3, 0, 2), Team::Red);
+    Player* other = g.SpawnCharacter(Vec3(4, 0, 2), Team::Blue);
+    ASSERT_TRUE(holder && other);
+    ball().Rpc_ChangePossesorToAll(holder->Object());
+    g.Step();
+    other->RPC_Teleport(Vec3(8, 0, -6), Vec3(0));
+    g.Step(5);
+    const Vec3 body = other->transform().position();
+    ASSERT_NEAR(body.x, 8.0f, 0.1f);
+    const Vec3 read = HandAnchor::PositionOf(*other->ballRefPos);
+    EXPECT_LT(glm::distance(Vec3(read.x, 0, read.z), Vec3(body.x, 0, body.z)), 1.0f) << "at its hands";
+    other->ballRefPos->GetComponent<HandAnchor>()->Refresh();
+    EXPECT_EQ(Anchor(other), read) << "the same place a fresh posing gives";
+
+    other->RPC_Teleport(Vec3(-8, 0, 6), Vec3(0));
+    g.Step(5);
+    ball().Rpc_ChangePossesorToAll(other->Object());
+    EXPECT_LT(glm::distance(ball().transform().position(), other->transform().position() + Vec3(0, 1, 0)), 1.0f)
+        << "handed over, the ball goes straight to the new holder's hands";
+    g.Step(2);
+    EXPECT_LT(glm::length(ball().transform().position() - Anchor(other)), 1e-4f) << "and stays there";
 }
 
 TEST_F(BallTest, TheHolderCarriesItAndTheLastTouchesAreKeptBySide) {

@@ -103,6 +103,13 @@ TEST(EventLog, OneJsonObjectPerLineWithTimeAndName) {
     EXPECT_NE(log.lines()[2].find("\"nickname\":\"bad"), std::string::npos)
         << "invalid UTF-8 is replaced, not fatal";
     EXPECT_EQ(log.Count("goal"), 1u);
+    // Counting goes on from where it stopped: lines written after a count are counted next time.
+    EXPECT_EQ(log.Count("goal_line"), 0u);
+    log.Make(3.0, "goal").Emit();
+    log.Make(3.5, "goal_line").Emit();
+    EXPECT_EQ(log.Count("goal"), 2u);
+    EXPECT_EQ(log.Count("goal_line"), 1u);
+    EXPECT_EQ(log.Count("game_ended"), 1u);
 }
 
 }  // namespace

@@ -506,6 +506,28 @@ TEST_F(PhysicsTest, NonFiniteInputIsRefusedLoggedAndNeverReachesBullet) {
     EXPECT_TRUE(math::IsFinite(world.Velocity(ball)));
 }
 
+// Colliders sit out the step's own bounds update: one moved long after the world began stepping
+// is found and met where it now is, never where it was.
+TEST_F(PhysicsTest, AColliderMovedLateIsMetWhereItNowIs) {
+    AddFloor();
+    const ColliderId shelf = AddBox({0, 1, 0}, {1, 0.1f, 1}, Layer::Walls);
+    const BodyId resting = AddBall({0, 3, 0});
+    Run(300);
+    EXPECT_NEAR(world.Position(resting).y, 1.25f, 0.01f) << "on the shelf";
+
+    world.SetColliderPose(shelf, {10, 2, 0}, math::Identity());
+    EXPECT_FALSE(world.Raycast({0, 5, 0}, {0, -1, 0}, 10, Layer::Walls)) << "gone from its old place";
+    const auto hit = world.Raycast({10, 5, 0}, {0, -1, 0}, 10, Layer::Walls);
+    ASSERT_TRUE(hit);
+    EXPECT_NEAR(hit->distance, 2.9f, 1e-3f);
+    EXPECT_EQ(world.OverlapSphere({10, 2, 0}, 0.2f, Layer::Walls).size(), 1u);
+
+    const BodyId dropped = AddBall({10, 4, 0});
+    Run(300);
+    EXPECT_NEAR(world.Position(dropped).y, 2.25f, 0.01f) << "landed on the moved shelf";
+    EXPECT_NEAR(world.Position(resting).y, 0.15f, 0.01f) << "fell to the floor once the shelf left";
+}
+
 TEST_F(PhysicsTest, StaleHandlesDoNothing) {
     const BodyId old = AddBall({0, 1, 0});
     world.DestroyBody(old);

@@ -35,6 +35,8 @@ public:
     World& world() const;
     const std::string& name() const;
 
+    bool destroyPending() const { return destroyPending_; }
+
     template <class T>
     T* GetComponent() const;
     template <class T>

@@ -34,6 +34,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     c->gameObject_ = this;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    world_.SceneChanged();
     world_.Register(raw);
 }
 

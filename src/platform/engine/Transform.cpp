@@ -120,4 +120,22 @@ bool Transform::IsChildOf(const Transform* other) const {
     return false;
 }
 
+bool TransformStamp::Unchanged(const Transform& t) {
+    int n = 0;
+    bool same = count_ >= 0;
+    for (const Transform* link = &t; link; link = link->parent(), ++n) {
+        if (n == kDepth) {
+            count_ = -1;
+            return false;
+        }
+        const auto i = static_cast<std::size_t>(n);
+        if (same && (n >= count_ || links_[i] != link || versions_[i] != link->version())) same = false;
+        links_[i] = link;
+        versions_[i] = link->version();
+    }
+    same = same && n == count_;
+    count_ = n;
+    return same;
+}
+
 }  // namespace hw

@@ -1,6 +1,7 @@
 #pragma once
 // Position, rotation and scale of a game object in a parent/child hierarchy.
 // World values are derived from the parent chain on demand; setters keep children attached.
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -83,6 +84,21 @@ private:
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
     unsigned version_ = 0;
+};
+
+// Remembers a transform's chain up to the root, each link with its version, to tell cheaply
+// whether its world pose can have moved since: a static collider is then not recomputed.
+class TransformStamp {
+public:
+    // True when no link of the chain changed (nor the chain itself) since the last call, which
+    // took the stamp; false otherwise, and the stamp is taken anew.
+    bool Unchanged(const Transform& t);
+
+private:
+    static constexpr int kDepth = 8;
+    std::array<const Transform*, kDepth> links_{};
+    std::array<unsigned, kDepth> versions_{};
+    int count_ = -1;  // -1: never taken, or the chain was too deep to remember
 };
 
 }  // namespace hw

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "platform/engine/Hook.h"
@@ -45,6 +46,11 @@ World::~World() {
 }
 
 // --- objects -----------------------------------------------------------------------------------
+
+std::size_t World::NextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
 
 GameObject* World::CreateObject(std::string name, GameObject* parent) {
     objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
@@ -141,6 +147,7 @@ void World::DestroyComponentNow(Component* c) {
     auto& list = c->gameObject_->components_;
     list.erase(std::remove_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; }),
                list.end());
+    SceneChanged();
 }
 
 void World::DestroyNow(GameObject* root) {
@@ -170,6 +177,7 @@ void World::DestroyNow(GameObject* root) {
     objects_.erase(
         std::remove_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o->IsAlive(); }),
         objects_.end());
+    SceneChanged();
 }
 
 // Drops handles to destroyed behaviours while their memory is still valid.

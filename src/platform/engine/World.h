@@ -89,9 +89,14 @@ public:
     }
     template <class T>
     T* GetSystem() const {
+        TypeCache* cache = CacheFor<T>();
+        if (cache && cache->version == systems_.size() + 1) return static_cast<T*>(cache->system);
+        T* found = nullptr;
         for (const auto& s : systems_)
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
-        return nullptr;
+            if ((found = dynamic_cast<T*>(s.get()))) break;
+        // Systems are only ever added: the answer holds until the next one joins.
+        if (cache) cache->system = found, cache->version = systems_.size() + 1;
+        return found;
     }
 
     // Class-wide singletons of the game (GameManager.Instance, ...) live here, per world.
@@ -115,20 +120,25 @@ public:
     void BeginBuild() { ++buildDepth_; }
     void EndBuild();
 
+    // Both answer from a per-type list of matching components in scene order, rebuilt after any
+    // component or object comes or goes, so a look-up every tick costs no scan of the scene.
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) const {
-        for (const auto& o : objects_) {
-            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy())) continue;
-            if (T* t = o->GetComponent<T>()) return t;
+        for (const TypeEntry& e : ComponentsOf<T>()) {
+            const GameObject& o = e.component->gameObject();
+            if (o.destroyPending_ || e.component->destroyPending_) continue;
+            if (!includeInactive && !o.activeInHierarchy()) continue;
+            return static_cast<T*>(e.typed);
         }
         return nullptr;
     }
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
         std::vector<T*> out;
-        for (const auto& o : objects_) {
-            if (o->destroyPending_ || (!includeInactive && !o->activeInHierarchy())) continue;
-            for (T* t : o->GetComponents<T>()) out.push_back(t);
+        for (const TypeEntry& e : ComponentsOf<T>()) {
+            const GameObject& o = e.component->gameObject();
+            if (o.destroyPending_ || (!includeInactive && !o.activeInHierarchy())) continue;
+            out.push_back(static_cast<T*>(e.typed));
         }
         return out;
     }
@@ -158,6 +168,50 @@ private:
     friend class GameObject;
     friend class Behaviour;
 
+    // --- type look-ups ---------------------------------------------------------------------------
+    struct TypeEntry {
+        Component* component;
+        void* typed;  // the same component as the looked-up type
+    };
+    struct TypeCache {
+        const void* key = nullptr;  // the type's tag; a slot another type took is never trusted
+        std::size_t version = 0;    // of the scene's components (of the systems for a system)
+        std::vector<TypeEntry> components;
+        WorldSystem* system = nullptr;
+    };
+    template <class T>
+    struct TypeTag {
+        static inline const char tag = 0;
+        static std::size_t Slot() {
+            static const std::size_t slot = NextTypeSlot();
+            return slot;
+        }
+    };
+    static std::size_t NextTypeSlot();
+    // The look-up cache of T, or null when its slot belongs to another type (two copies of the
+    // engine in one process number their types separately).
+    template <class T>
+    TypeCache* CacheFor() const {
+        const std::size_t slot = TypeTag<T>::Slot();
+        if (slot >= typeCaches_.size()) typeCaches_.resize(slot + 1);
+        TypeCache& c = typeCaches_[slot];
+        if (!c.key) c.key = &TypeTag<T>::tag;
+        return c.key == &TypeTag<T>::tag ? &c : nullptr;
+    }
+    template <class T>
+    const std::vector<TypeEntry>& ComponentsOf() const {
+        TypeCache* cache = CacheFor<T>();
+        std::vector<TypeEntry>& list = cache ? cache->components : scratchEntries_;
+        if (cache && cache->version == sceneVersion_) return list;
+        list.clear();
+        for (const auto& o : objects_)
+            for (const auto& c : o->components_)
+                if (T* t = dynamic_cast<T*>(c.get())) list.push_back({c.get(), static_cast<void*>(t)});
+        if (cache) cache->version = sceneVersion_;
+        return list;
+    }
+    void SceneChanged() { ++sceneVersion_; }
+
     void Register(Component* c);
     void Awaken(Behaviour* b);
     void EnableHooks(Behaviour* b);
@@ -183,6 +237,9 @@ private:
     std::vector<std::unique_ptr<WorldSystem>> systems_;
     Scheduler scheduler_;
     std::unordered_map<std::type_index, Ref<Object>> instances_;
+    mutable std::vector<TypeCache> typeCaches_;
+    mutable std::vector<TypeEntry> scratchEntries_;
+    std::size_t sceneVersion_ = 1;
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> behaviours_;  // scene order; null where destroyed until compaction

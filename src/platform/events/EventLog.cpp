@@ -77,11 +77,13 @@ void EventLog::Write(std::string line) {
 }
 
 std::size_t EventLog::Count(std::string_view ev) const {
+    auto it = tallies_.find(ev);
+    if (it == tallies_.end()) it = tallies_.emplace(std::string(ev), Tally{}).first;
+    Tally& t = it->second;
     const std::string needle = "\"ev\":\"" + std::string(ev) + "\"";
-    std::size_t n = 0;
-    for (const auto& l : lines_)
-        if (l.find(needle) != std::string::npos) ++n;
-    return n;
+    for (; t.lines < lines_.size(); ++t.lines)
+        if (lines_[t.lines].find(needle) != std::string::npos) ++t.count;
+    return t.count;
 }
 
 }  // namespace hw

@@ -3,6 +3,7 @@
 // and `ev`, reporting what this client observes. Game code builds events field by field.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ private:
     void Write(std::string line);
     Sink sink_;
     std::vector<std::string> lines_;
+    // Count goes on from where it last stopped for each name: a match asks every second.
+    struct Tally {
+        std::size_t lines = 0, count = 0;
+    };
+    mutable std::map<std::string, Tally, std::less<>> tallies_;
 };
 
 }  // namespace hw

@@ -77,6 +77,7 @@ void Collider::SetLayer(Layer layer) {
 }
 
 void Collider::Sync(PhysicsWorld& physics) {
+    if (stamp_.Unchanged(transform())) return;
     const Vec3 p = transform().position();
     const Quat q = transform().rotation();
     if (p == lastPosition_ && q == lastRotation_) return;

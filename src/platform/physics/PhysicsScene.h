@@ -66,6 +66,7 @@ private:
     PhysicsSystem* system_ = nullptr;
     Vec3 lastPosition_{0.f};
     Quat lastRotation_{1, 0, 0, 0};
+    TransformStamp stamp_;
 };
 
 // A simulated body: its pose drives the object's transform after each step; a transform moved by

@@ -206,7 +206,15 @@ void PhysicsWorld::Impl::AddToWorld(PhysicsEntry& e) {
         world->addRigidBody(body, GroupOf(e), MaskOf(e));
     else
         world->addCollisionObject(e.object.get(), GroupOf(e), MaskOf(e));
-    if (e.isBody) ApplyActivation(e);
+    if (e.isBody) {
+        ApplyActivation(e);
+    } else {
+        // A collider moves only through SetColliderPose, which refreshes its bounds there. Asleep,
+        // as Bullet keeps its own static bodies, it is left out of every step's bounds update;
+        // its bounds get the contact margin that update would have added.
+        e.object->forceActivationState(ISLAND_SLEEPING);
+        world->updateSingleAabb(e.object.get());
+    }
 }
 
 void PhysicsWorld::Impl::RemoveFromWorld(PhysicsEntry& e) {
