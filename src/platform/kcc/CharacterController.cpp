@@ -175,9 +175,9 @@ void CharacterController::OnSurface(Vec3 normal) {
 }
 
 bool CharacterController::Depenetrate() {
-    // Something moved into the character (another body, a collider set by its transform). Moves
-    // keep a skin from the scenery, so while the scenery stays as it was only bodies can have
-    // come in; after the first push anything may be in the way again.
+    // Something moved into the character (another body, a collider set by its transform). A move
+    // that touched nothing ends clear of the scenery, so while the scenery stays as it was only
+    // bodies can have come in; after the first push anything may be in the way again.
     QueryFilter filter = Filter();
     filter.bodiesOnly = clearOfScenery_ && world_.StaticLayoutVersion() == layoutSeen_;
     bool untouched = true;
@@ -236,6 +236,7 @@ void CharacterController::Slide(Vec3 displacement) {
         }
         const float travel = std::max(0.0f, hit->distance - skin);
         position_ += dir * travel;
+        clearOfScenery_ = false;  // pressed against something: the next move checks everything
         OnSurface(hit->normal);
         remaining = dir * (len - travel);
         Vec3 n = hit->normal;
