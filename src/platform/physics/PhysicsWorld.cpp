@@ -478,7 +478,7 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {
     e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                 (e.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     m.AddToWorld(e);
-    ++m.staticLayout;
+    if (!e.isTrigger) ++m.staticLayout;
     return m.IdOf(e);
 }
 
@@ -515,7 +515,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     if (!impl_->CheckFinite(e, "position", position) || !impl_->CheckFinite(e, "rotation", rotation)) return;
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
     if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
-    ++impl_->staticLayout;
+    if (!e->isTrigger) ++impl_->staticLayout;  // triggers follow characters every step
 }
 
 Pose PhysicsWorld::ColliderPose(ColliderId id) const {
@@ -539,7 +539,7 @@ void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
     if (!enabled) impl_->RemoveFromWorld(*e);
     e->enabled = enabled;
     if (enabled) impl_->AddToWorld(*e);
-    if (enabled && !e->isBody) ++impl_->staticLayout;
+    if (enabled && !e->isBody && !e->isTrigger) ++impl_->staticLayout;
 }
 
 bool PhysicsWorld::IsColliderEnabled(ColliderId id) const {

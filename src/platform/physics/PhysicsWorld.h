@@ -153,8 +153,9 @@ public:
     // Stepping. One call is one step of dt seconds (the world's loop passes kFixedStep).
     void Step(float dt);
     std::uint64_t StepCount() const;
-    // Changes whenever a static collider appears, moves, is enabled or changes layer or trigger
-    // flag: someone kept clear of the static scenery stays clear while it holds.
+    // Changes whenever a solid (not trigger) static collider appears, moves or is enabled, or a
+    // static collider changes layer or trigger flag: someone kept clear of the static scenery
+    // stays clear while it holds.
     std::uint64_t StaticLayoutVersion() const;
     void SetGravity(Vec3 gravity);
     Vec3 Gravity() const;
