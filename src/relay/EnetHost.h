@@ -19,7 +19,8 @@ struct EnetHostOptions {
     // address was forged): dropped after this long, and at most so many at once, overall and
     // from one address. A request beyond the overall cap takes the place of the oldest one, so a
     // flood cannot shut the door on an honest client; one beyond its address's cap is ignored.
-    double handshakeTimeout = 3.0;
+    // The time is long enough for a handshake over a poor link (long round trips, a resend or two).
+    double handshakeTimeout = 8.0;
     std::size_t maxHalfOpen = 1024;
     std::size_t maxHalfOpenPerAddress = 4;
 };

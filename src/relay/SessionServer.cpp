@@ -39,6 +39,7 @@ constexpr std::size_t kMaxPendingReliable = 16 * 1024;  // split long reliable b
 constexpr std::size_t kMaxOutstandingPings = 8;
 
 constexpr std::size_t kHistory = kMaxBaselineAge + 1;
+constexpr std::size_t kClaimantsKept = 8;  // a session's players
 
 struct VersionSlot {
     bool valid = false;
@@ -83,6 +84,10 @@ struct Object {
     PlayerRef inputAuthority;
     std::uint32_t epoch = 1;
     double authorityChangedAt = kNever;
+    // Players that held the state authority before or asked for it (most recent last). Until one
+    // hears that it moved on or what came of its request, which a lossy link can delay by seconds,
+    // it may send as the authority.
+    std::vector<PlayerRef> claimants;
     bool hasState = false;
     ObjectSnapshot latest;
     // Every accepted change makes a new version; recent versions stay as baselines for everyone.
@@ -109,6 +114,13 @@ struct Object {
     bool hasAcceptedPos = false;
     std::int32_t acceptedPos[3] = {0, 0, 0};
     std::uint8_t acceptedTeleport = 0;
+    // Refused since the last accepted upload: a held-back object is struck again only when it
+    // gets further out of reach (a new teleport, a growing excess), not for running on honestly.
+    bool heldBack = false;
+    bool heldBackByTeleport = false;
+    std::uint8_t heldBackTeleport = 0;
+    double heldBackDistance = 0;  // from the accepted position, at the last refusal
+    std::uint32_t heldBackTick = 0;
     double moveBudget = 0;
     std::uint32_t acceptedTick = 0;  // the sender's tick of the accepted position
     double madeAt = 0;  // when its sender made the latest state, on the relay's clock (seconds)
@@ -409,6 +421,8 @@ struct SessionServer::Impl {
 
     // Within the race window after an authority change, a stale sender is excused.
     void AuthorityStrike(Client& c, const Object& o, std::string_view why) {
+        if (std::find(o.claimants.begin(), o.claimants.end(), c.player) != o.claimants.end())
+            return;  // dropped: a view from before the change or the answer
         if (now - o.authorityChangedAt > cfg.authorityRaceWindow) Strike(c, 5, why);
     }
 
@@ -864,11 +878,20 @@ struct SessionServer::Impl {
     }
 
     void SetAuthority(Session& s, Object& o, PlayerRef to) {
+        if (o.stateAuthority.IsValid() && o.stateAuthority != to) Claimed(o, o.stateAuthority);
         o.stateAuthority = to;
         ++o.epoch;
         o.authorityChangedAt = now;
         o.hasAcceptedPos = false;  // the new authority continues from its own copy
+        o.heldBack = false;
         Broadcast(s, AuthorityChanged{o.id, to, o.epoch});
+    }
+
+    static void Claimed(Object& o, PlayerRef p) {
+        auto& claimants = o.claimants;
+        claimants.erase(std::remove(claimants.begin(), claimants.end(), p), claimants.end());
+        if (claimants.size() >= kClaimantsKept) claimants.erase(claimants.begin());
+        claimants.push_back(p);
     }
 
     void OnSpawn(Client& c, SpawnRequest& m) {
@@ -923,6 +946,7 @@ struct SessionServer::Impl {
         if (!c.authority.Take(now)) return Strike(c, 2, "authority requests too fast");
         Object* o = s.Find(m.id);
         if (!o) return Unknown(c, s, m.id, 1, "authority request for an unknown object");
+        Claimed(*o, c.player);
         if (o->stateAuthority == c.player) {
             Send(c, Channel::Reliable, AuthorityChanged{o->id, c.player, o->epoch});  // resync a stale client
             return;
@@ -1052,8 +1076,26 @@ struct SessionServer::Impl {
     // --------------------------------------------------------------------------[replication]
     // An object may not move faster than it declares, judged on the sender's own ticks, except by
     // a teleport it was asked for or a rare one of its own.
-    bool AcceptMovement(Session& s, Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
-        if (o.maxSpeed <= 0 || !snap.layout.position) return true;
+    enum class Movement { Accepted, Refused, HeldBack };
+
+    // A refusal after a refusal is the same one carried on while the object got no further out of
+    // reach than running on at its top speed takes it: the same unallowed teleport, or a distance
+    // from the accepted position that grew no faster than that speed since the last refusal.
+    Movement Refuse(Object& o, bool byTeleport, std::uint8_t teleport, double distance, std::uint32_t tick) const {
+        const double ran =
+            tick > o.heldBackTick ? o.maxSpeed * (tick - o.heldBackTick) / cfg.clientTickRate : 0.0;
+        const bool same = o.heldBack && o.heldBackByTeleport == byTeleport &&
+                          (byTeleport ? o.heldBackTeleport == teleport : distance <= o.heldBackDistance + ran + 1e-3);
+        o.heldBack = true;
+        o.heldBackByTeleport = byTeleport;
+        o.heldBackTeleport = teleport;
+        o.heldBackDistance = distance;
+        o.heldBackTick = std::max(tick, o.heldBackTick);
+        return same ? Movement::HeldBack : Movement::Refused;
+    }
+
+    Movement JudgeMovement(Session& s, Object& o, const ObjectSnapshot& snap, std::uint32_t tick) {
+        if (o.maxSpeed <= 0 || !snap.layout.position) return Movement::Accepted;
         const double windowCap = o.maxSpeed * cfg.movementWindow + cfg.movementSlack;
         if (!o.hasAcceptedPos) {
             o.hasAcceptedPos = true;
@@ -1078,11 +1120,11 @@ struct SessionServer::Impl {
                 if (o.owedTeleports > 0) {
                     --o.owedTeleports;
                 } else if (!o.teleports.Take(now)) {
-                    return false;
+                    return Refuse(o, true, snap.teleport, dist, tick);
                 }
                 o.moveBudget = windowCap;
             } else if (dist > o.moveBudget) {
-                return false;
+                return Refuse(o, false, snap.teleport, dist, tick);
             } else {
                 o.moveBudget -= dist;
             }
@@ -1090,7 +1132,8 @@ struct SessionServer::Impl {
         std::copy(snap.pos, snap.pos + 3, o.acceptedPos);
         o.acceptedTeleport = snap.teleport;
         o.acceptedTick = tick;
-        return true;
+        o.heldBack = false;
+        return Movement::Accepted;
     }
 
     static double Distance(const std::int32_t a[3], const std::int32_t b[3]) {
@@ -1168,7 +1211,11 @@ struct SessionServer::Impl {
             return Tamper(c, fmt::format("state of {} words for an object of {}", snap.words.size(), *o.words));
         if (o.hasState && (snap.layout != o.latest.layout || snap.words.size() != o.latest.words.size()))
             return Tamper(c, "state with another layout");
-        if (!AcceptMovement(*c.session, o, snap, tick)) return Strike(c, 5, "implausible movement");
+        switch (JudgeMovement(*c.session, o, snap, tick)) {
+            case Movement::Refused: return Strike(c, 5, "implausible movement");
+            case Movement::HeldBack: return;
+            case Movement::Accepted: break;
+        }
         if (o.hasState && !SnapshotDiffers(snap, o.latest)) return;
         o.latest = snap;
         o.hasState = true;

@@ -42,7 +42,9 @@ struct SessionServerConfig {
     double tickRate = 60.0;            // state bundles per second to each client
     double pingInterval = 0.5;
     double rttBroadcastInterval = 1.0;
-    double joinTimeout = 3.0;      // a new connection that has not joined by then is dropped
+    // A new connection that has not joined by then is dropped; a join over a poor link may take
+    // several resends of its request.
+    double joinTimeout = 10.0;
     double idleTimeout = 10.0;     // one that left its session and joined no other
     double silenceTimeout = 15.0;  // a player not heard from for this long is dropped
     // A master not heard from for this long hands its duties to a player that is (a crashed

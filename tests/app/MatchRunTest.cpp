@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -183,6 +184,87 @@ TEST(MatchRun, LosingTheRelayEndsTheRunWithAFailureStatus) {
     ASSERT_EQ(left.size(), 1u) << client.out;
     EXPECT_EQ(left.front().value("reason", ""), "ConnectionLost");
     EXPECT_EQ(client.status, 1) << client.err;
+}
+
+// The master process dies (kill -9) just as Blue releases a three-pointer: the relay hands master
+// duties on within about 2 s, and the goal Blue reported to the dead master counts on everyone left.
+TEST(MatchRun, AMasterKilledMidMatchIsReplacedWithinTwoSecondsAndTheGoalInTheGapCounts) {
+    using Clock = std::chrono::steady_clock;
+    const OwnTempFile script("hoopwire-crash-three-pointer.txt", kThreePointer);
+    RelayProcess relay(60.0);
+    ASSERT_FALSE(relay.Port().empty());
+    std::atomic<pid_t> masterPid{0};
+    std::atomic<bool> done{false};
+    Handoff masterIn, shooterIn;
+    Clock::time_point killedAt{}, watcherSawChange{};
+    ProgramRun master, shooter, watcher;
+    // Red's master creates the session and idles until it is killed.
+    std::thread masterThread([&] {
+        master = RunProgram(ProgramPath("hoopwire"), OnlineArgs(relay.Port(), "red", "30"), 40.0,
+                            [&](pid_t pid, const std::string& out) {
+                                masterPid = pid;
+                                if (SessionStarted(out)) masterIn.Give("in");
+                                return done.load();
+                            });
+        masterIn.Give({});
+    });
+    std::thread shooterThread;
+    ASSERT_FALSE(masterIn.Take(15.0).empty()) << "the master's session";
+    std::vector<std::string> shooterArgs = OnlineArgs(relay.Port(), "blue", "20");
+    shooterArgs.insert(shooterArgs.end(), {"--input", script.Path()});
+    // Killed the moment the shooter's own clock reaches the release at 8 s; the ball is in the air.
+    shooterThread = std::thread([&] {
+        shooter = RunProgram(ProgramPath("hoopwire"), shooterArgs, 40.0, [&](pid_t, const std::string& out) {
+            if (SessionStarted(out)) shooterIn.Give("in");
+            const auto events = Events(out);
+            const auto own = OwnStates(events);
+            if (own.empty() || own.back().value("t", 0.0) < 7.99) return false;
+            kill(masterPid.load(), SIGKILL);
+            killedAt = Clock::now();
+            return true;
+        });
+        shooterIn.Give({});
+    });
+    const bool shooterStarted = !shooterIn.Take(15.0).empty();
+    if (shooterStarted)
+        watcher = RunProgram(ProgramPath("hoopwire"), OnlineArgs(relay.Port(), "red", "20"), 40.0,
+                             [&](pid_t, const std::string& out) {
+                                 if (out.find("\"ev\":\"master_changed\"") == std::string::npos) return false;
+                                 watcherSawChange = Clock::now();
+                                 return true;
+                             });
+    shooterThread.join();
+    done = true;
+    masterThread.join();
+    relay.Wait();
+    ASSERT_TRUE(shooterStarted) << shooter.out << shooter.err;
+    ASSERT_EQ(master.status, 128 + SIGKILL) << master.err;
+    ASSERT_EQ(shooter.status, 0) << shooter.err;
+    ASSERT_EQ(watcher.status, 0) << watcher.err;
+
+    const std::vector<json> a = Events(master.out), b = Events(shooter.out), c = Events(watcher.out);
+    ASSERT_NE(watcherSawChange, Clock::time_point{}) << "nobody took over\n" << watcher.out;
+    const double handOver = std::chrono::duration<double>(watcherSawChange - killedAt).count();
+    ::testing::Test::RecordProperty("handOverMs", static_cast<int>(handOver * 1000));
+    EXPECT_GT(handOver, 1.0) << "taken over before the master could have been missed";
+    EXPECT_LT(handOver, 3.0) << "the relay noticed the silent master late";
+    for (const auto* events : {&b, &c}) {
+        // The first change is the hand-over (the shooter leaving at its end makes another).
+        const auto changes = Named(*events, "master_changed");
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.front().value("player", std::int64_t{-1}), LocalPlayer(b)) << "the lowest player left";
+        const auto goals = Named(*events, "goal");
+        ASSERT_EQ(goals.size(), 1u) << "the goal in the gap was lost\n" << shooter.out;
+        EXPECT_EQ(goals.front().value("scoreBlue", -1), 3);
+        EXPECT_EQ(goals.front().value("scoreRed", -1), 0);
+        // The new master kicked off again after it.
+        const auto kickoffs = Named(*events, "kickoff");
+        ASSERT_FALSE(kickoffs.empty());
+        EXPECT_GT(kickoffs.back().value("t", 0.0), goals.front().value("t", 0.0));
+        EXPECT_EQ(kickoffs.back().value("text", ""), "START!");
+    }
+    EXPECT_EQ(Named(b, "restart").size(), 1u) << "served by the new master";
+    EXPECT_TRUE(Named(a, "goal").empty()) << "the dead master never counted it";
 }
 
 // The configured relay is this machine and nothing listens there: the first client hosts the relay

@@ -111,6 +111,45 @@ TEST_F(HostileMatch, NothingAnotherClientDoesGetsAnHonestPlayerStruck) {
     EXPECT_EQ(relay.server.TamperKicks(), 1u) << "only the first attacker";
 }
 
+// On a slow, lossy link the news that the ball moved on can take seconds to reach its former
+// holder (a lost reliable message waits for its resends). Until then it goes on uploading the ball
+// and reporting possessions: dropped, never a strike. So is what a client that asked for the ball
+// reports before it hears the answer. One that never held nor asked for the ball is struck.
+TEST_F(HostileMatch, AFormerHolderThatHasNotHeardTheBallMovedOnIsNeverStruck) {
+    const std::uint32_t epoch = relay.Object("room", kBallId).epoch;
+    relay.UploadAt(honest, Character(honest), MoverState({-1, 0, 0}, kPlayerWords), 1);
+    relay.Send(honest, AuthorityRequest{kBallId, epoch});
+    ASSERT_EQ(relay.Object("room", kBallId).stateAuthority, relay.player.at(honest));
+    relay.UploadAt(honest, kBallId, MoverState({-1, 1.5f, 0}, 4), 2);
+    const std::vector<std::uint8_t> toMaster{static_cast<std::uint8_t>(Character(master).raw),
+                                             static_cast<std::uint8_t>(Character(master).raw >> 8),
+                                             static_cast<std::uint8_t>(Character(master).raw >> 16),
+                                             static_cast<std::uint8_t>(Character(master).raw >> 24)};
+    std::uint32_t tick = 10;
+    for (int i = 0; i < 5 * 60; ++i) {  // five seconds of the old view, well past any race window
+        relay.Advance(1.0 / 60);
+        relay.UploadAt(master, kBallId, MoverState({0.5f, 1, 0}, 4), ++tick);
+        if (i % 60 == 0) relay.Send(master, Rpc(kBallId, kChangePossessor, toMaster));
+    }
+    ExpectHonestStayed();
+    EXPECT_NEAR(relay.Object("room", kBallId).latest.Position().x, -1.0f, 0.01) << "the stale view reached nobody";
+    // A tackled holder's client takes the ball to be in its hand while its request for the ball
+    // is still on the way or was refused: the possession and steal credit it reports are dropped.
+    const ClientId asker = JoinWithCharacter({-2, 0, 0});
+    relay.Send(asker, AuthorityRequest{kBallId, epoch});  // an epoch already gone: refused
+    EXPECT_EQ(relay.Object("room", kBallId).stateAuthority, relay.player.at(honest));
+    for (int i = 0; i < 8; ++i) {
+        relay.Advance(0.1);
+        relay.Send(asker, Rpc(kBallId, kChangePossessor, toMaster));
+    }
+    EXPECT_FALSE(relay.peers[asker].disconnected) << "it asked for the ball";
+    for (int i = 0; i < 8 && !relay.peers[attacker].disconnected; ++i) {
+        relay.Advance(1.0 / 60);
+        relay.UploadAt(attacker, kBallId, MoverState({30, 1, 0}, 4), ++tick);
+    }
+    EXPECT_TRUE(relay.peers[attacker].disconnected) << "a client that never held or asked for the ball";
+}
+
 TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
     constexpr std::uint32_t kBallWords = 4;  // Ball and AuthorityHandler
     std::uint32_t tick = 100;
@@ -162,6 +201,58 @@ TEST_F(HostileMatch, AnOutageIsNotSpeedButAFasterRunOrAForgedClockIs) {
     // A real speed change, 60 m/s against 30 allowed, is refused and then kicked.
     run(120, 60);
     EXPECT_TRUE(relay.peers[honest].disconnected);
+}
+
+// One upload the relay cannot allow (a teleport beyond the allowance, a jump beyond the reach of
+// its speed) holds the character back where it was last allowed; the uploads after it, each as
+// plausible as running on from there, bring it back once its own ticks cover the distance, and an
+// honest client is never struck out of the match for the one refusal.
+TEST_F(HostileMatch, AnHonestCharacterHeldBackByOneRefusedUploadComesBackAndStays) {
+    struct Case {
+        const char* what;
+        ClientId who;  // each case on a character of its own
+        bool teleport;
+        float jump;
+    } cases[] = {{"a teleport beyond the allowance", honest, true, 30}, {"a jump beyond its speed", master, false, 30}};
+    for (const Case& c : cases) {
+        const NetworkId ch = Character(c.who);
+        float x = relay.Object("room", ch).latest.Position().x;
+        std::uint8_t teleport = 0;
+        std::uint32_t tick = static_cast<std::uint32_t>(relay.now * 60) + 1;
+        auto upload = [&] {
+            ObjectSnapshot s = MoverState({x, 0, 0}, kPlayerWords);
+            s.teleport = teleport;
+            relay.UploadAt(c.who, ch, s, tick);
+        };
+        auto run = [&](int ticks, float speed) {
+            for (int i = 0; i < ticks; ++i) {
+                relay.Advance(1.0 / 60);
+                ++tick;
+                x += speed / 60;
+                upload();
+            }
+        };
+        run(30, 8);
+        if (c.teleport)  // the allowance of teleports its owner may report, spent first
+            for (int i = 0; i < 4; ++i) {
+                relay.Advance(1.0 / 60);
+                ++tick;
+                teleport = static_cast<std::uint8_t>((teleport + 1) & 3);
+                x += i % 2 ? 12.0f : -12.0f;
+                upload();
+            }
+        const float before = relay.Object("room", ch).latest.Position().x;
+        relay.Advance(1.0 / 60);
+        ++tick;
+        x += c.jump;
+        if (c.teleport) teleport = static_cast<std::uint8_t>((teleport + 1) & 3);
+        upload();
+        EXPECT_NEAR(relay.Object("room", ch).latest.Position().x, before, 0.01) << c.what << ": held back";
+        run(4 * 60, 6);  // running on, slower than it may
+        EXPECT_FALSE(relay.peers[c.who].disconnected) << c.what;
+        EXPECT_NEAR(relay.Object("room", ch).latest.Position().x, x, 0.01) << c.what << ": back in everyone's view";
+    }
+    EXPECT_EQ(relay.server.TamperKicks(), 0u);
 }
 
 TEST_F(HostileMatch, StateBeyondWhatTheTemplateDeclaresIsRefused) {
@@ -223,7 +314,12 @@ TEST_F(HostileMatch, SessionsAndWaitingConnectionsAreLimitedPerAddress) {
     int waiting = 0;
     for (int i = 0; i < 10; ++i) waiting += relay.Connect("198.51.100.7") != 0 ? 1 : 0;
     EXPECT_EQ(waiting, 4);
-    relay.Advance(3.5);  // unverified connections go quickly
+    // A join that took its resends to get through a lossy link, seconds after the connection.
+    const ClientId slow = relay.Connect("203.0.113.77");
+    relay.Advance(6.0);
+    relay.Send(slow, JoinRequest{.sessionName = "room"});
+    EXPECT_FALSE(relay.peers[slow].disconnected) << "an honest join on a bad network";
+    relay.Advance(4.5);  // connections that never join go
     EXPECT_NE(relay.Connect("198.51.100.7"), 0u);
     ExpectHonestStayed();
 }
