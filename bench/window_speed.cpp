@@ -138,6 +138,7 @@ void FirstFrameLaunches(const Args& a, const std::string& game) {
 struct Timing {
     double median = 0.0;
     float scale = 1.0f;
+    FrameStats stats;  // of the last frame
 };
 
 double BareClearPresent(Window& window, int frames) {
@@ -179,7 +180,7 @@ Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& sce
         renderer.Draw(list, size);
         window.Swap();
     }
-    return {Median(ms), renderer.RenderScale()};
+    return {Median(ms), renderer.RenderScale(), renderer.Stats()};
 }
 
 }  // namespace
@@ -206,6 +207,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
         return 1;
     }
+    const double windowMs = Ms(opened);
     auto renderer = Renderer::Create(RendererOptions{}, &error);
     if (!renderer) {
         std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
@@ -213,26 +215,38 @@ int main(int argc, char** argv) {
     }
     renderer->SetShadows(true);  // the options' default
     {
+        const double rendererMs = Ms(opened);
         hw::bench::MatchScene scene;
         RenderList list;
         const glm::ivec2 size = window->DrawableSize();
         scene.Fill(list, hw::bench::Overview(float(size.x) / float(std::max(size.y, 1))), true, 0.0f);
+        const double sceneMs = Ms(opened);
         renderer->SetQuality(SettingsFor(QualityLevel::Auto));
         renderer->Draw(list, size);
         window->Swap();
-        std::printf("in process: window, renderer, arena and first frame %.0f ms (%s)\n", Ms(opened),
-                    window->GlRendererName().c_str());
+        glFinish();
+        const double firstMs = Ms(opened);
+        // The same frame again: what the first one cost beyond it was building programs and uploads.
+        renderer->Draw(list, size);
+        window->Swap();
+        glFinish();
+        std::printf("in process: window %.0f ms, renderer %.0f, arena and characters %.0f, first frame %.0f, "
+                    "the same frame again %.0f; %.0f ms in all (%s)\n",
+                    windowMs, rendererMs - windowMs, sceneMs - rendererMs, firstMs - sceneMs, Ms(opened) - firstMs,
+                    firstMs, window->GlRendererName().c_str());
     }
 
     hw::bench::MatchScene scene;
     const double bare = BareClearPresent(*window, args.frames);
     std::printf("bare clear and present: %.2f ms (%.0f fps)\n", bare, 1000.0 / bare);
-    std::printf("%-8s %-9s %9s %7s %6s %8s\n", "quality", "view", "median", "fps", "scale", "x bare");
+    std::printf("%-8s %-9s %9s %7s %6s %8s %6s %9s\n", "quality", "view", "median", "fps", "scale", "x bare", "draws",
+                "triangles");
     for (const QualityLevel level : {QualityLevel::Auto, QualityLevel::Low, QualityLevel::Medium, QualityLevel::High})
         for (const bool overview : {false, true}) {
             const Timing t = RunQuality(*window, *renderer, scene, level, overview, args.frames);
-            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f\n", std::string(QualityName(level)).c_str(),
-                        overview ? "overview" : "match", t.median, 1000.0 / t.median, t.scale, t.median / bare);
+            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f %6d %9zu\n", std::string(QualityName(level)).c_str(),
+                        overview ? "overview" : "match", t.median, 1000.0 / t.median, t.scale, t.median / bare,
+                        t.stats.drawCalls, t.stats.triangles);
             std::fflush(stdout);
         }
     return 0;

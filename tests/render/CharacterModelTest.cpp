@@ -126,5 +126,27 @@ TEST(CharacterModel, AFadedCharacterKeepsItsLooksSeeThroughAndComesBackSolid) {
     EXPECT_GT(PartsUsing(c, c.JerseyMaterial()), 0u) << "solid again, the jersey itself draws";
 }
 
+// Far off, the body is drawn with fewer segments: the same parts in the same places, with far
+// fewer triangles; hair and glasses keep theirs.
+TEST(CharacterModel, TheLeanBodyCoversTheSamePartsWithFarFewerTriangles) {
+    CharacterModel c;
+    RenderList list;
+    c.Emit(list, glm::mat4(1.0f));
+    std::size_t full = 0, lean = 0, leanParts = 0;
+    for (const DrawItem& item : list.items) {
+        full += item.mesh->TriangleCount();
+        lean += (item.lean ? item.lean : item.mesh)->TriangleCount();
+        if (!item.lean) continue;
+        ++leanParts;
+        EXPECT_GT(item.leanBeyond, 2.0f) << "a near character is drawn whole";
+        EXPECT_LE(item.lean->TriangleCount(), item.mesh->TriangleCount());
+        const Bounds a = item.mesh->ComputeBounds(), b = item.lean->ComputeBounds();
+        EXPECT_LT(glm::length(a.Center() - b.Center()), 0.02f);
+        EXPECT_LT(glm::length(a.Size() - b.Size()), 0.05f);
+    }
+    EXPECT_GT(leanParts, list.items.size() / 2);
+    EXPECT_LT(lean * 2, full);
+}
+
 }  // namespace
 }  // namespace hw::render

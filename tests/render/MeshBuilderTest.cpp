@@ -180,6 +180,45 @@ TEST(MeshBuilder, MergeMovesBoundsAndKeepsColours) {
     EXPECT_EQ(m.colors.front(), glm::vec4(0, 1, 0, 1));
 }
 
+TEST(MeshBuilder, DetailScopeThinsRoundShapesDownToAFloorAndEndsWithItsScope) {
+    using Build = std::function<void(MeshBuilder&, int, int)>;
+    const struct {
+        const char* name;
+        Build build;
+        int segments, rings;          // as asked
+        int leanSegments, leanRings;  // what half detail gives
+    } rows[] = {
+        {"sphere", [](MeshBuilder& b, int s, int r) { b.Sphere(1.0f, s, r); }, 20, 14, 10, 7},
+        {"sphere at the floor", [](MeshBuilder& b, int s, int r) { b.Sphere(1.0f, s, r); }, 8, 6, 6, 4},
+        {"sphere below the floor", [](MeshBuilder& b, int s, int r) { b.Sphere(1.0f, s, r); }, 4, 3, 4, 3},
+        {"capsule", [](MeshBuilder& b, int s, int r) { b.Capsule(0.1f, 0.5f, s, r); }, 12, 8, 6, 4},
+        {"torus", [](MeshBuilder& b, int s, int r) { b.Torus(1.0f, 0.2f, s, r); }, 20, 8, 10, 4},
+        {"cylinder", [](MeshBuilder& b, int s, int) { b.Cylinder(1.0f, 1.0f, s); }, 18, 0, 9, 0},
+    };
+    auto tris = [](const Build& build, int s, int r) {
+        MeshBuilder b;
+        build(b, s, r);
+        return b.Build().TriangleCount();
+    };
+    for (const auto& r : rows) {
+        const std::size_t full = tris(r.build, r.segments, r.rings);
+        const std::size_t want = tris(r.build, r.leanSegments, r.leanRings);
+        {
+            const MeshBuilder::DetailScope lean(0.5f);
+            EXPECT_EQ(tris(r.build, r.segments, r.rings), want) << r.name;
+            {
+                const MeshBuilder::DetailScope whole(1.0f);
+                EXPECT_EQ(tris(r.build, r.segments, r.rings), full) << r.name << ": a nested full scope";
+            }
+            EXPECT_EQ(tris(r.build, r.segments, r.rings), want) << r.name << ": the inner scope restored half";
+        }
+        EXPECT_EQ(tris(r.build, r.segments, r.rings), full) << r.name << ": full detail after the scope";
+    }
+    // Boxes and planes have no segments to thin.
+    const MeshBuilder::DetailScope lean(0.5f);
+    EXPECT_EQ(MeshBuilder().Box({1, 1, 1}).Build().TriangleCount(), 12u);
+}
+
 TEST(Mesh, ValidateNamesTheProblem) {
     Mesh m = MeshBuilder().Box({1, 1, 1}).Build();
     EXPECT_TRUE(m.Validate());

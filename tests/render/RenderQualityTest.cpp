@@ -116,8 +116,10 @@ TEST_F(QualityOnRenderer, EachLevelSetsItsScaleAndShadowsAndStillFillsTheWindow)
         bool shadowMap;
     };
     QualityControl control;
+    // Auto leaves the sun's map to machines with a GPU.
+    const bool autoMap = !renderer_->SoftwareRasteriser();
     for (const Row& r : {Row{QualityLevel::High, 1.0f, true}, Row{QualityLevel::Low, 0.5f, false},
-                         Row{QualityLevel::Medium, 0.75f, true}, Row{QualityLevel::Auto, 1.0f, true},
+                         Row{QualityLevel::Medium, 0.75f, true}, Row{QualityLevel::Auto, 1.0f, autoMap},
                          Row{QualityLevel::High, 1.0f, true}}) {
         SCOPED_TRACE(std::string(QualityName(r.level)));
         const Image img = Draw(control, r.level);
@@ -131,6 +133,44 @@ TEST_F(QualityOnRenderer, EachLevelSetsItsScaleAndShadowsAndStillFillsTheWindow)
         }
     }
     EXPECT_TRUE(log_.Entries().empty()) << log_.Entries().front().text;
+}
+
+TEST_F(QualityOnRenderer, LeanStandInsAtTheLevelsThatAskForThemAndBeyondTheirDistance) {
+    static auto full = MeshBuilder().Sphere(1.0f, 24, 16).BuildShared();
+    static auto lean = MeshBuilder().Box({2, 2, 2}).BuildShared();
+    // The stage's camera is 14 m from the origin.
+    auto drawn = [&](QualityLevel level, float leanBeyond, bool withLean) {
+        RenderList list = Stage();
+        const std::size_t stage = [&] {
+            QualityControl c;
+            c.Frame(*renderer_, level, 10.0f);
+            renderer_->Draw(list, kSize);
+            return renderer_->Stats().triangles;
+        }();
+        list.Add(full, Material::Lit({1, 1, 1, 1}), glm::mat4(1.0f), false);
+        if (withLean) {
+            list.items.back().lean = lean;
+            list.items.back().leanBeyond = leanBeyond;
+        }
+        renderer_->Draw(list, kSize);
+        window_->Swap();
+        return renderer_->Stats().triangles - stage;
+    };
+    const std::size_t fullTris = full->TriangleCount(), leanTris = lean->TriangleCount();
+    const struct {
+        QualityLevel level;
+        float beyond;
+        bool withLean;
+        std::size_t want;
+    } rows[] = {
+        {QualityLevel::High, 0.0f, true, fullTris},   {QualityLevel::Medium, 0.0f, true, leanTris},
+        {QualityLevel::Low, 0.0f, true, leanTris},    {QualityLevel::Auto, 0.0f, true, leanTris},
+        {QualityLevel::Low, 13.0f, true, leanTris},   {QualityLevel::Low, 15.0f, true, fullTris},
+        {QualityLevel::Low, 0.0f, false, fullTris},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(drawn(r.level, r.beyond, r.withLean), r.want)
+            << QualityName(r.level) << ", lean beyond " << r.beyond << (r.withLean ? "" : ", no lean mesh");
 }
 
 TEST_F(QualityOnRenderer, AutoShrinksTheSceneWhenFramesAreSlowUnlessItMustNotAdapt) {

@@ -34,6 +34,11 @@ struct Udp {
     int fd = socket(AF_INET, SOCK_DGRAM, 0);
     std::uint16_t port = 0;
     Udp() {
+        // Room for a whole burst: a loaded machine may not schedule the reader for a while, and
+        // what the kernel drops then is not the proxy's loss.
+        const int bytes = 8 << 20;
+        if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+            setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -78,7 +83,10 @@ TEST(ImpairProxy, LosesDuplicatesDelaysAndReordersBothWaysFromThePathsOwnAddress
 
     constexpr std::uint32_t kSent = 2000;
     const auto sentAt = std::chrono::steady_clock::now();
-    for (std::uint32_t i = 0; i < kSent; ++i) client.SendTo(port, i);
+    for (std::uint32_t i = 0; i < kSent; ++i) {
+        client.SendTo(port, i);
+        if (i % 50 == 49) usleep(1000);  // a fast game's rate, not one burst the proxy's socket drops
+    }
     // Nothing arrives before the delay less the jitter.
     pollfd first{relay.fd, POLLIN, 0};
     ASSERT_EQ(poll(&first, 1, 1000), 1);

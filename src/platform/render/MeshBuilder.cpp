@@ -13,6 +13,13 @@ namespace hw::render {
 
 namespace {
 
+thread_local float g_detail = 1.0f;
+
+int Detailed(int count, int floor) {
+    if (g_detail >= 1.0f) return count;
+    return std::max(std::min(count, floor), int(std::lround(float(count) * g_detail)));
+}
+
 glm::mat3 NormalMatrix(const glm::mat4& xf) {
     return glm::transpose(glm::inverse(glm::mat3(xf)));
 }
@@ -140,8 +147,16 @@ MeshBuilder& MeshBuilder::Cone(float radius, float height, int segments, const g
     return Lathe({{0, 0}, {radius, 0}, {radius, 0}, {0, height}}, segments, 0.0f, 360.0f, xf);
 }
 
+MeshBuilder::DetailScope::DetailScope(float detail) : previous_(g_detail) {
+    g_detail = std::clamp(std::isfinite(detail) ? detail : 1.0f, 0.1f, 1.0f);
+}
+
+MeshBuilder::DetailScope::~DetailScope() {
+    g_detail = previous_;
+}
+
 MeshBuilder& MeshBuilder::Sphere(float radius, int segments, int rings, const glm::mat4& xf) {
-    rings = std::max(rings, 2);
+    rings = std::max(Detailed(rings, 4), 2);
     std::vector<glm::vec2> profile;
     for (int i = 0; i <= rings; ++i) {
         const float a = -glm::half_pi<float>() + glm::pi<float>() * float(i) / rings;
@@ -153,7 +168,7 @@ MeshBuilder& MeshBuilder::Sphere(float radius, int segments, int rings, const gl
 }
 
 MeshBuilder& MeshBuilder::Capsule(float radius, float height, int segments, int rings, const glm::mat4& xf) {
-    rings = std::max(rings / 2, 1);
+    rings = std::max(Detailed(rings, 4) / 2, 1);
     const float half = std::max(height * 0.5f - radius, 0.0f);
     std::vector<glm::vec2> profile;
     for (int i = 0; i <= rings; ++i) {  // bottom cap, pole to equator
@@ -171,7 +186,7 @@ MeshBuilder& MeshBuilder::Capsule(float radius, float height, int segments, int 
 
 MeshBuilder& MeshBuilder::Torus(float majorRadius, float minorRadius, int majorSegments, int minorSegments,
                                 const glm::mat4& xf) {
-    minorSegments = std::max(minorSegments, 3);
+    minorSegments = std::max(Detailed(minorSegments, 4), 3);
     std::vector<glm::vec2> profile;
     for (int i = 0; i <= minorSegments; ++i) {  // counter-clockwise in (r, y): normals point out of the tube
         const float a = glm::two_pi<float>() * float(i) / minorSegments - glm::half_pi<float>();
@@ -184,7 +199,7 @@ MeshBuilder& MeshBuilder::Torus(float majorRadius, float minorRadius, int majorS
 MeshBuilder& MeshBuilder::Lathe(const std::vector<glm::vec2>& profile, int segments, float startDeg,
                                 float sweepDeg, const glm::mat4& xf) {
     if (profile.size() < 2) return *this;
-    segments = std::max(segments, 3);
+    segments = std::max(Detailed(segments, 6), 3);
     const glm::mat3 nxf = NormalMatrix(xf);
     const bool closed = profile.front() == profile.back() && profile.size() > 2;
     std::vector<glm::vec2> normals2(profile.size());

@@ -27,6 +27,20 @@ enum BoxFaces : unsigned {
 
 class MeshBuilder {
 public:
+    // While one lives, round shapes built on this thread get `detail` times their segments and
+    // rings (never fewer than 6 around and 4 along, unless asked for fewer): the lean stand-ins
+    // of models built by the same code as their full meshes.
+    class DetailScope {
+    public:
+        explicit DetailScope(float detail);
+        ~DetailScope();
+        DetailScope(const DetailScope&) = delete;
+        DetailScope& operator=(const DetailScope&) = delete;
+
+    private:
+        float previous_;
+    };
+
     // Vertex colour and custom data given to the vertices that follow.
     MeshBuilder& Color(const glm::vec4& c);
     MeshBuilder& Color(const glm::vec3& c) { return Color(glm::vec4(c, 1.0f)); }

@@ -28,6 +28,10 @@ struct DrawItem {
     // Radius in metres of a soft dark disc on the floor under the item's origin; 0 for none.
     // It widens and fades with the origin's height (scale 1 to 2, opacity 0.6 to 0 over 10 m).
     float blobShadow = 0.0f;
+    // A cheaper stand-in for `mesh` (fewer triangles, same place and material), drawn instead
+    // at the quality levels that ask for lean geometry; none: `mesh` everywhere.
+    std::shared_ptr<const Mesh> lean;
+    float leanBeyond = 0.0f;  // metres from the camera to the item's origin; 0: at any distance
 };
 
 // A quad that always faces the camera: name tags, the quick-chat bubble, sprites.

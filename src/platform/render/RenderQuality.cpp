@@ -30,12 +30,14 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.vertexPointLights = true;
             s.shadowMapSize = 1024;
             s.softShadows = false;
+            s.leanMeshes = true;
             break;
         case QualityLevel::Low:
             s.scale = 0.5f;
             s.vertexPointLights = true;
             s.sunShadows = false;  // the blob shadows stay
             s.smoothEdges = false;
+            s.leanMeshes = true;
             break;
         case QualityLevel::Auto:
             s.scale = 1.0f;
@@ -43,6 +45,8 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.vertexPointLights = true;
             s.shadowMapSize = 1024;
             s.softShadows = false;
+            s.leanMeshes = true;
+            s.softwareSunShadows = false;
             break;
     }
     return s;

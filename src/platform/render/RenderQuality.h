@@ -21,6 +21,10 @@ struct QualitySettings {
     int shadowMapSize = 2048;
     bool softShadows = true;       // four filtered taps rather than one
     bool smoothEdges = true;       // the final pass's edge blur
+    bool leanMeshes = false;       // items' lean stand-ins (the crowd's) rather than their meshes
+    // The sun's shadow map on a software rasteriser, which pays for it on the main thread
+    // (its vertices) and in every lit fragment; the blob shadows stay either way.
+    bool softwareSunShadows = true;
 };
 
 QualitySettings SettingsFor(QualityLevel level);

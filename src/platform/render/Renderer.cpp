@@ -176,6 +176,12 @@ struct Renderer::Impl {
     void Warn(const std::string& text) const;
     GlProgram& Program(ProgramId id);
     unsigned SceneVariant() const;
+    glm::vec3 eye{0.0f};  // this frame's camera
+    const std::shared_ptr<const Mesh>& MeshOf(const DrawItem& item) const {
+        if (!quality.leanMeshes || !item.lean) return item.mesh;
+        const glm::vec3 d = glm::vec3(item.world[3]) - eye;
+        return glm::dot(d, d) >= item.leanBeyond * item.leanBeyond ? item.lean : item.mesh;
+    }
 
     // Targets.
     bool EnsureSceneTarget(glm::ivec2 size);
@@ -254,7 +260,8 @@ unsigned Renderer::Impl::SceneVariant() const {
 
 GlProgram& Renderer::Impl::Program(ProgramId id) {
     const bool lit = id == ProgramId::Lit || id == ProgramId::Hair || id == ProgramId::Crowd;
-    const unsigned variant = lit ? SceneVariant() : 0u;
+    unsigned variant = lit ? SceneVariant() : 0u;
+    if (id == ProgramId::Crowd && quality.leanMeshes) variant |= gl::kVertexLit;
     const std::size_t slot = std::size_t(id) * gl::kVariantCount + variant;
     auto& p = programs[slot];
     if (!p) {
@@ -424,7 +431,7 @@ void Renderer::Impl::Prepare(const RenderList& list) {
     const glm::vec3 eye = list.camera.position, fwd = list.camera.Forward();
     for (const DrawItem& item : list.items) {
         std::string why;
-        const GpuMesh* gpu = resources.Mesh(item.mesh, &why);
+        const GpuMesh* gpu = resources.Mesh(MeshOf(item), &why);
         if (!why.empty()) Warn(why);
         if (!gpu || !item.material) {
             ++stats.skipped;
@@ -533,12 +540,12 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
     const glm::mat4 view = GlViewMatrix(l.shadowCenter - d * (r * 2.0f), LookRotation(d));
     shadowsDrawn = false;
     lightViewProj = glm::ortho(-r, r, -r, r, 0.1f, r * 4.0f) * view;
-    if (!options.shadows || !quality.sunShadows) return;
+    if (!options.shadows || !quality.sunShadows || (software && !quality.softwareSunShadows)) return;
     casters.clear();
     casterBounds.clear();
     for (const DrawItem& item : list.items) {
         if (!item.castShadow || !item.material || item.material->IsTransparent()) continue;
-        const GpuMesh* gpu = resources.Mesh(item.mesh, nullptr);
+        const GpuMesh* gpu = resources.Mesh(MeshOf(item), nullptr);
         if (!gpu) continue;
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
         const float radius = gpu->radius * MaxScale(item.world);
@@ -728,6 +735,7 @@ void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     glDisable(GL_STENCIL_TEST);
     glFrontFace(GL_CW);  // front faces are clockwise on screen (see Mesh)
     glCullFace(GL_BACK);
+    r.eye = list.camera.position;
     r.ShadowPass(list);
     r.UploadFrame(list);
     r.Prepare(list);

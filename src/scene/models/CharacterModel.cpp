@@ -431,7 +431,15 @@ std::vector<glm::vec4> CharacterModel::SkinColors() {
 
 CharacterModel::CharacterModel(const CharacterLooks& looks, std::shared_ptr<const Texture> numberStrip) {
     BuildSkeleton();
+    {
+        // The same body with half the segments round, drawn for characters far off.
+        const MeshBuilder::DetailScope lean(0.5f);
+        BuildBody();
+    }
+    std::vector<Part> leanBody = std::move(body_);
+    body_.clear();
     BuildBody();
+    for (std::size_t i = 0; i < body_.size(); ++i) body_[i].lean = leanBody[i].mesh;
     skin_ = Material::Lit(looks.skinColor);
     skin_->SetFloat("_Glossiness", 0.35f);
     skin_->SetFloat("_Specular", 0.15f);
@@ -567,6 +575,10 @@ const std::shared_ptr<Material>& CharacterModel::Faded(const std::shared_ptr<Mat
     return it->copy;
 }
 
+// Metres from the camera past which a character is drawn with its lean body where the quality
+// asks for it: a dozen pixels to a head at 720 lines, where half the segments do not show.
+constexpr float kLeanBeyond = 8.0f;
+
 void CharacterModel::Emit(RenderList& list, const glm::mat4& world) const {
     JointWorlds(world, emitJoints_);
     const bool faded = opacity_ < 1.0f;
@@ -575,6 +587,8 @@ void CharacterModel::Emit(RenderList& list, const glm::mat4& world) const {
             const std::shared_ptr<Material>& m = MaterialFor(p.slot);
             list.Add(p.mesh, faded && m ? Faded(m) : m, emitJoints_[std::size_t(p.joint)] * p.local, !faded,
                      faded ? 0.0f : p.blobShadow);
+            list.items.back().lean = p.lean;
+            list.items.back().leanBeyond = kLeanBeyond;
         }
 }
 

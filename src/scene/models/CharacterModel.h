@@ -114,6 +114,7 @@ private:
         std::shared_ptr<Mesh> mesh;
         glm::mat4 local{1.0f};
         float blobShadow = 0.0f;
+        std::shared_ptr<Mesh> lean;  // fewer segments, for characters seen from afar
     };
 
     void BuildSkeleton();

@@ -41,26 +41,36 @@ glm::mat4 At(float x, float y, float z) {
 }
 
 // One spectator sitting on a seat at the origin, facing +z, with the arms of one mood: hanging
-// while idle, else those of the cheering style. Nobody sees the bottoms of boxes.
-Mesh SpectatorTemplate(bool cheering, bool claps) {
+// while idle, else those of the cheering style. Nobody sees the bottoms of boxes. The lean one
+// (half the triangles) wears its hanging arms inside a wider shirt, keeps only the tops and fronts
+// of its legs and its raised arms' fronts and backs: seen from the court's cameras the stands
+// look the same, a few pixels to a spectator.
+Mesh SpectatorTemplate(bool cheering, bool claps, bool lean = false) {
     const unsigned open = kBoxAll & ~kBoxBottom;
     MeshBuilder b;
-    b.Custom({0, 0, 0, kBody}).Color(kLegs).Box({0.34f, 0.13f, 0.42f}, At(0, 0.065f, 0.1f), open & ~kBoxBack);
-    b.Color(kShirt).Box({0.4f, 0.52f, 0.24f}, At(0, 0.39f, -0.06f), open);
+    b.Custom({0, 0, 0, kBody})
+        .Color(kLegs)
+        .Box({0.34f, 0.13f, 0.42f}, At(0, 0.065f, 0.1f), lean ? kBoxTop | kBoxFront : open & ~kBoxBack);
+    const bool armsInShirt = lean && !cheering;
+    b.Color(kShirt).Box({armsInShirt ? 0.58f : 0.4f, 0.52f, 0.24f}, At(0, 0.39f, -0.06f), open);
     b.Color(kSkin).Box({0.22f, 0.25f, 0.22f}, At(0, 0.785f, -0.04f), open);
+    const unsigned arms = lean ? kBoxFront | kBoxBack | kBoxTop : kBoxAll;
     for (float s : {-1.0f, 1.0f}) {
-        if (!cheering)
+        if (armsInShirt)
+            continue;
+        else if (!cheering)
             b.Custom({0, 0, 0, kIdleArms})
                 .Color(kShirt)
                 .Box({0.09f, 0.42f, 0.12f}, At(s * 0.245f, 0.37f, -0.03f), open);
         else if (claps)
             b.Custom({0, 0, 0, kClapArms})
                 .Color(kShirt)
-                .Box({0.1f, 0.11f, 0.36f}, Place({s * 0.11f, 0.56f, 0.12f}, {0, s * 14, 0}));
+                .Box({0.1f, 0.11f, 0.36f}, Place({s * 0.11f, 0.56f, 0.12f}, {0, s * 14, 0}),
+                     lean ? kBoxTop | kBoxFront | (s < 0 ? kBoxLeft : kBoxRight) : kBoxAll);
         else
             b.Custom({0, 0, 0, kJumpArms})
                 .Color(kShirt)
-                .Box({0.1f, 0.46f, 0.12f}, Place({s * 0.29f, 0.95f, -0.05f}, {0, 0, -s * 18}));
+                .Box({0.1f, 0.46f, 0.12f}, Place({s * 0.29f, 0.95f, -0.05f}, {0, 0, -s * 18}), arms);
     }
     Mesh m = b.Build();
     // The top of the head is the hair.
@@ -127,10 +137,9 @@ CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
         const int stretch =
             int(std::floor((std::abs(seat.yawDeg) == 90.0f ? seat.position.z : seat.position.x) / 10.0f));
         const auto [it, added] = chunkOf.try_emplace(side * 64 + stretch + 32, int(chunks_.size()));
-        if (added) {
-            chunks_.push_back(std::make_shared<Mesh>());
-            cheerChunks_.push_back(std::make_shared<Mesh>());
-        }
+        if (added)
+            for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_})
+                set->push_back(std::make_shared<Mesh>());
         Member m;
         m.chunk = it->second;
         m.place = Place(seat.position, {0, seat.yawDeg, 0});
@@ -156,15 +165,18 @@ void CrowdModel::Reroll(std::uint32_t seed) {
 
 void CrowdModel::Rebuild() {
     const Mesh idle = SpectatorTemplate(false, false), jumper = SpectatorTemplate(true, false),
-               clapper = SpectatorTemplate(true, true);
-    for (auto& c : chunks_) c->Clear();
-    for (auto& c : cheerChunks_) c->Clear();
+               clapper = SpectatorTemplate(true, true), leanIdle = SpectatorTemplate(false, false, true),
+               leanJumper = SpectatorTemplate(true, false, true), leanClapper = SpectatorTemplate(true, true, true);
+    for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_})
+        for (auto& c : *set) c->Clear();
     for (const Member& m : members_) {
         const glm::vec4 colors[4] = {m.shirt, m.skin, m.legs, m.hair};
         const glm::vec4 custom{m.phase, m.speed, m.claps ? 1.0f : 0.0f, 0.0f};
         const std::size_t chunk = std::size_t(m.chunk);
         Append(*chunks_[chunk], idle, m.place, colors, custom);
         Append(*cheerChunks_[chunk], m.claps ? clapper : jumper, m.place, colors, custom);
+        Append(*leanChunks_[chunk], leanIdle, m.place, colors, custom);
+        Append(*leanCheerChunks_[chunk], m.claps ? leanClapper : leanJumper, m.place, colors, custom);
     }
 }
 
@@ -199,12 +211,18 @@ float CrowdModel::MemberSpeed(int member) const {
     return members_[std::size_t(member)].speed;
 }
 
-const std::vector<std::shared_ptr<Mesh>>& CrowdModel::Chunks() const {
+const std::vector<std::shared_ptr<Mesh>>& CrowdModel::Chunks(bool lean) const {
+    if (lean) return cheer_ > 0.5f ? leanCheerChunks_ : leanChunks_;
     return cheer_ > 0.5f ? cheerChunks_ : chunks_;
 }
 
 void CrowdModel::Emit(RenderList& list) const {
-    for (const auto& c : Chunks()) list.Add(c, material_, glm::mat4(1.0f), false);
+    const auto& full = Chunks();
+    const auto& lean = Chunks(true);
+    for (std::size_t i = 0; i < full.size(); ++i) {
+        list.Add(full[i], material_, glm::mat4(1.0f), false);
+        list.items.back().lean = lean[i];
+    }
 }
 
 }  // namespace hw::render

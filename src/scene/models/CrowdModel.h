@@ -41,8 +41,9 @@ public:
     const std::shared_ptr<Mesh>& FreeSeats() const { return freeSeats_; }
     const std::shared_ptr<Material>& GetMaterial() const { return material_; }
     // The stands' meshes for the current mood: each member carries only the arms it shows, so the
-    // vertex stage (serial on a software rasteriser) never transforms arms it would hide.
-    const std::vector<std::shared_ptr<Mesh>>& Chunks() const;
+    // vertex stage (serial on a software rasteriser) never transforms arms it would hide. The lean
+    // ones, same chunks and members with half the triangles, stand in below high quality.
+    const std::vector<std::shared_ptr<Mesh>>& Chunks(bool lean = false) const;
     void Emit(RenderList& list) const;
 
 private:
@@ -59,6 +60,7 @@ private:
     void Rebuild();
 
     std::vector<std::shared_ptr<Mesh>> chunks_, cheerChunks_;  // idle and cheering, same chunking
+    std::vector<std::shared_ptr<Mesh>> leanChunks_, leanCheerChunks_;
     std::vector<Member> members_;
     std::shared_ptr<Material> material_;
     std::shared_ptr<Mesh> freeSeats_;

@@ -52,7 +52,13 @@ out vec4 vColor;
 out vec2 vUv;
 out float vObjectY;
 out vec4 vLightPos;
-#ifdef VERTEX_POINTS
+#ifdef VERTEX_LIT
+out vec3 vDiffuse;
+out vec3 vSpecular;
+out float vFog;
+uniform vec2 uShininess;
+#endif
+#if defined(VERTEX_POINTS) || defined(VERTEX_LIT)
 out vec3 vPointLight;
 
 // The lamps' diffuse fill at this vertex, shaded between vertices.
@@ -102,6 +108,17 @@ void main() {
 #ifdef VERTEX_POINTS
     vPointLight = PointFill(wp.xyz, normalize(vNormal));
 #endif
+#ifdef VERTEX_LIT
+    // Flat-faced and a few pixels each: lit at their corners as finely as per fragment, without
+    // the sun's shadow map (no caster stands near the stands).
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uCameraPos.xyz - wp.xyz);
+    vec3 l = -uSunDir.xyz;
+    float ndl = max(dot(n, l), 0.0);
+    vDiffuse = mix(uGroundColor.rgb, uSkyColor.rgb, n.y * 0.5 + 0.5) + uSunColor.rgb * ndl + PointFill(wp.xyz, n);
+    vSpecular = uSunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), uShininess.x) * ndl * uShininess.y;
+    vFog = 1.0 - exp(-uFogColor.w * length(uCameraPos.xyz - wp.xyz));
+#endif
     gl_Position = uViewProj * wp;
     if (hidden) gl_Position = vec4(2.0, 2.0, 2.0, 1.0);  // outside the clip volume
 }
@@ -118,6 +135,11 @@ in float vObjectY;
 in vec4 vLightPos;
 #ifdef VERTEX_POINTS
 in vec3 vPointLight;
+#endif
+#ifdef VERTEX_LIT
+in vec3 vDiffuse;
+in vec3 vSpecular;
+in float vFog;
 #endif
 
 uniform vec4 _Color;
@@ -194,6 +216,11 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
 
 void main() {
     vec4 base = _Color * vColor;
+#ifdef VERTEX_LIT
+    vec3 lit = ToLinear(base.rgb) * vDiffuse + vSpecular;
+    fragColor = vec4(sqrt(Tonemap(mix(lit, uFogColor.rgb, vFog))), base.a);
+    return;
+#endif
 #ifdef HAIR
     float g = clamp((vObjectY - _MinY) / max(_MaxY - _MinY, 1e-4), 0.0, 1.0);
     base = mix(_BottomColor, _TopColor, g) * vColor;
@@ -356,6 +383,7 @@ bool GlProgram::Build(ProgramId id, unsigned variant, std::string* error) {
     std::string defines = src.defines;
     if (variant & kVertexPointLights) defines += "#define VERTEX_POINTS\n";
     if (variant & kHardShadows) defines += "#define HARD_SHADOWS\n";
+    if (variant & kVertexLit) defines += "#define VERTEX_LIT\n";
     const std::string head = std::string("#version 330 core\n") + defines + kFrameBlock;
     const GLuint vs = Compile(GL_VERTEX_SHADER, head + src.vertex, error);
     if (!vs) return false;

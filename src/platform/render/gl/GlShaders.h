@@ -15,7 +15,8 @@ enum class ProgramId : int { Lit, Unlit, Hair, Crowd, Depth, Blob, Post, Count }
 enum ProgramVariant : unsigned {
     kVertexPointLights = 1u,  // the lamps' fill worked out per vertex
     kHardShadows = 2u,        // one shadow tap rather than four
-    kVariantCount = 4u,
+    kVertexLit = 4u,          // all the lighting and fog per vertex (the lean crowd)
+    kVariantCount = 8u,
 };
 
 // Binding point of the per-frame uniform block shared by every program.
