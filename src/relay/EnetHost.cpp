@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/net/EnetLink.h"
+
 namespace hw {
 
 namespace {
@@ -17,8 +19,6 @@ constexpr std::size_t kMaxWaitingBytes = 256 * 1024;  // what one peer may leave
 // While the relay writes a tick's bundles nothing reads the socket: it must hold the uploads
 // that arrive meanwhile (the system caps this at its own limit).
 constexpr int kSocketBufferBytes = 4 * 1024 * 1024;
-constexpr enet_uint32 kTimeoutMinimumMs = 5000;
-constexpr enet_uint32 kTimeoutMaximumMs = 15000;
 
 // The relay's side of a handshake that the requester has not acknowledged yet.
 bool HalfOpen(const ENetPeer& p) {
@@ -138,7 +138,7 @@ struct EnetHost::Impl {
                     return;
                 }
                 ev.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
-                enet_peer_timeout(ev.peer, 0, kTimeoutMinimumMs, kTimeoutMaximumMs);
+                ConfigureGameLink(ev.peer);
                 // No throttling of unreliable packets: one bundle a tick is already the budget, and
                 // ENet's throttle would drop them whenever round trips vary.
                 enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL, 0, 0);
@@ -327,6 +327,8 @@ void EnetHost::Service(int timeoutMs) {
     Impl& I = *impl_;
     if (!I.host) return;
     I.Wait(timeoutMs);
+    for (std::size_t i = 0; i < I.slots.size(); ++i)
+        if (I.slots[i].id != 0) BoundResendWait(&I.host->peers[i]);
     ENetEvent ev;
     Impl::servicing = &I;
     int r = enet_host_service(I.host, &ev, 0);

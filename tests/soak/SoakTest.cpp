@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fmt/format.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
 #include <enet/enet.h>
 
 #include "Soak.h"
+#include "platform/net/ITransport.h"
 #include "platform/net/Protocol.h"
 #include "relay/EnetHost.h"
 #include "relay/SessionServer.h"
@@ -192,6 +195,87 @@ TEST(ImpairProxy, ARelayHandshakeThatTakesSecondsIsStillServed) {
     }
     enet_host_destroy(client);
     EXPECT_TRUE(joined) << "the handshake was dropped before it finished";
+}
+
+// A link where only the client's way can be cut: what the client sends is dropped while `cut`.
+struct OneWayCut {
+    Udp front;  // the client sends here
+    Udp back;   // and the relay sees it from here
+    sockaddr_in client{};
+    std::uint16_t relayPort;
+    bool cut = false;
+    explicit OneWayCut(std::uint16_t relay) : relayPort(relay) {}
+    void Pump() {
+        std::uint8_t buf[2048];
+        sockaddr_in from{};
+        socklen_t len = sizeof from;
+        ssize_t n;
+        while ((n = recvfrom(front.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len)) > 0) {
+            client = from;
+            if (cut) continue;
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(relayPort);
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            sendto(back.fd, buf, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+            len = sizeof from;
+        }
+        while ((n = recv(back.fd, buf, sizeof buf, MSG_DONTWAIT)) > 0)
+            sendto(front.fd, buf, static_cast<std::size_t>(n), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+    }
+};
+
+// A reliable message lost again and again (here: everything the client sends, for 11 s, while
+// it hears the relay throughout) must not end the link on either side before the game's own
+// silence rules would, and must get through soon after the way clears instead of waiting out a
+// doubled and redoubled resend delay.
+TEST(GameLink, ALongRunOfLostMessagesNeitherEndsTheLinkNorStallsItsReliableWay) {
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    SessionServer server(TestSchema());
+    server.GetLog().SetEchoLevel(LogLevel::Off);
+    EnetHostOptions options;
+    options.port = 0;
+    EnetHost host(server, options, now);
+    ASSERT_TRUE(host.Ok()) << host.Error();
+    OneWayCut path(host.Port());
+    auto link = CreateEnetTransport();
+    link->Connect(fmt::format("127.0.0.1:{}", path.front.port));
+    auto pumpFor = [&](double seconds, const std::function<bool()>& done) {
+        const double until = now() + seconds;
+        while (now() < until && !done()) {
+            host.Service(1);
+            path.Pump();
+            link->Service();
+            ReceivedPacket p;
+            while (link->Receive(p)) {}
+            path.Pump();
+        }
+    };
+    auto send = [&](const Message& m) {
+        const auto bytes = EncodeMessage(m);
+        link->Send(Channel::Reliable, bytes);
+    };
+    pumpFor(5, [&] { return link->State() == TransportState::Connected; });
+    ASSERT_EQ(link->State(), TransportState::Connected);
+    send(JoinRequest{.sessionName = "cut", .appVersion = "soak"});
+    pumpFor(5, [&] {
+        const auto s = server.FindSession("eu", "soak", "cut");
+        return s && s->players.size() == 1;
+    });
+    ASSERT_TRUE(server.FindSession("eu", "soak", "cut")) << "the join did not arrive";
+
+    const auto before = server.TotalTraffic().packetsIn;
+    path.cut = true;
+    send(Pong{0});
+    pumpFor(11, [] { return false; });
+    EXPECT_EQ(link->State(), TransportState::Connected) << "the client's link gave up on its own";
+    EXPECT_EQ(host.ConnectedPeers(), 1u) << "the relay's link gave up on its own";
+    path.cut = false;
+    pumpFor(2, [&] { return server.TotalTraffic().packetsIn > before; });
+    EXPECT_GT(server.TotalTraffic().packetsIn, before) << "the message sent during the cut was not resent in time";
+    EXPECT_EQ(link->State(), TransportState::Connected);
 }
 
 // ----------------------------------------------------------------------------- judging a room

@@ -4,12 +4,14 @@
 #include <charconv>
 #include <deque>
 
+#include "platform/net/EnetLink.h"
 #include "platform/net/ITransport.h"
 
 namespace hw {
 namespace {
 
 constexpr std::size_t kChannels = 2;
+// While connecting only: once connected the link's own rule holds (EnetLink.h).
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
 constexpr enet_uint32 kTimeoutMaximumMs = 10000;
 constexpr enet_uint32 kRefusedData = 1;  // what the relay passes when it refuses a connection
@@ -67,6 +69,7 @@ public:
 
     void Service() override {
         if (!host_ || state_ == TransportState::Disconnected) return;
+        if (peer_) BoundResendWait(peer_);
         ENetEvent ev;
         while (host_ && enet_host_service(host_, &ev, 0) > 0) Handle(ev);
         if (host_) enet_host_flush(host_);
@@ -102,6 +105,7 @@ private:
         switch (ev.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 state_ = TransportState::Connected;
+                ConfigureGameLink(peer_);
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
                 ReceivedPacket p;
