@@ -509,9 +509,16 @@ TEST_F(GoalNet, TheOwnersReportFollowsTwiceItsRoundTripAndBothClientsSeeTheSameS
     });
     ASSERT_TRUE(h.StepUntil([&] { return dropped; }, 60));
     ASSERT_TRUE(UntilInside(b));
-    const double entered = Now(b);
-    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*b.world)->GoalScored.Get(); }, 60));
-    EXPECT_NEAR(Now(b) - entered, 2.0 * rtt, 1.5 * kFrame);
+    const double entered = h.Now();
+    // The report leaves after twice b's round trip; the master plays it as the relay passes it on
+    // (b's way up, its own way down), b when the relay sends it back.
+    double onA = -1.0;
+    ASSERT_TRUE(h.StepUntil([&] {
+        if (onA < 0.0 && GameManagerIn(*a.world)->GoalScored.Get()) onA = h.Now();
+        return GameManagerIn(*b.world)->GoalScored.Get();
+    }, 60));
+    EXPECT_NEAR(onA - entered, 2.0 * rtt + 0.04 + 0.01, 1.5 * kFrame);
+    EXPECT_NEAR(h.Now() - entered, 3.0 * rtt, 1.5 * kFrame);
 
     h.Step(60);
     for (auto* c : {&a, &b}) {
