@@ -64,7 +64,7 @@ void AdScreens::CloseAd() {
 // -----------------------------------------------------------------------------------[widgets]
 namespace {
 
-const Color kPlate{0.05f, 0.07f, 0.12f, 0.9f};
+const Color kPlate{0.05f, 0.07f, 0.12f, 1.0f};  // opaque, as the start panel below it
 
 Panel& Plate(UiModel& ui, Widget* parent, std::string name, Vec2 pos, Vec2 size, Color color = kPlate) {
     Panel& p = ui.Create<Panel>(std::move(name), parent);
@@ -95,9 +95,10 @@ void BuildAdPanel(UiModel& ui, Widget* group, AdScreens& screens) {
     screens.adPanel = &ad;
 }
 
-// Between the title and the start panel: the link of the shared match, or the bad-link notice.
+// Between the title and the start panel, down to the panel's top edge so nothing of the match
+// shows between them: the link of the shared match, or the bad-link notice.
 void BuildInvite(UiModel& ui, Widget* group, AdScreens& screens) {
-    Panel& invite = Plate(ui, group, "InvitePanel", {0, 218}, {720, 50});
+    Panel& invite = Plate(ui, group, "InvitePanel", {0, 216}, {720, 52});
     invite.SetActive(false);
     MenuLabel(ui, &invite, "InviteTitle", {-300, 0}, {110, 30}, "INVITE", 18);
     screens.inviteLinkText = &MenuLabel(ui, &invite, "InviteLink", {-20, 0}, {440, 30}, "", 16);
@@ -108,7 +109,7 @@ void BuildInvite(UiModel& ui, Widget* group, AdScreens& screens) {
     screens.copyButton = &copy;
     screens.invitePanel = &invite;
 
-    Panel& notice = Plate(ui, group, "InviteNotice", {0, 218}, {720, 56}, Color(0.45f, 0.12f, 0.1f, 0.95f));
+    Panel& notice = Plate(ui, group, "InviteNotice", {0, 216}, {720, 56}, Color(0.45f, 0.12f, 0.1f, 0.95f));
     notice.SetActive(false);
     screens.inviteNoticeText =
         &MenuLabel(ui, &notice, "InviteNoticeText", {-45, 0}, {610, 50}, "", 15, TextAnchor::MiddleLeft);

@@ -20,6 +20,9 @@ namespace {
 const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kOrange{0.95f, 0.5f, 0.12f, 1.0f};
 const Color kSlate{0.22f, 0.27f, 0.36f, 1.0f};
+// Opaque: over a match the kick-off word, the side choice and the arena's signs would read
+// through the menu's fields.
+const Color kMenuFace{0.05f, 0.07f, 0.12f, 1.0f};
 
 Text& Label(UiModel& ui, Widget* parent, std::string name, glm::vec2 pos, glm::vec2 size, std::string text,
             int fontSize = 18, TextAnchor align = TextAnchor::MiddleLeft) {
@@ -102,7 +105,7 @@ void BuildOnlineChoice(UiModel& ui, Widget* panel, UIGameMenu& menu) {
 }
 
 Widget& BuildStartPanel(UiModel& ui, Widget* root, UIGameMenu& menu) {
-    Panel& panel = Box(ui, root, "StartMenuUI", {0, -20}, {720, 420}, Color(0.05f, 0.07f, 0.12f, 0.82f));
+    Panel& panel = Box(ui, root, "StartMenuUI", {0, -20}, {720, 420}, kMenuFace);
     Label(ui, &panel, "NicknameLabel", {-230, 170}, {120, 30}, "Nickname");
     menu.NicknameText = &Field(ui, &panel, "NicknameText", {-80, 170}, {200, 36}, "Nickname", 16);
     Label(ui, &panel, "RegionLabel", {-230, 120}, {120, 30}, "Region");
@@ -129,7 +132,7 @@ Widget& BuildStartPanel(UiModel& ui, Widget* root, UIGameMenu& menu) {
 
 // ----------------------------------------------------------------------------[online panel]
 void BuildStatus(UiModel& ui, Widget* root, UIGameMenu& menu) {
-    Panel& online = Box(ui, root, "OnlineUI", {0, -20}, {520, 160}, Color(0.05f, 0.07f, 0.12f, 0.82f));
+    Panel& online = Box(ui, root, "OnlineUI", {0, -20}, {520, 160}, kMenuFace);
     online.SetActive(false);
     Label(ui, &online, "Title", {0, 40}, {500, 40}, "ONLINE", 26, TextAnchor::MiddleCenter);
     menu.onlineUI = &online;

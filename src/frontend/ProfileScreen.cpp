@@ -21,6 +21,8 @@ const Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 const Color kOrange{0.95f, 0.5f, 0.12f, 1.0f};
 const Color kSlate{0.22f, 0.27f, 0.36f, 1.0f};
 const Color kPanel{0.05f, 0.07f, 0.12f, 0.88f};
+// A pop-up a shade lighter than the screens it sits on, so its edge shows.
+const Color kDialog{0.11f, 0.14f, 0.22f, 1.0f};
 
 const std::vector<std::string> kGlassesNames{"Round", "Shades", "Visor", "Square"};
 
@@ -71,13 +73,13 @@ void BuildHair(UiModel& ui, Widget* panel, CustomizationManager& profile) {
         profile.SelectCurHairColorSlot(1);
     });
     InputField& hex = ui.Create<InputField>("HairHexInput", panel);
-    hex.rect = RectTransform::At({0.5f, 0.5f}, {40, 140}, {130, 30});
+    hex.rect = RectTransform::At({0.5f, 0.5f}, {30, 140}, {110, 30});
     hex.placeholder = "#373737";
     hex.SetCharacterLimit(9);
     profile.hexColorInput = &hex;
-    Label(ui, panel, "GradientTitle", {125, 140}, {80, 26}, "BLEND", 14);
+    Label(ui, panel, "GradientTitle", {130, 140}, {80, 26}, "BLEND", 14);
     Slider& gradient = ui.Create<Slider>("HairGradient", panel);
-    gradient.rect = RectTransform::At({0.5f, 0.5f}, {225, 140}, {120, 20});
+    gradient.rect = RectTransform::At({0.5f, 0.5f}, {230, 140}, {120, 20});
     gradient.SetMinValue(-0.1f);
     gradient.SetMaxValue(0.3f);
     profile.gradientSlider = &gradient;
@@ -96,9 +98,9 @@ void BuildGlassesAndSkin(UiModel& ui, Widget* panel, CustomizationManager& profi
                                 profile.curSkinColors[i]);
         b.onClick.AddListener([&profile, i] { profile.SetSkinColor(static_cast<int>(i)); });
     }
-    Label(ui, panel, "JerseyTitle", {125, 55}, {90, 26}, "NUMBER", 16);
+    Label(ui, panel, "JerseyTitle", {140, 55}, {90, 26}, "NUMBER", 16);
     InputField& number = ui.Create<InputField>("JerseyNumberInput", panel);
-    number.rect = RectTransform::At({0.5f, 0.5f}, {215, 55}, {70, 30});
+    number.rect = RectTransform::At({0.5f, 0.5f}, {225, 55}, {70, 30});
     number.SetCharacterLimit(3);
     number.onEndEdit.AddListener([&profile](const std::string&) { profile.OnJerseyNumberChanged(); });
     profile.JerseyNumberInptField = &number;
@@ -167,10 +169,12 @@ void BuildAbilities(UiModel& ui, Widget* screen, CustomizationManager& profile) 
 
 // ----------------------------------------------------------------------------------[wallet]
 void BuildWallet(UiModel& ui, Widget* group, CurrencyManager& wallet) {
-    wallet.moneyText = &Label(ui, group, "MoneyText", {520, 300}, {200, 30}, "", 20, TextAnchor::MiddleRight);
+    // The top row of the right corner, above the match's room lines when the menu shows over a match.
+    wallet.moneyText = &Label(ui, group, "MoneyText", {0, 0}, {200, 26}, "", 20, TextAnchor::MiddleRight);
+    wallet.moneyText->rect = RectTransform::At({1, 1}, {-18, -6}, {200, 26});
     Panel& prompt = ui.Create<Panel>("EarnedPrompt", group);
     prompt.rect = RectTransform::At({0.5f, 0.5f}, {0, 0}, {380, 150});
-    prompt.color = Color(0.05f, 0.07f, 0.12f, 0.96f);
+    prompt.color = kDialog;  // opaque: the fields under it must not read through
     prompt.SetActive(false);
     wallet.earned = &Label(ui, &prompt, "EarnedText", {0, 25}, {340, 50}, "", 24, TextAnchor::MiddleCenter);
     SmallButton(ui, &prompt, "EarnedOkButton", "OK", {0, -40}, {120, 40}, kOrange).onClick.AddListener([&prompt] {
@@ -202,12 +206,15 @@ void BuildProfileScreen(World& world, CustomizationManager& profile, CurrencyMan
         screen.SetActive(false);
         if (start) start->SetActive(true);
     });
-    if (start)
-        SmallButton(ui, start, "ProfileButton", "PROFILE", {-55, -180}, {110, 34}, kOrange)
-            .onClick.AddListener([&screen, start] {
-                start->SetActive(false);
-                screen.SetActive(true);
-            });
+    if (start) {
+        // Dressed as its neighbours on the start panel's bottom row.
+        Button& open = SmallButton(ui, start, "ProfileButton", "PROFILE", {-55, -180}, {110, 34});
+        ApplyButtonLook(open, ButtonLook::Main);
+        open.onClick.AddListener([&screen, start] {
+            start->SetActive(false);
+            screen.SetActive(true);
+        });
+    }
     if (group) BuildWallet(ui, group, wallet);
 }
 

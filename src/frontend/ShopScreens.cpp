@@ -5,6 +5,9 @@
 #include "economy/UIUnlockPrompt.h"
 #include "frontend/MenuScreens.h"
 #include "platform/Services.h"
+#include "platform/anim/AnimatorBehaviour.h"
+#include "platform/engine/GameObject.h"
+#include "profile/CustomizationManager.h"
 #include "profile/GachaSystem.h"
 
 // Sections: [helpers] [style roll page] [unlock dialog]
@@ -17,6 +20,8 @@ namespace {
 const Color kOrange{0.95f, 0.5f, 0.12f, 1.0f};
 const Color kSlate{0.22f, 0.27f, 0.36f, 1.0f};
 const Color kPage{0.05f, 0.07f, 0.12f, 1.0f};
+// The unlock question a shade lighter than the profile under it, so its edge shows.
+const Color kDialog{0.11f, 0.14f, 0.22f, 1.0f};
 
 Button& ShopButton(UiModel& ui, Widget* parent, std::string name, std::string label, Vec2 pos, Vec2 size,
                    Color color, int fontSize = 15) {
@@ -28,6 +33,12 @@ Button& ShopButton(UiModel& ui, Widget* parent, std::string name, std::string la
         t->fontSize = fontSize;
     }
     return b;
+}
+
+// The preview character would peek out round the page's edges: it is not drawn while the page is up.
+void ShowPreview(World& world, bool shown) {
+    if (CustomizationManager* profile = CustomizationManager::Instance(world); profile && profile->anim)
+        profile->anim->gameObject().SetActive(shown);
 }
 
 }  // namespace
@@ -45,9 +56,10 @@ void BuildStyleRollPage(World& world, GachaSystem& gacha) {
     page.raycastTarget = true;  // the profile's controls under it take no clicks
     page.SetActive(false);
     ShopButton(ui, profile, "StyleRollButton", "STYLE ROLL", {215, 258}, {150, 32}, kOrange)
-        .onClick.AddListener([&page] {
+        .onClick.AddListener([&page, &world] {
             page.SetActive(true);
             page.SetAsLastSibling();
+            ShowPreview(world, false);
         });
 
     MenuLabel(ui, &page, "StyleRollTitle", {-300, 250}, {400, 34}, "STYLE ROLL", 24, TextAnchor::MiddleCenter);
@@ -60,7 +72,10 @@ void BuildStyleRollPage(World& world, GachaSystem& gacha) {
     MenuLabel(ui, &page, "DropRatesTitle", {-300, -35}, {300, 28}, "DROP RATES", 18, TextAnchor::MiddleCenter);
     gacha.ratesBox = &MenuLabel(ui, &page, "DropRates", {-300, -110}, {240, 110}, "", 17, TextAnchor::UpperCenter);
     ShopButton(ui, &page, "StyleRollBackButton", "BACK", {-300, -245}, {180, 40}, kSlate)
-        .onClick.AddListener([&page] { page.SetActive(false); });
+        .onClick.AddListener([&page, &world] {
+            page.SetActive(false);
+            ShowPreview(world, true);
+        });
 
     MenuLabel(ui, &page, "CatalogueTitle", {300, 250}, {400, 34}, "ALL STYLES", 20, TextAnchor::MiddleCenter);
     gacha.allStylesBox = &MenuLabel(ui, &page, "StyleCatalogue", {300, -22}, {560, 508}, "", 12, TextAnchor::UpperLeft);
@@ -72,7 +87,7 @@ void BuildUnlockDialog(World& world, UIUnlockPrompt& prompt) {
     Widget* group = ui.Find("MenuPanel");
     Panel& panel = ui.Create<Panel>("UnlockPrompt", group);
     panel.rect = RectTransform::At({0.5f, 0.5f}, {0, 0}, {460, 200});
-    panel.color = Color(0.05f, 0.07f, 0.12f, 1.0f);
+    panel.color = kDialog;
     panel.raycastTarget = true;  // a click beside its buttons does not reach the screen under it
     prompt.promptPanel = &panel;
     prompt.promptText = &MenuLabel(ui, &panel, "UnlockQuestion", {0, 50}, {420, 40}, "", 20, TextAnchor::MiddleCenter);

@@ -90,13 +90,14 @@ void BuildStatus(UiModel& ui, Widget* root, MatchHud& hud) {
     hud.notifMiddle =
         &Label(ui, root, "notifMiddle", {0, 1}, {kMargin, -44}, {440, 24}, 16, TextAnchor::MiddleLeft);
     hud.notifMiddle->color = kWarning;
+    // The room lines start a row down: the menu over a match puts the coin balance in the top row.
     hud.RoomCode =
-        &Label(ui, root, "RoomCode", {1, 1}, {-kMargin, -14}, {300, 24}, 16, TextAnchor::MiddleRight);
+        &Label(ui, root, "RoomCode", {1, 1}, {-kMargin, -34}, {300, 22}, 16, TextAnchor::MiddleRight);
     hud.RegionCode =
-        &Label(ui, root, "RegionCode", {1, 1}, {-kMargin, -38}, {300, 24}, 16, TextAnchor::MiddleRight);
+        &Label(ui, root, "RegionCode", {1, 1}, {-kMargin, -56}, {300, 22}, 16, TextAnchor::MiddleRight);
     Panel& hint =
-        Group(ui, root, "friendNotif", RectTransform::At({1, 1}, {-kMargin, -66}, {330, 28}), false);
-    Label(ui, &hint, "Text", {0.5f, 0.5f}, {0, 0}, {330, 28}, 15, TextAnchor::MiddleRight).text =
+        Group(ui, root, "friendNotif", RectTransform::At({1, 1}, {-kMargin, -78}, {330, 22}), false);
+    Label(ui, &hint, "Text", {0.5f, 0.5f}, {0, 0}, {330, 22}, 15, TextAnchor::MiddleRight).text =
         "Invite a friend with the room code!";
     hud.friendNotif = &hint;
 }

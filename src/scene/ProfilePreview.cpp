@@ -17,9 +17,10 @@ namespace hw {
 namespace {
 
 const Vec3 kPreviewSpot(0.0f, 0.0f, -60.0f);
-// Off the character's left, at the waist, 2.5 in front; the look is straight
-// back along -z, so the character stands left of the screen's centre, clear of the profile panel.
-const Vec3 kCameraOffset(-1.2f, 1.0f, 2.5f);
+// Off the character's left, a little above the waist, 3.2 in front; the look is straight back
+// along -z, so the character stands in the strip left of the ability column, arms and turns
+// included, and its feet and head stay within the panels' height.
+const Vec3 kCameraOffset(-1.9f, 1.08f, 3.2f);
 constexpr float kTurnDegreesPerSecond = 25.0f;
 
 // Turns the preview so the looks are seen from every side.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -260,6 +261,47 @@ TEST_F(KccTest, GetsPushedOutOfWhatMovesIntoIt) {
               0u);
     EXPECT_NEAR(c->Position().x, -0.35f, 5e-3f);
     EXPECT_NEAR(c->Position().y, 0.0f, 1e-3f);
+}
+
+// A character standing still notices whatever comes into it: scenery that appears, moves or is
+// switched back on, and bodies moved into it. Each case stands on its own stretch of floor.
+TEST_F(KccTest, StandingStillItIsPushedOutOfWhateverComesIn) {
+    struct Case {
+        const char* what;
+        std::function<void(Vec3 at)> intrude;  // into a character standing at `at`
+    };
+    const Vec3 into{0.5f, 1, 0}, away{5, 1, 0};
+    const std::vector<Case> cases = {
+        {"a collider created over it", [&](Vec3 at) { Box(at + into, {0.5f, 1, 1}); }},
+        {"a collider moved into it",
+         [&](Vec3 at) { world.SetColliderPose(Box(at + away, {0.5f, 1, 1}), at + into, math::Identity()); }},
+        {"a collider switched back on over it",
+         [&](Vec3 at) {
+             const ColliderId c = Box(at + into, {0.5f, 1, 1});
+             world.SetColliderEnabled(c, false);
+             world.SetColliderEnabled(c, true);
+         }},
+        {"a kinematic body moved into it",
+         [&](Vec3 at) {
+             BodyDesc d;
+             d.collider.shape = Shape::Box({0.5f, 1, 1});
+             d.collider.position = at + away;
+             d.collider.layer = Layer::Walls;
+             d.kinematic = true;
+             world.MoveKinematic(world.CreateBody(d), at + into, math::Identity());
+         }},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Vec3 at{-40.0f + 20.0f * static_cast<float>(i), 0, 20};
+        auto c = Character(at);
+        for (int k = 0; k < 10; ++k) Tick(*c, Vec3(0));  // settled and standing
+        cases[i].intrude(at);
+        Tick(*c, Vec3(0));
+        EXPECT_NEAR(c->Position().x, at.x - 0.35f, 5e-3f);
+        EXPECT_NEAR(c->Position().y, 0.0f, 1e-3f);
+        EXPECT_TRUE(c->IsGrounded());
+    }
 }
 
 // ---- The character's own capsule ---------------------------------------------------------------

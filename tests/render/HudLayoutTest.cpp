@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "economy/CurrencyManager.h"
+#include "frontend/UIGameMenu.h"
 #include "match/GameManager.h"
 #include "platform/Services.h"
 #include "platform/render/SceneCamera.h"
@@ -93,6 +95,12 @@ TEST_F(HudLayoutTest, TheWordsOfABusyMomentFitTheirBoxesAndNeverOverlap) {
     }
     shown.push_back(HudOf(gm).friendNotif->FindInChildren<Text>());
     shown.push_back(HudOf(gm).GKLOCKEDUI->FindInChildren<Text>());
+    // The menu over the match (Esc) brings the coin balance into the room lines' corner.
+    MenuOf(gm).TogglePanelVisibility();
+    Text* coins = CurrencyManager::Instance(*g.world)->moneyText;
+    ASSERT_NE(coins, nullptr);
+    coins->text = "Coins: 1000000";
+    shown.push_back(coins);
     for (const glm::vec2 screen : kScreens) {
         const Rect whole{{0.0f, 0.0f}, screen};
         for (std::size_t i = 0; i < shown.size(); ++i) {

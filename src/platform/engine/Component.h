@@ -1,5 +1,6 @@
 #pragma once
 // Components and behaviours: the parts attached to game objects.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -60,9 +61,11 @@ public:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // The frame hooks' defaults mark the behaviour as not having them, so the frame loop skips it
+    // from then on without a call (an override must not call these defaults).
+    virtual void Update() { idleHooks_ |= kIdleUpdate; }
+    virtual void FixedUpdate() { idleHooks_ |= kIdleFixedUpdate; }
+    virtual void LateUpdate() { idleHooks_ |= kIdleLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
 
@@ -124,6 +127,8 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable delivered without a matching OnDisable
+    static constexpr std::uint8_t kIdleUpdate = 1, kIdleFixedUpdate = 2, kIdleLateUpdate = 4;
+    std::uint8_t idleHooks_ = 0;  // frame hooks this behaviour does not override
 };
 
 // ------------------------------------------------------------------------------[delayed calls]

@@ -276,11 +276,11 @@ void World::ForEachSystem(Fn&& fn) {
 }
 
 template <class Fn>
-void World::ForEachStarted(Fn&& fn) {
+void World::ForEachStarted(std::uint8_t idleBit, Fn&& fn) {
     const std::size_t n = behaviours_.size();  // behaviours added during the pass wait for the next
     for (std::size_t i = 0; i < n && i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
-        if (!b->started_ || !b->enabled_ || b->destroyPending_ || b->gameObject().destroyPending_) continue;
+        if ((b->idleHooks_ & idleBit) || !b->started_ || !b->enabled_ || b->destroyPending_ || b->gameObject().destroyPending_) continue;
         if (!b->gameObject().activeInHierarchy()) continue;
         fn(b);
     }
@@ -298,7 +298,7 @@ void World::Frame(float dt) {
     ForEachSystem([&](WorldSystem& s) { s.OnInput(); });
 
     RunPendingStarts();
-    ForEachStarted([this](Behaviour* b) { CallHook(b, "Update", &Behaviour::Update); });
+    ForEachStarted(Behaviour::kIdleUpdate, [this](Behaviour* b) { CallHook(b, "Update", &Behaviour::Update); });
     scheduler_.RunDue();
 
     const double fixed = time_.fixedDeltaTime;
@@ -311,7 +311,8 @@ void World::Frame(float dt) {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.time = time_.fixedTime;
         RunPendingStarts();
-        ForEachStarted([this](Behaviour* b) { CallHook(b, "FixedUpdate", &Behaviour::FixedUpdate); });
+        ForEachStarted(Behaviour::kIdleFixedUpdate,
+                       [this](Behaviour* b) { CallHook(b, "FixedUpdate", &Behaviour::FixedUpdate); });
         ForEachSystem([&](WorldSystem& s) { s.OnPhysicsStep(time_.fixedDeltaTime); });
         time_.inFixedStep = false;
         time_.deltaTime = dt;
@@ -322,7 +323,7 @@ void World::Frame(float dt) {
     ForEachSystem([&](WorldSystem& s) { s.OnNetwork(dt); });
 
     RunPendingStarts();
-    ForEachStarted([this](Behaviour* b) { CallHook(b, "LateUpdate", &Behaviour::LateUpdate); });
+    ForEachStarted(Behaviour::kIdleLateUpdate, [this](Behaviour* b) { CallHook(b, "LateUpdate", &Behaviour::LateUpdate); });
 
     ForEachSystem([&](WorldSystem& s) { s.OnRender(); });
 

@@ -218,7 +218,7 @@ private:
     void DisableHooks(Behaviour* b);
     void RunPendingStarts();
     template <class Fn>
-    void ForEachStarted(Fn&& fn);
+    void ForEachStarted(std::uint8_t idleBit, Fn&& fn);
     template <class Fn>
     void ForEachSystem(Fn&& fn);
     void CallHook(Behaviour* b, const char* hook, void (Behaviour::*fn)());

@@ -120,7 +120,16 @@ void CharacterController::Move(Vec3 velocity, float jumpImpulse, float dt) {
     const bool jumped = jumpImpulse > 0.0f;
     const bool wasGrounded = grounded_ && !jumped;
     touchedGround_ = false;
-    Depenetrate();
+    const bool untouched = Depenetrate();
+    // Standing still on unchanged scenery with nothing pushing in: the ground probe would find
+    // the same floor a skin below, so the move changes nothing.
+    if (untouched && wasGrounded && groundIsScenery_ && velocity == Vec3(0.0f) &&
+        glm::dot(fallVelocity_, kUp) <= 0.0f) {
+        fallVelocity_ = Vec3(0.0f);
+        realVelocity_ = Vec3(0.0f);
+        touchedGround_ = true;
+        return;
+    }
     if (jumped)
         fallVelocity_ = kUp * jumpImpulse;
     else if (wasGrounded && glm::dot(fallVelocity_, kUp) <= 0.0f)
@@ -133,6 +142,7 @@ void CharacterController::Move(Vec3 velocity, float jumpImpulse, float dt) {
         log_.Error(fmt::format("kcc: '{}' reached a non-finite position; move undone", settings_.name));
         position_ = start;
         fallVelocity_ = Vec3(0.0f);
+        clearOfScenery_ = false;
     }
     realVelocity_ = (position_ - start) / dt;
     SyncCapsule(false);
@@ -147,6 +157,7 @@ void CharacterController::SetPosition(Vec3 position) {
     fallVelocity_ = Vec3(0.0f);
     realVelocity_ = Vec3(0.0f);
     touchedGround_ = false;
+    clearOfScenery_ = false;  // a teleport may land inside something
     UpdateGround(false, false);
     SyncCapsule(true);
 }
@@ -163,17 +174,29 @@ void CharacterController::OnSurface(Vec3 normal) {
     }
 }
 
-void CharacterController::Depenetrate() {
-    // Something moved into the character (another body, a collider set by its transform).
+bool CharacterController::Depenetrate() {
+    // Something moved into the character (another body, a collider set by its transform). A move
+    // that touched nothing ends clear of the scenery, so while the scenery stays as it was only
+    // bodies can have come in; after the first push anything may be in the way again.
+    QueryFilter filter = Filter();
+    filter.bodiesOnly = clearOfScenery_ && world_.StaticLayoutVersion() == layoutSeen_;
+    bool untouched = true;
+    clearOfScenery_ = false;
     for (int i = 0; i < 4; ++i) {
-        if (world_.Penetrations(shape_, Center(position_), math::Identity(), Filter(), penetrations_) == 0)
-            return;
+        if (world_.Penetrations(shape_, Center(position_), math::Identity(), filter, penetrations_) == 0) {
+            clearOfScenery_ = true;
+            layoutSeen_ = world_.StaticLayoutVersion();
+            return untouched;
+        }
         const auto deepest =
             std::max_element(penetrations_.begin(), penetrations_.end(),
                              [](const Penetration& a, const Penetration& b) { return a.depth < b.depth; });
         position_ += deepest->normal * (deepest->depth + 1e-4f);
         OnSurface(deepest->normal);
+        filter.bodiesOnly = false;
+        untouched = false;
     }
+    return false;
 }
 
 void CharacterController::ClipAgainst(Vec3& remaining, Vec3 normal, std::vector<Vec3>& planes) const {
@@ -213,6 +236,7 @@ void CharacterController::Slide(Vec3 displacement) {
         }
         const float travel = std::max(0.0f, hit->distance - skin);
         position_ += dir * travel;
+        clearOfScenery_ = false;  // pressed against something: the next move checks everything
         OnSurface(hit->normal);
         remaining = dir * (len - travel);
         Vec3 n = hit->normal;
@@ -230,6 +254,7 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
     if (rising) {
         grounded_ = false;
         groundNormal_ = kUp;
+        groundIsScenery_ = false;
         return;
     }
     const float skin = settings_.skinWidth;
@@ -241,11 +266,13 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
         position_ -= kUp * std::max(-skin, hit->distance - skin);  // settle a skin above the floor
         grounded_ = true;
         groundNormal_ = *floor;
+        groundIsScenery_ = !world_.BodyOf(hit->collider);
         if (glm::dot(fallVelocity_, kUp) < 0.0f) fallVelocity_ = Vec3(0.0f);
         return;
     }
     grounded_ = false;
     groundNormal_ = kUp;
+    groundIsScenery_ = false;
 }
 
 std::optional<Vec3> CharacterController::SupportNormal(const SweepHit& hit) const {

@@ -12,6 +12,7 @@
 #include "platform/engine/Math.h"
 #include "platform/physics/PhysicsWorld.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,7 +61,10 @@ public:
     // Teleport: no velocity, and grounded if the floor is right under the new position.
     void SetPosition(Vec3 position);
     Vec3 Position() const { return position_; }
-    void SetCollisionMask(LayerMask mask) { settings_.collideWith = mask; }
+    void SetCollisionMask(LayerMask mask) {
+        settings_.collideWith = mask;
+        clearOfScenery_ = false;
+    }
     // Colliders of the character itself (its blocker box) that must not stop it.
     void IgnoreCollider(ColliderId id);
 
@@ -91,7 +95,7 @@ private:
     Vec3 Center(Vec3 feet) const;
     QueryFilter Filter() const;
     bool Walkable(Vec3 normal) const;
-    void Depenetrate();
+    bool Depenetrate();  // true when nothing was in the capsule
     void Slide(Vec3 displacement);
     void ClipAgainst(Vec3& remaining, Vec3 normal, std::vector<Vec3>& planes) const;
     void OnSurface(Vec3 normal);
@@ -115,6 +119,10 @@ private:
     bool grounded_ = false;
     bool touchedGround_ = false;  // during the current move
     Vec3 groundNormal_{0.0f, 1.0f, 0.0f};
+    bool groundIsScenery_ = false;  // the floor under a grounded character is a static collider
+    // The last move left the capsule clear of the static colliders as they were at layoutSeen_.
+    bool clearOfScenery_ = false;
+    std::uint64_t layoutSeen_ = 0;
     float pitch_ = 0.0f;
     float yaw_ = 0.0f;
 };

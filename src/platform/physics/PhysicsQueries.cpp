@@ -21,6 +21,7 @@ bool PhysicsWorld::Impl::Passes(const btBroadphaseProxy* proxy, const QueryFilte
     const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
     const PhysicsEntry& e = EntryOf(object);
     if (!filter.mask.Contains(e.layer)) return false;
+    if (filter.bodiesOnly && !e.isBody) return false;
     if (filter.triggers == QueryTriggers::Ignore && e.isTrigger) return false;
     const ColliderId id = IdOf(e);
     if (filter.ignore && id == filter.ignore) return false;

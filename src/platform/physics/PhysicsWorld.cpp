@@ -236,6 +236,7 @@ void PhysicsWorld::Impl::Refilter(PhysicsEntry& e) {
         flags &= ~btCollisionObject::CF_NO_CONTACT_RESPONSE;
     e.object->setCollisionFlags(flags);
     AddToWorld(e);
+    if (!e.isBody) ++staticLayout;
 }
 
 // ---- [Stepping] --------------------------------------------------------------------------------
@@ -290,6 +291,10 @@ void PhysicsWorld::Step(float dt) {
 
 std::uint64_t PhysicsWorld::StepCount() const {
     return impl_->steps;
+}
+
+std::uint64_t PhysicsWorld::StaticLayoutVersion() const {
+    return impl_->staticLayout;
 }
 
 void PhysicsWorld::SetGravity(Vec3 gravity) {
@@ -473,6 +478,7 @@ ColliderId PhysicsWorld::CreateCollider(const ColliderDesc& desc) {
     e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                 (e.isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
     m.AddToWorld(e);
+    if (!e.isTrigger) ++m.staticLayout;
     return m.IdOf(e);
 }
 
@@ -509,6 +515,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     if (!impl_->CheckFinite(e, "position", position) || !impl_->CheckFinite(e, "rotation", rotation)) return;
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
     if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
+    if (!e->isTrigger) ++impl_->staticLayout;  // triggers follow characters every step
 }
 
 Pose PhysicsWorld::ColliderPose(ColliderId id) const {
@@ -532,6 +539,7 @@ void PhysicsWorld::SetColliderEnabled(ColliderId id, bool enabled) {
     if (!enabled) impl_->RemoveFromWorld(*e);
     e->enabled = enabled;
     if (enabled) impl_->AddToWorld(*e);
+    if (enabled && !e->isBody && !e->isTrigger) ++impl_->staticLayout;
 }
 
 bool PhysicsWorld::IsColliderEnabled(ColliderId id) const {

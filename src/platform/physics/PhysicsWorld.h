@@ -84,6 +84,7 @@ struct QueryFilter {
     QueryTriggers triggers = QueryTriggers::Include;
     ColliderId ignore{};                     // e.g. the character's own capsule
     std::span<const ColliderId> ignoreAlso;  // more of one's own colliders; must outlive the query
+    bool bodiesOnly = false;                 // static colliders are not found
 };
 
 struct Pose {
@@ -152,6 +153,10 @@ public:
     // Stepping. One call is one step of dt seconds (the world's loop passes kFixedStep).
     void Step(float dt);
     std::uint64_t StepCount() const;
+    // Changes whenever a solid (not trigger) static collider appears, moves or is enabled, or a
+    // static collider changes layer or trigger flag: someone kept clear of the static scenery
+    // stays clear while it holds.
+    std::uint64_t StaticLayoutVersion() const;
     void SetGravity(Vec3 gravity);
     Vec3 Gravity() const;
     // A hash of every body's pose and velocities, bit for bit: equal runs give equal hashes.

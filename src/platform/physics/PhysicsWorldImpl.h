@@ -91,6 +91,7 @@ struct PhysicsWorld::Impl {
     std::array<std::uint32_t, kLayerCount> collisionRows{};  // bit j of row i: layers i and j collide
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::uint64_t steps = 0;
+    std::uint64_t staticLayout = 0;  // see StaticLayoutVersion
 
     std::vector<std::uint64_t> touching;  // sorted pair keys touching after the last step
     std::vector<std::uint64_t> touchingScratch;
