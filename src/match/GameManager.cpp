@@ -140,8 +140,9 @@ void GameManager::KickOff() {
 }
 
 // ----------------------------------------------------------------------------[goal sequence]
-// Runs on every client, the reporter included; duplicates within five seconds are dropped here,
-// so the master changes the score once.
+// Runs on every client once the relay has accepted the report (the reporter when it comes back:
+// a report from a stale view of the ball is refused and plays nowhere); duplicates within five
+// seconds are dropped here, so the master changes the score once.
 void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
     if (!Rpc<&GameManager::RPC_GoalScoredAuthority>(info, blueScored, score)) return;
     if (score != 2 && score != 3)

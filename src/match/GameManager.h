@@ -92,7 +92,7 @@ public:
         RpcBind<&GameManager::RPC_SelectTeam>("RPC_SelectTeam", RpcSources::All, RpcTargets::StateAuthority),
         RpcBind<&GameManager::RPC_TeleportAllPlayersToSpawns>("RPC_TeleportAllPlayersToSpawns", RpcSources::StateAuthority, RpcTargets::All),
         RpcBind<&GameManager::RPC_KickOff>("RPC_KickOff", RpcSources::StateAuthority, RpcTargets::All),
-        RpcBind<&GameManager::RPC_GoalScoredAuthority>("RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All),
+        RpcBind<&GameManager::RPC_GoalScoredAuthority>("RPC_GoalScoredAuthority", RpcSources::All, RpcTargets::All, false),
     };
     // clang-format on
 

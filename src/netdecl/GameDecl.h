@@ -41,7 +41,7 @@ inline constexpr RpcDecl kGameManagerRpcs[] = {
     {"RPC_SelectTeam",                 kAnyone,    kToState,  true, true, {Bool}},
     {"RPC_TeleportAllPlayersToSpawns", kFromState, kEveryone, true, true, {Float, Bool}},
     {"RPC_KickOff",                    kFromState, kEveryone, true, true, {Float}},
-    {"RPC_GoalScoredAuthority",        kAnyone,    kEveryone, true, true, {Bool, Int}},
+    {"RPC_GoalScoredAuthority",        kAnyone,    kEveryone, false, true, {Bool, Int}},
 };
 
 inline constexpr RpcDecl kBallRpcs[] = {

@@ -1051,25 +1051,28 @@ struct SessionServer::Impl {
         }
         m.source = c.player;
         const Channel channel = decl->reliable ? Channel::Reliable : Channel::Unreliable;
+        // A call that does not run at its sender runs there when it comes back from here, so
+        // only what was accepted takes effect on the sender too.
+        const PlayerRef skip = decl->runsAtSender ? c.player : PlayerRef::None();
         switch (decl->targets) {
             case RpcTargets::All:
-                Broadcast(s, m, c.player, channel);
+                Broadcast(s, m, skip, channel);
                 break;
             case RpcTargets::StateAuthority:
-                SendTo(s, o->stateAuthority, c.player, m, channel);
+                SendTo(s, o->stateAuthority, skip, m, channel);
                 break;
             case RpcTargets::InputAuthority:
-                SendTo(s, o->inputAuthority, c.player, m, channel);
+                SendTo(s, o->inputAuthority, skip, m, channel);
                 break;
             case RpcTargets::Proxies:
                 for (auto& [player, cl] : s.players)
-                    if (player != c.player && player != o->stateAuthority) Send(*cl, channel, m);
+                    if (player != skip && player != o->stateAuthority) Send(*cl, channel, m);
                 break;
         }
     }
 
-    void SendTo(Session& s, PlayerRef to, PlayerRef sender, const Message& m, Channel channel) {
-        if (to == sender) return;
+    void SendTo(Session& s, PlayerRef to, PlayerRef skip, const Message& m, Channel channel) {
+        if (to == skip) return;
         if (Client* target = ClientOf(s, to)) Send(*target, channel, m);
     }
 

@@ -509,9 +509,16 @@ TEST_F(GoalNet, TheOwnersReportFollowsTwiceItsRoundTripAndBothClientsSeeTheSameS
     });
     ASSERT_TRUE(h.StepUntil([&] { return dropped; }, 60));
     ASSERT_TRUE(UntilInside(b));
-    const double entered = Now(b);
-    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*b.world)->GoalScored.Get(); }, 60));
-    EXPECT_NEAR(Now(b) - entered, 2.0 * rtt, 1.5 * kFrame);
+    const double entered = h.Now();
+    // The report leaves after twice b's round trip; the master plays it as the relay passes it on
+    // (b's way up, its own way down), b when the relay sends it back.
+    double onA = -1.0;
+    ASSERT_TRUE(h.StepUntil([&] {
+        if (onA < 0.0 && GameManagerIn(*a.world)->GoalScored.Get()) onA = h.Now();
+        return GameManagerIn(*b.world)->GoalScored.Get();
+    }, 60));
+    EXPECT_NEAR(onA - entered, 2.0 * rtt + 0.04 + 0.01, 1.5 * kFrame);
+    EXPECT_NEAR(h.Now() - entered, 3.0 * rtt, 1.5 * kFrame);
 
     h.Step(60);
     for (auto* c : {&a, &b}) {
@@ -547,6 +554,55 @@ TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
         << "the new master's kick-off ends the goal sequence";
     EXPECT_EQ(GameManagerIn(*c.world)->ScoreBlue.Get(), 2) << "counted once";
 }
+
+// A goal takes effect only once the relay has taken the report: a reporter whose view of the
+// ball's authority is out of date (the master or not) plays and counts nothing, and the next
+// report, from the ball's holder, is played by every client once, the reporter included.
+class GoalNetStaleReporter : public GoalNet, public ::testing::WithParamInterface<int> {};
+
+TEST_P(GoalNetStaleReporter, ARefusedReportIsPlayedNowhereAndAnAcceptedOneEverywhereOnce) {
+    Harness::Client* cl[] = {&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
+    h.Step(4 * 60);
+    Harness::Client& stale = *cl[GetParam()];
+    Harness::Client& b = *cl[1];
+    StandByTheBall(h, stale);
+    Ball& staleBall = *BallIn(*stale.world);
+    staleBall.Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return staleBall.HasStateAuthority(); }, 60));
+    h.Step(30);
+    // The stale client hears late; b takes the ball meanwhile.
+    h.SetLink(stale, LinkSettings{{0.02, 0, 0}, {0.4, 0, 0}, false});
+    StandByTheBall(h, b);
+    Ball& ballOnB = *BallIn(*b.world);
+    ballOnB.Object()->RequestStateAuthority();
+    ASSERT_TRUE(h.StepUntil([&] { return ballOnB.HasStateAuthority(); }, 60));
+    ASSERT_TRUE(staleBall.HasStateAuthority()) << "the view must still be out of date";
+    GameManagerIn(*stale.world)->RPC_GoalScoredAuthority(true, 2);
+    h.Step(90);
+    for (auto* c : cl) {
+        GameManager& gm = *GameManagerIn(*c->world);
+        EXPECT_FALSE(gm.GoalScored.Get()) << c->name << " played a refused goal";
+        EXPECT_EQ(gm.ScoreBlue.Get(), 0) << c->name << " counted a refused goal";
+        EXPECT_TRUE(EventsIn(*c->world, "goal").empty()) << c->name;
+    }
+    h.SetLink(stale, LinkSettings::Symmetric({0.02, 0, 0}));
+    h.Step(60);
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(false, 3);
+    EXPECT_FALSE(GameManagerIn(*b.world)->GoalScored.Get()) << "played before the relay took it";
+    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*b.world)->GoalScored.Get(); }, 10))
+        << "the reporter waits no longer than its round trip";
+    h.Step(3 * 60);
+    for (auto* c : cl) {
+        EXPECT_EQ(GameManagerIn(*c->world)->ScoreRed.Get(), 3) << c->name;
+        const auto goals = EventsIn(*c->world, "goal");
+        ASSERT_EQ(goals.size(), 1u) << c->name;
+        EXPECT_NE(goals[0].find("\"scoreBlue\":0,\"scoreRed\":3"), std::string::npos) << c->name << goals[0];
+    }
+}
+
+// The stale reporter: the master (which also counts goals) or another client.
+INSTANTIATE_TEST_SUITE_P(Reporter, GoalNetStaleReporter, ::testing::Values(0, 2),
+                         [](const auto& info) { return info.param == 0 ? "Master" : "AnotherClient"; });
 
 TEST_F(GoalNet, ACatchBeforeTheDelayRunsOutCancelsTheGoal) {
     auto& a = Join("a", 0.04);

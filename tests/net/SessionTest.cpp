@@ -136,9 +136,9 @@ TEST_F(SessionTest, EveryRpcRunsOnItsTargetsFromItsAllowedSourcesOnly) {
 }
 , {1, 2}, 0
 }
-, {"not run at the sender", [&] { match(2)->RPC_Quiet(); }, [&](int i) -> auto& {return match(i)->calls;
+, {"run at the sender once the relay returns it", [&] { match(2)->RPC_Quiet(); }, [&](int i) -> auto& {return match(i)->calls;
 }
-, {0, 1}, 2
+, {0, 1, 2}, 2
 }
 , {"the owner speaks", [&] { ch(1)->RPC_Comm("hi"); }, [&](int i) -> auto& {return ch(i)->calls;
 }
@@ -187,6 +187,12 @@ for (auto& c : cases) {
         EXPECT_TRUE(cl[c.source]->world->log().Contains("not sent: this client may not call it")) << c.what;
     }
 }
+// A call that does not run at its sender waits there for the relay to accept it.
+ClearCalls();
+match(2)->RPC_Quiet();
+EXPECT_TRUE(match(2)->calls.empty()) << "run before the relay took it";
+h.Step(20);
+EXPECT_EQ(match(2)->calls.size(), 1u);
 // The owner applied the team it was asked for; everyone sees it.
 ASSERT_TRUE(h.StepUntil([&] { return ch(0)->Team == 2 && ch(2)->Team == 2; }, 60));
 // A network object argument arrives as the same object on every client.

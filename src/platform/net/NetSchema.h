@@ -41,7 +41,9 @@ struct RpcDecl {
     const char* name = "";
     RpcSources sources = RpcSources::All;
     RpcTargets targets = RpcTargets::All;
-    bool runsAtSender = true;  // a sender that is among the targets runs it at once
+    // A sender that is among the targets runs it at once; otherwise only when the relay, having
+    // accepted it, sends it back (a call that counts only if the relay takes it).
+    bool runsAtSender = true;
     bool reliable = true;
     RpcArgs args = {};
 };

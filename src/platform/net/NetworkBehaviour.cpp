@@ -64,7 +64,9 @@ bool NetworkBehaviour::SendRpc(std::uint8_t number, RpcInfo& info, std::vector<s
 
 bool NetworkBehaviour::InvokeRpc(KitKey, std::uint8_t number, std::span<const std::uint8_t> payload,
                                  PlayerRef source) {
-    return DispatchRpc(number, payload, RpcInfo{source, false, true});
+    const NetworkRunner* runner = Runner();
+    const bool own = runner && source == runner->LocalPlayer();  // our call, returned by the relay
+    return DispatchRpc(number, payload, RpcInfo{source, own, true});
 }
 
 }  // namespace hw

@@ -734,14 +734,16 @@ struct NetworkRunner::Impl {
                 localTarget = !isState, remoteTarget = true;
                 break;
         }
-        if (remoteTarget && Shared()) {
+        // Not run at the sender: in a shared session the relay's echo runs it here.
+        const bool echoed = localTarget && !decl->runsAtSender && Shared();
+        if ((remoteTarget || echoed) && Shared()) {
             RpcMessage m{e->id, b.WireIndex(), number, PlayerRef::None(), std::move(payload)};
             if (decl->reliable)
                 reliable.push_back({std::move(m), {}});
             else
                 unreliable.push_back(std::move(m));
         }
-        if (!localTarget || !decl->runsAtSender) return false;
+        if (!localTarget || echoed) return false;
         callInfo = RpcInfo{local, true, true};
         return true;
     }

@@ -21,7 +21,7 @@
 namespace hw {
 
 // -------------------------------------------------------------------------------------[limits]
-inline constexpr std::uint16_t kProtocolVersion = 3;
+inline constexpr std::uint16_t kProtocolVersion = 4;
 inline constexpr std::size_t kMaxRpcPayload = 512;     // argument bytes of one RPC
 inline constexpr std::size_t kMaxStateBytes = 1100;    // record bytes of one state packet
 inline constexpr std::size_t kMaxClientPacket = 4096;  // the relay drops longer packets from clients
