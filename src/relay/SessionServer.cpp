@@ -979,6 +979,14 @@ struct SessionServer::Impl {
         return false;
     }
 
+    // Whether the last accepted possession named a character this client simulates (its own or
+    // the master's bots) as the object's holder.
+    static bool HoldsInHand(Session& s, const Client& c, const Object& o) {
+        if (!o.holder.IsValid()) return false;
+        const Object* h = s.Find(o.holder);
+        return h && h->stateAuthority == c.player;
+    }
+
     // A message about an object that went away in flight is a race; one about an object that
     // never was costs a strike.
     void Unknown(Client& c, Session& s, NetworkId id, double weight, std::string_view why) {
@@ -1032,7 +1040,10 @@ struct SessionServer::Impl {
         if (rule.kind == RpcSender::Kind::AuthorityOf) {
             Object* holder = s.Find(rule.object);
             if (!holder || holder->stateAuthority != c.player) {
-                if (holder) AuthorityStrike(c, *holder, fmt::format("{} without the authority it needs", decl->name));
+                // The character the ball was last handed to is tackled on its own client, which
+                // need not hold the ball (a kick-off gives it from the master's): dropped.
+                if (holder && !HoldsInHand(s, c, *holder))
+                    AuthorityStrike(c, *holder, fmt::format("{} without the authority it needs", decl->name));
                 return;
             }
         }

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::uint8_t kSelectTeam = 1, kGoalScored = 4;           // GameManager
 constexpr std::uint8_t kChangePossessor = 1;                       // Ball
-constexpr std::uint8_t kTeleport = 9, kSetTeam = 12, kTooMany = 13;  // Player
+constexpr std::uint8_t kSteal = 4, kTeleport = 9, kSetTeam = 12, kTooMany = 13;  // Player
 constexpr std::uint32_t kPlayerWords = 35;
 
 RpcMessage Rpc(NetworkId id, std::uint8_t rpc, std::vector<std::uint8_t> payload = {}) {
@@ -148,6 +148,40 @@ TEST_F(HostileMatch, AFormerHolderThatHasNotHeardTheBallMovedOnIsNeverStruck) {
         relay.UploadAt(attacker, kBallId, MoverState({30, 1, 0}, 4), ++tick);
     }
     EXPECT_TRUE(relay.peers[attacker].disconnected) << "a client that never held or asked for the ball";
+}
+
+// A kick-off hands the ball to a character from the master's client, which keeps the ball. Seconds
+// later that character is tackled: its own client judges it and reports the steal and the new
+// holder, over and over until the possession changes. Dropped, never a strike; the same reports
+// from a client whose character was never handed the ball are struck.
+TEST_F(HostileMatch, ACharacterHandedTheBallIsNeverStruckForTheStealsItsClientReports) {
+    auto idBytes = [](NetworkId id) {
+        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(id.raw), static_cast<std::uint8_t>(id.raw >> 8),
+                                         static_cast<std::uint8_t>(id.raw >> 16),
+                                         static_cast<std::uint8_t>(id.raw >> 24)};
+    };
+    relay.Send(master, Rpc(kBallId, kChangePossessor, idBytes(Character(honest))));
+    ASSERT_EQ(RpcsTo(honest), 1u) << "the kick-off possession";
+    std::uint32_t tick = 1;
+    auto step = [&] {  // everyone plays on
+        relay.Advance(1.0 / 60);
+        ++tick;
+        for (ClientId id : {master, honest, attacker})
+            if (!relay.peers[id].disconnected)
+                relay.UploadAt(id, Character(id), MoverState(id == master ? glm::vec3{6, 0, 0} : glm::vec3{-6, 0, 0}, kPlayerWords), tick);
+    };
+    for (int i = 0; i < 3 * 60; ++i) step();  // well past any race window
+    for (ClientId sender : {honest, attacker}) {
+        const char* who = sender == honest ? "the character handed the ball" : "a character never handed it";
+        for (int i = 0; i < 20 && !relay.peers[sender].disconnected; ++i) {
+            step();
+            relay.Send(sender, Rpc(Character(master), kSteal));
+            relay.Send(sender, Rpc(kBallId, kChangePossessor, idBytes(Character(master))));
+        }
+        EXPECT_EQ(RpcsTo(master), 0u) << who;
+        EXPECT_EQ(relay.peers[sender].disconnected, sender == attacker) << who;
+    }
+    ExpectHonestStayed();
 }
 
 TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
