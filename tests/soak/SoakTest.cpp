@@ -156,18 +156,28 @@ TEST(ImpairProxy, ValuesThatMakeNoPathAreNamed) {
     EXPECT_EQ(soak::CheckImpairment({.delayMs = 250, .jitterMs = 50, .loss = 0.1, .duplicate = 0.02}), "");
 }
 
+// The real relay (server and ENet host) on a free loopback port, timed by the wall clock.
+struct WallClockRelay {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    SessionServer server{TestSchema()};
+    EnetHost host{server, Quiet(server), [this] { return Now(); }};
+    double Now() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+    static EnetHostOptions Quiet(SessionServer& s) {
+        s.GetLog().SetEchoLevel(LogLevel::Off);
+        EnetHostOptions options;
+        options.port = 0;
+        return options;
+    }
+};
+
 // A handshake over a slow, lossy link: the relay's own ENet host through the proxy. Its three legs
 // at 1.7 s each way take as long as a handshake on a 500 ms round trip whose messages needed
 // resends, a few seconds; the relay holds the unfinished handshake that long and the join follows.
 TEST(ImpairProxy, ARelayHandshakeThatTakesSecondsIsStillServed) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    SessionServer server(TestSchema());
-    server.GetLog().SetEchoLevel(LogLevel::Off);
-    EnetHostOptions options;
-    options.port = 0;
-    EnetHost host(server, options, now);
+    WallClockRelay relay;
+    auto now = [&] { return relay.Now(); };
+    SessionServer& server = relay.server;
+    EnetHost& host = relay.host;
     ASSERT_TRUE(host.Ok()) << host.Error();
     soak::ImpairProxy proxy(soak::Impairment{.delayMs = 1700}, 1, host.Port());
     const std::uint16_t port = proxy.AddPath("127.0.0.1", nullptr);
@@ -230,14 +240,10 @@ struct OneWayCut {
 // silence rules would, and must get through soon after the way clears instead of waiting out a
 // doubled and redoubled resend delay.
 TEST(GameLink, ALongRunOfLostMessagesNeitherEndsTheLinkNorStallsItsReliableWay) {
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    SessionServer server(TestSchema());
-    server.GetLog().SetEchoLevel(LogLevel::Off);
-    EnetHostOptions options;
-    options.port = 0;
-    EnetHost host(server, options, now);
+    WallClockRelay relay;
+    auto now = [&] { return relay.Now(); };
+    SessionServer& server = relay.server;
+    EnetHost& host = relay.host;
     ASSERT_TRUE(host.Ok()) << host.Error();
     OneWayCut path(host.Port());
     auto link = CreateEnetTransport();
