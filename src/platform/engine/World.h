@@ -28,6 +28,9 @@ struct Screen {
     bool fullScreen = false;
     bool cursorLocked = false;
     int targetFrameRate = -1;
+    // False where nothing shows this world (a headless run, a benchmark): work done only for the
+    // picture (fades, HUD widgets, markers) may be skipped. Whatever the game reads stays.
+    bool drawn = true;
 };
 
 // Outside-world services the host supplies (window build: browser, clipboard, quit).
