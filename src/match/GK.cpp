@@ -25,7 +25,6 @@ float GK::AlphaAt(float distance) const {
 }
 
 void GK::Update() {
-    if (!world().screen().drawn) return;  // the marker's fade is for the picture alone
     render::Material* m = mat();
     if (!m || !mainCam || !refPos) return;
     const float d = glm::distance(refPos->transform().position(), mainCam->transform().position());

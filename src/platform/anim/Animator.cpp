@@ -43,8 +43,13 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller, Log* lo
         bools_[i] = params[i].defaultBool;
     }
     layers_.resize(static_cast<std::size_t>(controller_->layerCount()));
+    clipLengths_.resize(layers_.size());
     for (int li = 0; li < controller_->layerCount(); ++li) {
         const Layer& l = controller_->layer(li);
+        // A state that plays one clip always lasts that clip; only blends depend on parameters.
+        for (const State& s : l.states)
+            clipLengths_[static_cast<std::size_t>(li)].push_back(
+                s.motion.isTree() ? -1.0 : std::max(double(s.motion.clip->length()), 1e-6));
         layers_[static_cast<std::size_t>(li)].weight = l.defaultWeight;
         const int def = controller_->FindState(li, l.defaultState);
         if (def >= 0) PlayNow(li, def, 0.0);
@@ -150,6 +155,8 @@ void Animator::ForEachClip(const Motion& motion, float weight, Fn&& fn) const {
 }
 
 double Animator::StateLength(int layer, int state) const {
+    const double fixed = clipLengths_[static_cast<std::size_t>(layer)][static_cast<std::size_t>(state)];
+    if (fixed > 0.0) return fixed;
     double length = 0.0;
     ForEachClip(StateOf(layer, state).motion, 1.0f,
                 [&](const ClipUse& u) { length += u.weight * u.clip->length(); });

@@ -174,6 +174,7 @@ private:
     std::shared_ptr<const AnimatorController> controller_;
     Log* log_;
     std::vector<LayerRun> layers_;
+    std::vector<std::vector<double>> clipLengths_;  // per layer and state; -1 for a blend
     std::vector<float> floats_;
     std::vector<float> floatVelocity_;  // damping state per float parameter
     std::vector<bool> bools_;
