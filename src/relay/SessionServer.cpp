@@ -435,10 +435,10 @@ struct SessionServer::Impl {
         if (now - o.authorityChangedAt > cfg.authorityRaceWindow) Strike(c, 5, why);
     }
 
-    // The news of a change goes out reliably: it reaches the client once the link carries the
-    // relay's packets for long enough to resend a lost message a few times. A client that answered
-    // a ping sent that long after the change has heard it, and so has sent all it was going to
-    // send from before. One that answers no pings is given up on after the silence timeout.
+    // The news of a change goes out reliably: it reaches the client once the link has carried the
+    // relay's packets long enough for a lost message to be resent a few times. A client that
+    // answered a ping sent that long after the change has heard it, and what it sent before has
+    // had as long to arrive. One that answers no pings is given up on after the silence timeout.
     bool HasHeard(const Client& c, const Claim& claim) const {
         if (now - claim.since > cfg.silenceTimeout) return true;
         const double wait = std::max(cfg.authorityRaceWindow, cfg.claimRoundTrips * c.rtt);
