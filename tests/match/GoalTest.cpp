@@ -563,6 +563,30 @@ TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
     EXPECT_EQ(GameManagerIn(*c.world)->ScoreBlue.Get(), 2) << "counted once";
 }
 
+// The master counts the goal and dies; its new score reached b but its kick-off did not. b, the
+// next master, serves the restart without counting the goal a second time.
+TEST_F(GoalNet, TheNextMasterDoesNotCountAgainAGoalThePreviousOnesScoresAlreadyHold) {
+    auto& a = Join("a", 0.02);
+    auto& b = Join("b", 0.02);
+    auto& c = Join("c", 0.02);
+    h.Step(4 * 60);
+    StandByTheBall(h, c);
+    Ball& ball = *BallIn(*c.world);
+    bool owned = false;
+    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
+    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    GameManager& onB = *GameManagerIn(*b.world);
+    DropThroughRim(ball, false);
+    ASSERT_TRUE(h.StepUntil([&] { return onB.GoalScored.Get(); }, 3 * 60));
+    h.SetLink(a, LinkSettings{{}, {}, true});  // a dies before b hears what it did
+    onB.ScoreBlue = 2;                         // ...all but its new score
+    ASSERT_TRUE(h.StepUntil([&] { return b.runner->IsSharedModeMasterClient(); }, 5 * 60));
+    ASSERT_TRUE(h.StepUntil([&] { return !GameManagerIn(*c.world)->GoalScored.Get(); }, 8 * 60))
+        << "the new master's kick-off ends the goal sequence";
+    h.Step(60);
+    for (auto* cl : {&b, &c}) EXPECT_EQ(GameManagerIn(*cl->world)->ScoreBlue.Get(), 2) << cl->name << " counted twice";
+}
+
 // A goal takes effect only once the relay has taken the report: a reporter whose view of the
 // ball's authority is out of date (the master or not) plays and counts nothing, and the next
 // report, from the ball's holder, is played by every client once, the reporter included.
