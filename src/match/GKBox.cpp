@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-
 #include "match/Ball.h"
 #include "match/GameManager.h"
 #include "platform/engine/GameObject.h"
@@ -28,26 +26,7 @@ std::size_t GKBox::OverlapVolume(World& world, const GameObject& volume, LayerMa
 }
 
 bool GKBox::BallInVolume(World& world, const GameObject& volume, LayerMask mask, const Ball& ball) {
-    const Rigidbody* rb = ball.body();
-    if (!rb || !rb->valid()) return false;
-    const PhysicsWorld& physics = PhysicsSystem::Of(world).physics();
-    const ColliderId collider = physics.ColliderOf(rb->id());
-    if (!physics.IsColliderEnabled(collider) || !mask.Contains(physics.LayerOf(collider))) return false;
-    const Transform& t = volume.transform();
-    const Vec3 half = t.lossyScale() * 0.5f;
-    const Quat rotation = t.rotation();
-    if (!(half.x > 0.0f && half.y > 0.0f && half.z > 0.0f) || !math::IsFinite(half) || !math::IsFinite(rotation) ||
-        glm::length(rotation) < 1e-6f)
-        return false;
-    // The query's box keeps a collision margin inside its faces and rounds its edges by it: the
-    // ball touches it within its radius plus the margin of the box shrunk by the margin.
-    const float margin = std::min(0.04f, std::min({half.x, half.y, half.z}) * 0.25f);
-    const Vec3 inner = half - Vec3(margin);
-    const Vec3 local = glm::inverse(glm::normalize(rotation)) * (physics.Position(rb->id()) - t.position());
-    const Vec3 nearest = glm::clamp(local, -inner, inner);
-    const float reach = Ball::kRadius + margin;
-    const Vec3 d = local - nearest;
-    return glm::dot(d, d) <= reach * reach;
+    return VolumeBox().HoldsBall(world, volume, mask, ball);
 }
 
 GKBox::GKBox() = default;
@@ -60,7 +39,7 @@ void GKBox::FixedUpdate() {
     const float dt = time().fixedDeltaTime;
     cooldownGoal -= dt;
     const Ball* ball = gameManager ? gameManager->currentBall : nullptr;
-    const bool inside = inGoal && ball && BallInVolume(world(), *inGoal, gameManager->ballLayer, *ball);
+    const bool inside = inGoal && ball && box_.HoldsBall(world(), *inGoal, gameManager->ballLayer, *ball);
     inGoalTimer = inside ? inGoalTimer + dt : 0.0f;
     if (!ShouldReport()) return;
     cooldownGoal = kRearm;

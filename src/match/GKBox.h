@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "match/VolumeBox.h"
 #include "platform/engine/Component.h"
 #include "platform/physics/Layer.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -43,6 +44,8 @@ public:
 private:
     bool ShouldReport() const;
     bool BallFreeAndOurs() const;
+
+    VolumeBox box_;
 };
 
 }  // namespace hw

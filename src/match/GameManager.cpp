@@ -373,7 +373,8 @@ void GameManager::EndTimer(float dt) {
 
 // Every physics step, on every client's own copy of the ball: the net takes the pace out of it.
 bool GameManager::BallSlowdownHelper(GameObject* volume) {
-    if (!volume || !currentBall || !GKBox::BallInVolume(world(), *volume, ballLayer, *currentBall)) return false;
+    VolumeBox& box = netBoxes_[volume == inGoalBlue ? 1 : 0];
+    if (!volume || !currentBall || !box.HoldsBall(world(), *volume, ballLayer, *currentBall)) return false;
     currentBall->SetVelocity(currentBall->Velocity() * 0.8f);
     return true;
 }

@@ -240,6 +240,7 @@ TEST_F(GoalSolo, TheBallsVolumeTestAgreesWithTheBoxQueryAtFacesEdgesAndCorners) 
         {"far", Vec3(3, 0, 0), false},
     };
     std::vector<OverlapHit> hits;
+    VolumeBox kept;  // keeps the box between tests: it must see the turn
     for (const Quat turn : {math::Identity(), math::FromEuler(20.0f, 35.0f, 0.0f)}) {
         GameObject& volume = *gm.inGoalRed;
         volume.transform().SetRotation(turn);
@@ -248,6 +249,7 @@ TEST_F(GoalSolo, TheBallsVolumeTestAgreesWithTheBoxQueryAtFacesEdgesAndCorners) 
             const bool query = GKBox::OverlapVolume(*g.world, volume, gm.ballLayer, hits) > 0;
             EXPECT_EQ(query, row.inside) << row.where << " (the box query)";
             EXPECT_EQ(GKBox::BallInVolume(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where;
+            EXPECT_EQ(kept.HoldsBall(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where << " (kept box)";
             EXPECT_FALSE(GKBox::BallInVolume(*g.world, volume, LayerMask(Layer::Ground), ball)) << row.where;
         }
     }
