@@ -30,6 +30,33 @@ bool PhysicsWorld::Impl::Passes(const btBroadphaseProxy* proxy, const QueryFilte
 
 namespace {
 
+struct CollectLeaves : btDbvt::ICollide {
+    explicit CollectLeaves(std::vector<std::uint32_t>& o) : out(o) {}
+    void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<std::uint32_t>(leaf->dataAsInt)); }
+    std::vector<std::uint32_t>& out;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter) {
+    candidates.clear();
+    if (!filter.bodiesOnly) {
+        CollectLeaves collect(candidates);
+        scenery.collideTVNoStackAlloc(scenery.m_root, btDbvtVolume::FromMM(lo, hi), sceneryStack, collect);
+    }
+    // A body's broadphase bounds are from before the last step moved it: take them where it is.
+    for (const std::uint32_t i : bodies) {
+        const btCollisionObject* object = entries[i].object.get();
+        if (!object->getBroadphaseHandle()) continue;
+        btVector3 bodyLo, bodyHi;
+        object->getCollisionShape()->getAabb(object->getWorldTransform(), bodyLo, bodyHi);
+        if (TestAabbAgainstAabb2(bodyLo, bodyHi, lo, hi)) candidates.push_back(i);
+    }
+    std::sort(candidates.begin(), candidates.end());
+}
+
+namespace {
+
 bool ValidQueryPoint(PhysicsWorld::Impl& m, Vec3 v, std::string_view what) {
     if (math::IsFinite(v)) return true;
     m.log.Warning(fmt::format("physics: refused a query with a non-finite {}", what));
@@ -231,7 +258,32 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
     if (!cast.Get()) return {};
     const Quat q = glm::normalize(rotation);
     SweepCallback cb(ToBt(from), ToBt(to), m, filter);
-    m.world->convexSweepTest(cast.Get(), ToBt(from, q), ToBt(to, q), cb);
+    const btTransform start = ToBt(from, q), end = ToBt(to, q);
+    if (filter.triggers == QueryTriggers::Include) {
+        m.world->convexSweepTest(cast.Get(), start, end, cb);
+    } else {
+        // The same narrow phase as Bullet's sweep, over the solid colliders the swept bounds meet.
+        btVector3 lo, hi, endLo, endHi;
+        cast.Get()->getAabb(start, lo, hi);
+        cast.Get()->getAabb(end, endLo, endHi);
+        lo.setMin(endLo);
+        hi.setMax(endHi);
+        m.SolidCandidates(lo, hi, filter);
+        for (const std::uint32_t i : m.candidates) {
+            btCollisionObject* object = m.entries[i].object.get();
+            if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
+            const btCollisionShape* target = object->getCollisionShape();
+            // A floor the motion runs along or leaves can only give a hit the callback drops.
+            if (target->getShapeType() == STATIC_PLANE_PROXYTYPE) {
+                const btVector3 n =
+                    object->getWorldTransform().getBasis() * static_cast<const btStaticPlaneShape*>(target)->getPlaneNormal();
+                if (n.dot(cb.direction) > -1e-3f * n.length()) continue;
+            }
+            btCollisionWorld::objectQuerySingle(cast.Get(), start, end, object, target, object->getWorldTransform(), cb,
+                                                0.0f);
+            if (cb.m_closestHitFraction == 0.0f) break;
+        }
+    }
     if (!cb.hasHit() || !cb.m_hitCollisionObject) return {};
     const PhysicsEntry& e = m.EntryOf(cb.m_hitCollisionObject);
     SweepHit hit;
