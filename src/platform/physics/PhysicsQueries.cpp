@@ -31,9 +31,13 @@ bool PhysicsWorld::Impl::Passes(const btBroadphaseProxy* proxy, const QueryFilte
 namespace {
 
 struct CollectLeaves : btDbvt::ICollide {
-    explicit CollectLeaves(std::vector<std::uint32_t>& o) : out(o) {}
-    void Process(const btDbvtNode* leaf) override { out.push_back(static_cast<std::uint32_t>(leaf->dataAsInt)); }
-    std::vector<std::uint32_t>& out;
+    CollectLeaves(const PhysicsWorld::Impl& m, const QueryFilter& f) : impl(m), filter(f) {}
+    void Process(const btDbvtNode* leaf) override {
+        const auto i = static_cast<std::uint32_t>(leaf->dataAsInt);
+        if (impl.Passes(impl.entries[i].object->getBroadphaseHandle(), filter)) impl.candidates.push_back(i);
+    }
+    const PhysicsWorld::Impl& impl;
+    const QueryFilter& filter;
 };
 
 }  // namespace
@@ -41,15 +45,17 @@ struct CollectLeaves : btDbvt::ICollide {
 void PhysicsWorld::Impl::SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter) {
     candidates.clear();
     if (!filter.bodiesOnly) {
-        CollectLeaves collect(candidates);
+        CollectLeaves collect(*this, filter);
         scenery.collideTVNoStackAlloc(scenery.m_root, btDbvtVolume::FromMM(lo, hi), sceneryStack, collect);
     }
-    // A body's broadphase bounds are from before the last step moved it: take them where it is.
     for (const std::uint32_t i : bodies) {
-        const btCollisionObject* object = entries[i].object.get();
-        if (!object->getBroadphaseHandle()) continue;
-        btVector3 bodyLo, bodyHi;
-        object->getCollisionShape()->getAabb(object->getWorldTransform(), bodyLo, bodyHi);
+        const PhysicsEntry& e = entries[i];
+        const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
+        if (!proxy || !Passes(proxy, filter)) continue;
+        // A moving body's broadphase bounds are from before the last step: take them where it is.
+        // A kinematic one's follow each placement.
+        btVector3 bodyLo = proxy->m_aabbMin, bodyHi = proxy->m_aabbMax;
+        if (!e.kinematic) e.shape->getAabb(e.object->getWorldTransform(), bodyLo, bodyHi);
         if (TestAabbAgainstAabb2(bodyLo, bodyHi, lo, hi)) candidates.push_back(i);
     }
     std::sort(candidates.begin(), candidates.end());
@@ -271,7 +277,6 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
         m.SolidCandidates(lo, hi, filter);
         for (const std::uint32_t i : m.candidates) {
             btCollisionObject* object = m.entries[i].object.get();
-            if (!cb.needsCollision(object->getBroadphaseHandle())) continue;
             const btCollisionShape* target = object->getCollisionShape();
             // A floor the motion runs along or leaves can only give a hit the callback drops.
             if (target->getShapeType() == STATIC_PLANE_PROXYTYPE) {
@@ -343,7 +348,14 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
     query.setCollisionShape(cast.Get());
     query.setWorldTransform(ToBt(position, glm::normalize(rotation)));
     PenetrationCallback cb(m, filter, &query, out);
-    m.world->contactTest(&query, cb);
+    if (filter.triggers == QueryTriggers::Include) {
+        m.world->contactTest(&query, cb);
+        return out.size();
+    }
+    btVector3 lo, hi;
+    cast.Get()->getAabb(query.getWorldTransform(), lo, hi);
+    m.SolidCandidates(lo, hi, filter);
+    for (const std::uint32_t i : m.candidates) m.world->contactPairTest(&query, m.entries[i].object.get(), cb);
     return out.size();
 }
 

@@ -94,7 +94,7 @@ struct PhysicsWorld::Impl {
     // skips triggers looks here and at the few bodies, not through every character's volumes.
     btDbvt scenery;
     btAlignedObjectArray<const btDbvtNode*> sceneryStack;
-    std::vector<std::uint32_t> candidates;
+    mutable std::vector<std::uint32_t> candidates;
     std::array<std::uint32_t, kLayerCount> collisionRows{};  // bit j of row i: layers i and j collide
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::uint64_t steps = 0;
@@ -151,8 +151,8 @@ struct PhysicsWorld::Impl {
 
     // Queries.
     bool Passes(const btBroadphaseProxy* proxy, const QueryFilter& filter) const;
-    // For a filter that skips triggers: the slots whose broadphase bounds meet [lo, hi] (scenery
-    // and bodies), in slot order, into `candidates`.
+    // For a filter that skips triggers: the slots the filter lets through whose bounds meet
+    // [lo, hi] (scenery and bodies), in slot order, into `candidates`.
     void SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);
 };
 
