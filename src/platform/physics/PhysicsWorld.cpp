@@ -534,8 +534,16 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     }
     if (!impl_->CheckFinite(e, "position", position) || !impl_->CheckFinite(e, "rotation", rotation)) return;
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
-    if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
-    if (e->isTrigger) return;  // triggers follow characters every step
+    const bool inWorld = e->object->getBroadphaseHandle() != nullptr;
+    if (e->isTrigger) {
+        // In no pair, so the broadphase need not look for new ones; and triggers follow
+        // characters every step, which changes nothing for those kept clear of the scenery.
+        impl_->broadphase.m_deferedcollide = true;
+        if (inWorld) impl_->world->updateSingleAabb(e->object.get());
+        impl_->broadphase.m_deferedcollide = false;
+        return;
+    }
+    if (inWorld) impl_->world->updateSingleAabb(e->object.get());
     impl_->IndexScenery(*e);
     ++impl_->staticLayout;
 }
