@@ -252,6 +252,33 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
+namespace {
+
+void SweptCandidates(PhysicsWorld::Impl& m, const btConvexShape& cast, const btTransform& start,
+                     const btTransform& end, const QueryFilter& filter) {
+    btVector3 lo, hi, endLo, endHi;
+    cast.getAabb(start, lo, hi);
+    cast.getAabb(end, endLo, endHi);
+    lo.setMin(endLo);
+    hi.setMax(endHi);
+    m.SolidCandidates(lo, hi, filter);
+}
+
+}  // namespace
+
+bool PhysicsWorld::SweepCanMeetOnly(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
+                                    const QueryFilter& filter, ColliderId only) const {
+    Impl& m = *impl_;
+    if (filter.triggers == QueryTriggers::Include || !m.Find(only) || !math::IsFinite(from) ||
+        !math::IsFinite(to) || !math::IsFinite(rotation) || glm::length(rotation) < 1e-6f)
+        return false;
+    QueryShape cast(shape);
+    if (!cast.Get()) return false;
+    const Quat q = glm::normalize(rotation);
+    SweptCandidates(m, *cast.Get(), ToBt(from, q), ToBt(to, q), filter);
+    return m.candidates.size() == 1 && m.candidates.front() == only.index;
+}
+
 std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
                                                  const QueryFilter& filter) const {
     Impl& m = *impl_;
@@ -269,12 +296,7 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
         m.world->convexSweepTest(cast.Get(), start, end, cb);
     } else {
         // The same narrow phase as Bullet's sweep, over the solid colliders the swept bounds meet.
-        btVector3 lo, hi, endLo, endHi;
-        cast.Get()->getAabb(start, lo, hi);
-        cast.Get()->getAabb(end, endLo, endHi);
-        lo.setMin(endLo);
-        hi.setMax(endHi);
-        m.SolidCandidates(lo, hi, filter);
+        SweptCandidates(m, *cast.Get(), start, end, filter);
         for (const std::uint32_t i : m.candidates) {
             btCollisionObject* object = m.entries[i].object.get();
             const btCollisionShape* target = object->getCollisionShape();

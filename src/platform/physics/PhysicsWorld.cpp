@@ -624,6 +624,11 @@ BodyId PhysicsWorld::BodyOf(ColliderId id) const {
     return e && e->isBody ? BodyId{id.index, id.generation} : BodyId{};
 }
 
+bool PhysicsWorld::IsPlane(ColliderId id) const {
+    const PhysicsEntry* e = impl_->Find(id);
+    return e && e->shape && e->shape->getShapeType() == STATIC_PLANE_PROXYTYPE;
+}
+
 std::size_t PhysicsWorld::ColliderCount() const {
     return impl_->entries.size() - impl_->freeSlots.size();
 }
