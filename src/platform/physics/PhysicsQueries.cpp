@@ -32,6 +32,7 @@ namespace {
 
 struct CollectLeaves : btDbvt::ICollide {
     CollectLeaves(const PhysicsWorld::Impl& m, const QueryFilter& f) : impl(m), filter(f) {}
+    using btDbvt::ICollide::Process;
     void Process(const btDbvtNode* leaf) override {
         const auto i = static_cast<std::uint32_t>(leaf->dataAsInt);
         if (impl.Passes(impl.entries[i].object->getBroadphaseHandle(), filter)) impl.candidates.push_back(i);
