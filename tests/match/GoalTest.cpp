@@ -306,11 +306,19 @@ TEST_F(GoalSolo, AnotherClientsGoalLineIsWrittenWhenItsReportArrivesWithTheGoalC
         g.StepSeconds(2.5);
         EXPECT_EQ(Goals().size(), lines) << c.name << ": one line per goal";
     }
+    // A report held up on a lossy link for longer than the scores wait: the master's count that
+    // came first already holds this goal, so the line shows the scores as they stand.
+    gm.ScoreRed = gm.ScoreRed.Get() + 2;
+    g.StepSeconds(3.5);
+    e.goalTaken.Emit(false, 2, false, gm.ScoreBlue.Get(), gm.ScoreRed.Get());
+    ASSERT_EQ(Goals().size(), ++lines);
+    EXPECT_NE(lastGoal().find("\"scoreBlue\":2,\"scoreRed\":7"), std::string::npos) << lastGoal();
+    e.kickOff.Emit("START!", false);
     // Scores that move with no report heard (a client that joined late) are taken as they are.
     gm.ScoreBlue = 9;
     g.StepSeconds(2.5);
     e.goalTaken.Emit(true, 2, false, gm.ScoreBlue.Get(), gm.ScoreRed.Get());
-    EXPECT_NE(lastGoal().find("\"scoreBlue\":11,\"scoreRed\":5"), std::string::npos) << lastGoal();
+    EXPECT_NE(lastGoal().find("\"scoreBlue\":11,\"scoreRed\":7"), std::string::npos) << lastGoal();
 }
 
 // Red scores at Blue 2, Red 0: total 4, so Blue's three spots go 1, 2, 0 and the Blue on spot 0
