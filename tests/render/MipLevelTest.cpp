@@ -27,8 +27,9 @@ TEST(NextMipLevel, HalvesEachSideAndBlendsWhatEachTexelCovers) {
         int width, height;
         std::vector<std::uint8_t> reds;  // of the result, row by row
     } cases[] = {
-        // Rounded pair by pair, across then down: (0+1+1)/2 = 1 twice, not the mean's 0.5 rounded.
-        {"pairs round up", Row({0, 1, 0, 1}, 2, 2), 1, 1, {1}},
+        // Rounded pair by pair, across then down: 0 and 1 give 1, then 1 and 0 give 1; the
+        // mean, 0.25, would round to 0.
+        {"pairs round up", Row({0, 1, 0, 0}, 2, 2), 1, 1, {1}},
         {"a 2x2 block's rows", Row({10, 20, 30, 40}, 2, 2), 1, 1, {25}},
         {"even sides, block by block", Row({0, 2, 100, 102, 4, 6, 104, 106}, 4, 2), 2, 1, {3, 103}},
         // A side of one stays one; the other still halves.
