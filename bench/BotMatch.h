@@ -43,6 +43,7 @@ public:
         wc.seed = seed;
         wc.echoLevel = LogLevel::Off;
         world = std::make_unique<World>(wc);
+        world->screen().drawn = false;  // as the headless program plays it
         Services::Install(*world);
         Sdks::Install(*world);
         Controls::Install(*world);

@@ -76,6 +76,7 @@ ClientSession::ClientSession(const Options& options, std::string* error, bool wi
                              std::unique_ptr<HttpBackend> http, AudioDeviceOpener audioDevice)
     : options_(options), window_(window) {
     auto world = std::make_unique<World>(WorldConfig{"hoopwire", options.seed});
+    world->screen().drawn = window;
     std::string eventError;
     auto events = EventLog::Open(options.events, &eventError);
     if (!events) {

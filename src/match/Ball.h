@@ -67,6 +67,7 @@ public:
     // Moves ball and body at once; on the authority the others see a jump, not a slide.
     void MoveTo(Vec3 position);
     Rigidbody* body() const { return rb; }
+    static constexpr float kRadius = 0.15f;  // of its collider
 
     // ------------------------------------------------------------------[kit and engine hooks]
     Ball();

@@ -24,6 +24,7 @@ public:
     // 1 from `fadeDistance` on.
     float AlphaAt(float distance) const;
 
+    GK() { PictureOnly(); }
     void Awake() override;
     void Update() override;
 };

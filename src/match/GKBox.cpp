@@ -25,6 +25,10 @@ std::size_t GKBox::OverlapVolume(World& world, const GameObject& volume, LayerMa
                                                          filter, out);
 }
 
+bool GKBox::BallInVolume(World& world, const GameObject& volume, LayerMask mask, const Ball& ball) {
+    return VolumeBox().HoldsBall(world, volume, mask, ball);
+}
+
 GKBox::GKBox() = default;
 
 void GKBox::Awake() {
@@ -34,8 +38,8 @@ void GKBox::Awake() {
 void GKBox::FixedUpdate() {
     const float dt = time().fixedDeltaTime;
     cooldownGoal -= dt;
-    const bool inside =
-        inGoal && gameManager && OverlapVolume(world(), *inGoal, gameManager->ballLayer, hits_) > 0;
+    const Ball* ball = gameManager ? gameManager->currentBall : nullptr;
+    const bool inside = inGoal && ball && box_.HoldsBall(world(), *inGoal, gameManager->ballLayer, *ball);
     inGoalTimer = inside ? inGoalTimer + dt : 0.0f;
     if (!ShouldReport()) return;
     cooldownGoal = kRearm;

@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <vector>
 
+#include "match/VolumeBox.h"
 #include "platform/engine/Component.h"
 #include "platform/physics/Layer.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace hw {
 
+class Ball;
 class GameManager;
 class GameObject;
 class World;
@@ -28,6 +30,10 @@ public:
     // its position, half of its world scale, its rotation). Clears `out`; returns its size.
     static std::size_t OverlapVolume(World& world, const GameObject& volume, LayerMask mask,
                                      std::vector<OverlapHit>& out);
+    // The same test for the match's ball alone, worked out from the ball's sphere where the physics
+    // world holds it: the answer OverlapVolume gives for the ball, without a world query. The
+    // goal and net volumes ask it several times a step.
+    static bool BallInVolume(World& world, const GameObject& volume, LayerMask mask, const Ball& ball);
 
     GKBox();
     void Awake() override;
@@ -39,7 +45,7 @@ private:
     bool ShouldReport() const;
     bool BallFreeAndOurs() const;
 
-    std::vector<OverlapHit> hits_;
+    VolumeBox box_;
 };
 
 }  // namespace hw

@@ -374,12 +374,9 @@ void GameManager::EndTimer(float dt) {
 
 // Every physics step, on every client's own copy of the ball: the net takes the pace out of it.
 bool GameManager::BallSlowdownHelper(GameObject* volume) {
-    if (!volume) return false;
-    std::vector<OverlapHit> hits;
-    if (GKBox::OverlapVolume(world(), *volume, ballLayer, hits) == 0) return false;
-    GameObject* owner = PhysicsSystem::OwnerOf(hits.front().userData);
-    if (Ball* ball = owner ? owner->GetComponentInParent<Ball>() : nullptr)
-        ball->SetVelocity(ball->Velocity() * 0.8f);
+    VolumeBox& box = netBoxes_[volume == inGoalBlue ? 1 : 0];
+    if (!volume || !currentBall || !box.HoldsBall(world(), *volume, ballLayer, *currentBall)) return false;
+    currentBall->SetVelocity(currentBall->Velocity() * 0.8f);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "match/MatchEvents.h"
+#include "match/VolumeBox.h"
 #include "netdecl/GameDecl.h"
 #include "platform/engine/Ref.h"
 #include "platform/net/Net.h"
@@ -163,6 +164,7 @@ private:
     Controls* controls_ = nullptr;
     bool gameStartedSeen_ = false;
     std::string kickOffText_;  // the last kick-off's words
+    VolumeBox netBoxes_[2];    // the net's test at Red's and at Blue's goal volume
 
     // The goal sequence's own steps.
     void Transition();

@@ -14,6 +14,8 @@ Services& Services::Install(World& world, ServiceOptions options) {
 }
 
 Services& Services::Of(World& world) {
+    // Asked many times a frame: the installed services answer without building default options.
+    if (auto* s = world.GetSystem<Services>()) return *s;
     return Install(world);
 }
 

@@ -159,10 +159,11 @@ void Player::ApplyHairAndGlasses() {
 // The networked skin choice in the profile's tones, on the body's skin material; again only when
 // the choice changes (the owner publishes it after spawning).
 void Player::ApplySkin() {
+    const int skin = skinColor;
+    if (skin == appliedSkin_) return;  // every frame: the choice rarely changes
     const CustomizationManager* profile = CustomizationManager::Instance(world());
     render::Material* body = playerGFX ? playerGFX->Slot(0) : nullptr;
-    const int skin = skinColor;
-    if (!profile || !body || skin == appliedSkin_) return;
+    if (!profile || !body) return;
     if (skin < 0 || skin >= static_cast<int>(profile->curSkinColors.size())) return;
     body->SetColor("_Color", profile->curSkinColors[static_cast<std::size_t>(skin)]);
     appliedSkin_ = skin;

@@ -212,7 +212,7 @@ void Player::CameraUpdate() {
     FollowCameraHandle(dt);
     if (IsGameEndCam) EndScreenCamera();
     PredictionCheckUpdate();
-    UpdateHud();
+    if (world().screen().drawn) UpdateHud();
     AimAssist(dt);
 }
 
@@ -237,7 +237,7 @@ void Player::FollowCameraHandle(float dt) {
     }
     lerp_default += 2.0f * dt;
     ApplyCameraShake();
-    FadeCharactersInTheWay(dt);
+    if (world().screen().drawn) FadeCharactersInTheWay(dt);
 }
 
 // The handle keeps its place behind the shoulder. Where the arena's walls, stands or hoop posts

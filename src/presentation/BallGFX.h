@@ -30,6 +30,8 @@ public:
     // 100 degrees per second for every unit of speed. Slower than 0.1 does not spin.
     void Spin(Vec3 velocity, float deltaTime);
 
+    // The roll is for the picture: the predict collider it carries is a sphere, which no turn changes.
+    BallGFX() { PictureOnly(); }
     void Start() override;
     void LateUpdate() override;
 };

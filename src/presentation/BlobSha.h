@@ -23,6 +23,7 @@ public:
 
     render::Material* shadowMaterial() const { return _shadowMat; }
 
+    BlobSha() { PictureOnly(); }
     void Start() override;
     void Update() override;
 

@@ -19,6 +19,7 @@ public:
     // The label's size factor at `distance` from the camera.
     float ScaleAt(float distance) const;
 
+    NameTag() { PictureOnly(); }
     void Start() override;
     void LateUpdate() override;
 };

@@ -218,10 +218,15 @@ void CustomizationManager::CheckHexColor() {
     render::Material* m = SelectedHairMaterial();
     if (!colour || !m) return;
     const bool top = curHairSlot == 0;
-    const std::string stored = Upper(WithoutHashes(text));
-    Store& store = Services::Of(world()).store();
-    if (store.GetString(top ? keys::HairColor : keys::HairColor2, "") != stored)
-        store.SetString(top ? keys::HairColor : keys::HairColor2, stored);
+    // Ten checks a second: the store is read only when the text differs from what it last held.
+    std::string stored = Upper(WithoutHashes(text));
+    std::string& known = hexInStore_[top ? 0 : 1];
+    if (known != stored) {
+        Store& store = Services::Of(world()).store();
+        if (store.GetString(top ? keys::HairColor : keys::HairColor2, "") == stored ||
+            store.SetString(top ? keys::HairColor : keys::HairColor2, stored))
+            known = std::move(stored);
+    }
     m->SetColor(top ? "_TopColor" : "_BottomColor", *colour);
     (top ? color1 : color2) = *colour;
 }

@@ -187,6 +187,7 @@ private:
     void FirstRunAbilities();
 
     bool loadingAbilities_ = false;  // a stored set may turn on more than the limit
+    std::string hexInStore_[2];      // per hair slot: the colour text the store is known to hold
 
     Connections matchLinks_;
 };

@@ -326,16 +326,20 @@ void MatchHud::Update() {
 
 // P hides the local character and opens the exit panel, T shows it again; Y leaves, N stays.
 void MatchHud::HandleExitKeys() {
-    GameManager* gm = gm_.get();
-    Player* local = gm ? gm->localPlayer.get() : nullptr;
-    PlayerVisibility* visibility = local ? local->GetComponent<PlayerVisibility>() : nullptr;
-    if (controls_->GetKeyDown(Key::P)) {
+    const bool hide = controls_->GetKeyDown(Key::P), show = controls_->GetKeyDown(Key::T);
+    PlayerVisibility* visibility = nullptr;
+    if (hide || show) {  // looked up only for a key: this runs every frame
+        GameManager* gm = gm_.get();
+        Player* local = gm ? gm->localPlayer.get() : nullptr;
+        visibility = local ? local->GetComponent<PlayerVisibility>() : nullptr;
+    }
+    if (hide) {
         Options* options = world().FindObjectOfType<Options>(true);
         if (options && options->offscreen) options->offscreen->RecomputeScreenCenter();
         if (visibility) visibility->SetInvisible(true);
         Show(ExitPanel, true);
     }
-    if (controls_->GetKeyDown(Key::T) && visibility) visibility->SetInvisible(false);
+    if (show && visibility) visibility->SetInvisible(false);
     if (!ExitPanel || !ExitPanel->activeInHierarchy()) return;
     if (controls_->GetKeyDown(Key::Y)) {
         if (CrazyAds* ads = CrazyAds::Instance(world())) ads->GameplayStop();

@@ -108,7 +108,7 @@ Ball* BuildBall(World& w) {
     o->SetLayer(static_cast<int>(Layer::Ball));
     o->AddComponent<NetworkObject>()->SetSceneId(kBallId);
     BodyDesc body;
-    body.collider.shape = Shape::Sphere(0.15f);
+    body.collider.shape = Shape::Sphere(Ball::kRadius);
     body.collider.layer = Layer::Ball;
     body.collider.material = Material{0.5f, 0.8f};
     body.mass = 0.6f;

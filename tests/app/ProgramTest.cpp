@@ -293,7 +293,9 @@ TEST(GameProgram, HeadlessPhoneBuildFetchesTheConfiguredSheet) {
 
     std::string maps;
     std::optional<std::chrono::steady_clock::time_point> answered;
-    auto r = RunProgram(Game(), {"--headless", "--mode", "single", "--seconds", "600", "--profile", ":memory:"}, 60.0,
+    // Paced to the wall clock, so the run is still going when its maps are read however fast it steps.
+    auto r = RunProgram(Game(), {"--headless", "--mode", "single", "--realtime", "--seconds", "600", "--profile", ":memory:"},
+                        60.0,
                         [&](pid_t pid, const std::string&) {
                             {
                                 std::lock_guard lock(mutex);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,55 @@ TEST(Lifecycle, HooksRunInFrameOrderAndDestructionWaitsForTheFrameEnd) {
     EXPECT_FALSE(ref);
     EXPECT_EQ(j, (std::vector<std::string>{"a.OnDisable", "a.OnDestroy"}))
         << "a destroyed object gets no more updates, even in the frame of its destruction";
+}
+
+// Counts the one frame hook it overrides; `picture` makes it a picture-only behaviour.
+template <int Hook>
+class OneHook : public Behaviour {
+public:
+    explicit OneHook(bool picture = false) {
+        if (picture) PictureOnly();
+    }
+    void Update() override {
+        if (Hook == 0) ++runs; else Behaviour::Update();
+    }
+    void FixedUpdate() override {
+        if (Hook == 1) ++runs; else Behaviour::FixedUpdate();
+    }
+    void LateUpdate() override {
+        if (Hook == 2) ++runs; else Behaviour::LateUpdate();
+    }
+    int runs = 0;
+};
+
+// A behaviour that keeps some hooks' defaults still gets the hook it overrides every frame, in
+// scene order with the others; a picture-only one sits out while nothing draws the world.
+TEST(Lifecycle, EachHookRunsWhereOverriddenAndPictureOnlyBehavioursWaitForADrawnWorld) {
+    std::vector<std::string> j;
+    World world;
+    GameObject* go = world.CreateObject("a");
+    auto* late = go->AddComponent<OneHook<2>>();
+    auto* fixed = go->AddComponent<OneHook<1>>();
+    auto* update = go->AddComponent<OneHook<0>>();
+    go->AddComponent<Recorder>(j, "r");
+    auto* picture = go->AddComponent<OneHook<2>>(true);
+    for (int i = 0; i < 3; ++i) world.Frame(kFrame);
+    EXPECT_EQ(late->runs, 3);
+    EXPECT_EQ(fixed->runs, 3);
+    EXPECT_EQ(update->runs, 3);
+    EXPECT_EQ(picture->runs, 3);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "r.LateUpdate"), 3);
+
+    world.screen().drawn = false;
+    for (int i = 0; i < 2; ++i) world.Frame(kFrame);
+    EXPECT_EQ(picture->runs, 3) << "nothing draws: the picture's work waits";
+    EXPECT_EQ(late->runs, 5);
+    EXPECT_EQ(update->runs, 5);
+
+    world.screen().drawn = true;
+    world.Frame(kFrame);
+    EXPECT_EQ(picture->runs, 4);
+    EXPECT_EQ(late->runs, 6);
 }
 
 TEST(Lifecycle, ObjectCreatedDuringUpdateStartsNextPhaseAndUpdatesNextFrame) {

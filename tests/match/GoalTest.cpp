@@ -24,6 +24,7 @@
 #include "player/Player.h"
 #include "presentation/AudioManager.h"
 #include "scene/Court.h"
+#include "scene/CourtLayout.h"
 #include "scene/MatchHud.h"
 #include "support/GameRig.h"
 
@@ -209,6 +210,49 @@ TEST_F(GoalSolo, TheNetSlowsABallInsideEitherGoalVolumeOnly) {
     ball.SetVelocity(Vec3(2.0f, 0.0f, 0.0f));
     EXPECT_FALSE(gm.BallSlowdownHelper(gm.inGoalRed));
     EXPECT_EQ(ball.Velocity().x, 2.0f);
+}
+
+// The direct test of the ball against a volume gives the box query's own answer, also where the
+// query's box rounds its edges and corners, and for a volume turned off the axes.
+TEST_F(GoalSolo, TheBallsVolumeTestAgreesWithTheBoxQueryAtFacesEdgesAndCorners) {
+    GameManager& gm = g.gm();
+    Ball& ball = g.ball();
+    ball.SetKinematic(true);  // held where it is put
+    const Vec3 h = court::kGoalVolumeHalf;
+    const float r = Ball::kRadius, m = std::min(0.04f, h.y * 0.25f);  // the query box's margin
+    const float e = 0.004f;
+    const Vec3 edge(h.x - m, 0.0f, h.z - m), corner(h.x - m, -(h.y - m), h.z - m);
+    const Vec3 diag2 = glm::normalize(Vec3(1, 0, 1)), diag3 = glm::normalize(Vec3(1, -1, 1));
+    struct Row {
+        const char* where;
+        Vec3 local;  // in the volume's frame
+        bool inside;
+    } rows[] = {
+        {"centre", Vec3(0.0f), true},
+        {"just in at +x", Vec3(h.x + r - e, 0, 0), true},
+        {"just out at +x", Vec3(h.x + r + e, 0, 0), false},
+        {"just in below", Vec3(0, -(h.y + r - e), 0), true},
+        {"just out below", Vec3(0, -(h.y + r + e), 0), false},
+        {"just in at an edge", edge + (r + m - e) * diag2, true},
+        {"off a rounded edge", edge + (r + m + e) * diag2, false},
+        {"just in at a corner", corner + (r + m - e) * diag3, true},
+        {"off a rounded corner", corner + (r + m + e) * diag3, false},
+        {"far", Vec3(3, 0, 0), false},
+    };
+    std::vector<OverlapHit> hits;
+    VolumeBox kept;  // keeps the box between tests: it must see the turn
+    for (const Quat turn : {math::Identity(), math::FromEuler(20.0f, 35.0f, 0.0f)}) {
+        GameObject& volume = *gm.inGoalRed;
+        volume.transform().SetRotation(turn);
+        for (const Row& row : rows) {
+            ball.MoveTo(At(&volume) + turn * row.local);
+            const bool query = GKBox::OverlapVolume(*g.world, volume, gm.ballLayer, hits) > 0;
+            EXPECT_EQ(query, row.inside) << row.where << " (the box query)";
+            EXPECT_EQ(GKBox::BallInVolume(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where;
+            EXPECT_EQ(kept.HoldsBall(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where << " (kept box)";
+            EXPECT_FALSE(GKBox::BallInVolume(*g.world, volume, LayerMask(Layer::Ground), ball)) << row.where;
+        }
+    }
 }
 
 TEST(GoalGates, NoReportBeforeTheStartDuringAGoalOrAfterTheEnd) {

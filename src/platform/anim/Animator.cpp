@@ -43,8 +43,13 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller, Log* lo
         bools_[i] = params[i].defaultBool;
     }
     layers_.resize(static_cast<std::size_t>(controller_->layerCount()));
+    clipLengths_.resize(layers_.size());
     for (int li = 0; li < controller_->layerCount(); ++li) {
         const Layer& l = controller_->layer(li);
+        // A state that plays one clip always lasts that clip; only blends depend on parameters.
+        for (const State& s : l.states)
+            clipLengths_[static_cast<std::size_t>(li)].push_back(
+                s.motion.isTree() ? -1.0 : std::max(double(s.motion.clip->length()), 1e-6));
         layers_[static_cast<std::size_t>(li)].weight = l.defaultWeight;
         const int def = controller_->FindState(li, l.defaultState);
         if (def >= 0) PlayNow(li, def, 0.0);
@@ -130,30 +135,31 @@ bool Animator::HasState(std::string_view state, int layer) const {
     return false;
 }
 
-void Animator::CollectClips(const Motion& motion, float weight, std::vector<ClipUse>& out) const {
+// Visits the clips a motion blends at `weight`, in blend order, without collecting them: this
+// runs for every playing state several times an update.
+template <class Fn>
+void Animator::ForEachClip(const Motion& motion, float weight, Fn&& fn) const {
     if (!(weight > 0.0f)) return;
-    if (!motion.isTree()) {
-        out.push_back(ClipUse{motion.clip.get(), weight});
-        return;
-    }
+    if (!motion.isTree()) return fn(ClipUse{motion.clip.get(), weight});
     const float v = floats_[static_cast<std::size_t>(motion.parameterIndex)];
     const auto& c = motion.children;
-    if (!(v > c.front().threshold)) return CollectClips(c.front().motion, weight, out);
-    if (!(v < c.back().threshold)) return CollectClips(c.back().motion, weight, out);
+    if (!(v > c.front().threshold)) return ForEachClip(c.front().motion, weight, fn);
+    if (!(v < c.back().threshold)) return ForEachClip(c.back().motion, weight, fn);
     for (std::size_t i = 0; i + 1 < c.size(); ++i) {
         if (v >= c[i + 1].threshold) continue;
         const float u = math::InverseLerp(c[i].threshold, c[i + 1].threshold, v);
-        CollectClips(c[i].motion, weight * (1.0f - u), out);
-        CollectClips(c[i + 1].motion, weight * u, out);
+        ForEachClip(c[i].motion, weight * (1.0f - u), fn);
+        ForEachClip(c[i + 1].motion, weight * u, fn);
         return;
     }
 }
 
 double Animator::StateLength(int layer, int state) const {
-    std::vector<ClipUse> uses;
-    CollectClips(StateOf(layer, state).motion, 1.0f, uses);
+    const double fixed = clipLengths_[static_cast<std::size_t>(layer)][static_cast<std::size_t>(state)];
+    if (fixed > 0.0) return fixed;
     double length = 0.0;
-    for (const ClipUse& u : uses) length += u.weight * u.clip->length();
+    ForEachClip(StateOf(layer, state).motion, 1.0f,
+                [&](const ClipUse& u) { length += u.weight * u.clip->length(); });
     return length > 1e-6 ? length : 1e-6;
 }
 
@@ -284,17 +290,32 @@ void Animator::Update(float deltaTime) {
     for (int li = 0; li < layerCount(); ++li) TakeTransitions(li);
     poseDirty_ = true;
 
-    std::vector<std::string> now = OpenWindows();
+    // Windows rarely change: the open set is compared first and only a change builds lists.
+    std::vector<std::string_view> now;
+    now.swap(openScratch_);
+    OpenWindows(now);
     std::vector<std::string> closed, opened;
-    std::set_difference(activeWindows_.begin(), activeWindows_.end(), now.begin(), now.end(),
-                        std::back_inserter(closed));
-    std::set_difference(now.begin(), now.end(), activeWindows_.begin(), activeWindows_.end(),
-                        std::back_inserter(opened));
-    activeWindows_ = std::move(now);
-    std::stable_sort(pending_.begin(), pending_.end(),
+    const bool same = std::equal(now.begin(), now.end(), activeWindows_.begin(), activeWindows_.end(),
+                                 [](std::string_view a, const std::string& b) { return a == b; });
+    if (!same) {
+        std::set_difference(activeWindows_.begin(), activeWindows_.end(), now.begin(), now.end(),
+                            std::back_inserter(closed), std::less<>());
+        for (std::string_view w : now)
+            if (!std::binary_search(activeWindows_.begin(), activeWindows_.end(), w, std::less<>()))
+                opened.emplace_back(w);
+        activeWindows_.assign(now.begin(), now.end());
+    }
+    openScratch_.swap(now);
+    std::vector<PendingEvent> events;
+    events.swap(pending_);
+    std::stable_sort(events.begin(), events.end(),
                      [](const PendingEvent& a, const PendingEvent& b) { return a.order < b.order; });
-    Deliver(std::move(closed), std::move(opened), std::move(pending_));
-    pending_.clear();
+    Deliver(std::move(closed), std::move(opened), events);
+    // Keep the buffer for the next update unless a listener's own update took its place.
+    if (pending_.empty()) {
+        events.clear();
+        pending_.swap(events);
+    }
 }
 
 void Animator::AdvanceLayer(int layer, double dt) {
@@ -322,10 +343,10 @@ void Animator::CollectEvents(int layer) {
     // Faded-out states have been dropped by now; a state that ended its fade this update is gone.
     for (const Playing& p : run.playing) {
         if (!(p.time > p.prevTime) || !(p.weight > 0.0f)) continue;
-        std::vector<ClipUse> uses;
-        CollectClips(StateOf(layer, p.state).motion, p.weight, uses);
-        for (const ClipUse& u : uses)
-            FireClipEvents(*u.clip, p, u.weight * layerWeight, layer, StateOf(layer, p.state).name);
+        const State& state = StateOf(layer, p.state);
+        ForEachClip(state.motion, p.weight, [&](const ClipUse& u) {
+            if (!u.clip->events().empty()) FireClipEvents(*u.clip, p, u.weight * layerWeight, layer, state.name);
+        });
     }
 }
 
@@ -375,10 +396,9 @@ void Animator::AccumulateRootMotion() {
     deltaPosition_ = Vec3(0.0f);
     if (layerCount() == 0) return;
     for (const Playing& p : layers_[0].playing) {
-        std::vector<ClipUse> uses;
-        CollectClips(StateOf(0, p.state).motion, p.weight, uses);
-        for (const ClipUse& u : uses)
-            deltaPosition_ += u.weight * u.clip->RootDisplacement(p.prevTime, p.time);
+        ForEachClip(StateOf(0, p.state).motion, p.weight, [&](const ClipUse& u) {
+            if (u.clip->hasRootMotion()) deltaPosition_ += u.weight * u.clip->RootDisplacement(p.prevTime, p.time);
+        });
     }
 }
 
@@ -427,21 +447,18 @@ void Animator::TakeTransitions(int layer) {
 
 // --- windows -------------------------------------------------------------------------------------
 
-std::vector<std::string> Animator::OpenWindows() const {
-    std::vector<std::string> open;
+void Animator::OpenWindows(std::vector<std::string_view>& open) const {
+    open.clear();
     for (int li = 0; li < layerCount(); ++li) {
         if (!(LayerInfluence(li) > 0.0f)) continue;
-        for (const Playing& p : layers_[static_cast<std::size_t>(li)].playing) {
-            std::vector<ClipUse> uses;
-            CollectClips(StateOf(li, p.state).motion, p.weight, uses);
-            for (const ClipUse& u : uses)
+        for (const Playing& p : layers_[static_cast<std::size_t>(li)].playing)
+            ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
                 for (const ClipWindow& w : u.clip->windows())
                     if (u.clip->IsWindowOpen(w, p.time)) open.push_back(w.name);
-        }
+            });
     }
     std::sort(open.begin(), open.end());
     open.erase(std::unique(open.begin(), open.end()), open.end());
-    return open;
 }
 
 bool Animator::IsWindowActive(std::string_view name) const {
@@ -458,7 +475,7 @@ void Animator::RemoveWindowListener(ListenerId id) {
 }
 
 void Animator::Deliver(std::vector<std::string> closed, std::vector<std::string> opened,
-                       std::vector<PendingEvent> events) {
+                       const std::vector<PendingEvent>& events) {
     // Listeners may add or remove listeners, or play states; work from copies.
     if (rootListener_) {
         auto root = rootListener_;
@@ -489,13 +506,11 @@ void Animator::EvaluatePose() const {
         if (!(influence > 0.0f)) continue;
         acc.Begin(n);
         for (const Playing& p : layers_[static_cast<std::size_t>(li)].playing) {
-            std::vector<ClipUse> uses;
-            CollectClips(StateOf(li, p.state).motion, p.weight, uses);
-            for (const ClipUse& u : uses) {
+            ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
                 scratch_.Reset(n);
                 u.clip->SamplePose(p.time, scratch_);
                 acc.Add(scratch_, u.weight);
-            }
+            });
         }
         if (li == 0) {
             acc.Finish(pose_);
@@ -528,12 +543,10 @@ float Animator::GetCurve(std::string_view name, float fallback) const {
         if (!(influence > 0.0f)) continue;
         float sum = 0.0f, total = 0.0f;
         for (const Playing& p : layers_[static_cast<std::size_t>(li)].playing) {
-            std::vector<ClipUse> uses;
-            CollectClips(StateOf(li, p.state).motion, p.weight, uses);
-            for (const ClipUse& u : uses) {
+            ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
                 sum += u.weight * u.clip->SampleCurve(name, p.time, fallback);
                 total += u.weight;
-            }
+            });
         }
         if (total <= 0.0f) continue;
         value = li == 0 ? sum / total : math::LerpUnclamped(value, sum / total, influence);

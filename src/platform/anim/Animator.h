@@ -150,7 +150,8 @@ private:
 
     bool Resolve(std::string_view state, int layer, int& li, int& si);
     const State& StateOf(int layer, int index) const { return controller_->state(layer, index); }
-    void CollectClips(const Motion& motion, float weight, std::vector<ClipUse>& out) const;
+    template <class Fn>
+    void ForEachClip(const Motion& motion, float weight, Fn&& fn) const;
     double StateLength(int layer, int state) const;
     bool StateLoops(int layer, int state) const;
     void PlayNow(int layer, int state, double normalizedTime);
@@ -162,9 +163,9 @@ private:
     void TakeTransitions(int layer);
     bool ConditionHolds(const Condition& c) const;
     bool ExitReached(int layer, const Playing& p, float exitTime) const;
-    std::vector<std::string> OpenWindows() const;
+    void OpenWindows(std::vector<std::string_view>& open) const;
     void Deliver(std::vector<std::string> closed, std::vector<std::string> opened,
-                 std::vector<PendingEvent> events);
+                 const std::vector<PendingEvent>& events);
     int ParameterIndex(std::string_view name, ParameterType type) const;
     void Warn(const std::string& key, const std::string& text) const;
     float LayerInfluence(int layer) const;
@@ -173,6 +174,7 @@ private:
     std::shared_ptr<const AnimatorController> controller_;
     Log* log_;
     std::vector<LayerRun> layers_;
+    std::vector<std::vector<double>> clipLengths_;  // per layer and state; -1 for a blend
     std::vector<float> floats_;
     std::vector<float> floatVelocity_;  // damping state per float parameter
     std::vector<bool> bools_;
@@ -185,6 +187,7 @@ private:
     ListenerId nextListener_ = 1;
     std::vector<PendingEvent> pending_;
     std::vector<std::string> activeWindows_;
+    std::vector<std::string_view> openScratch_;  // reused by each update's window check
 
     mutable std::set<std::string, std::less<>> warned_;
     mutable bool poseDirty_ = true;

@@ -44,7 +44,8 @@ void AnimatorBehaviour::Update() {
 }
 
 void AnimatorBehaviour::OnRootMotion(Vec3 modelDelta) {
-    worldDelta_ = transform().TransformVector(modelDelta);
+    // Most states carry no root motion: a zero step needs no trip through the object's pose.
+    worldDelta_ = modelDelta == Vec3(0.0f) ? Vec3(0.0f) : transform().TransformVector(modelDelta);
     if (rootHandler_) {
         auto handler = rootHandler_;  // the handler may clear itself
         handler(worldDelta_);

@@ -104,6 +104,9 @@ public:
     Random& random() const;
 
 protected:
+    // For a behaviour that only shapes the picture (a label turned to the camera, a shadow, a
+    // spin): its frame hooks do not run while nothing draws the world (Screen::drawn).
+    void PictureOnly() { pictureOnly_ = true; }
     // Makes a method callable by name (CallMethod: animation events of the clips).
     void Method(std::string name, std::function<void()> fn) { methods_[std::move(name)] = std::move(fn); }
     template <class T>
@@ -129,6 +132,7 @@ private:
     bool enabledCalled_ = false;  // OnEnable delivered without a matching OnDisable
     static constexpr std::uint8_t kIdleUpdate = 1, kIdleFixedUpdate = 2, kIdleLateUpdate = 4;
     std::uint8_t idleHooks_ = 0;  // frame hooks this behaviour does not override
+    bool pictureOnly_ = false;
 };
 
 // ------------------------------------------------------------------------------[delayed calls]

@@ -69,6 +69,7 @@ void World::Register(Component* c) {
     auto* b = dynamic_cast<Behaviour*>(c);
     if (!b) return;
     behaviours_.push_back(b);
+    for (auto& list : hookLists_) list.push_back(b);
     if (buildDepth_ > 0)
         pendingAwake_.push_back(b);
     else if (c->gameObject().activeInHierarchy())
@@ -184,6 +185,13 @@ void World::DestroyNow(GameObject* root) {
 void World::CompactLists() {
     auto dead = [](Behaviour* b) { return !b->IsAlive(); };
     behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), dead), behaviours_.end());
+    for (auto& list : hookLists_) {
+        if (hookPasses_ > 0)
+            std::replace_if(list.begin(), list.end(), [&](Behaviour* b) { return b && dead(b); }, nullptr);
+        else
+            list.erase(std::remove_if(list.begin(), list.end(), [&](Behaviour* b) { return !b || dead(b); }),
+                       list.end());
+    }
     pendingAwake_.erase(std::remove_if(pendingAwake_.begin(), pendingAwake_.end(), dead),
                         pendingAwake_.end());
     pendingStart_.erase(std::remove_if(pendingStart_.begin(), pendingStart_.end(), dead),
@@ -276,14 +284,25 @@ void World::ForEachSystem(Fn&& fn) {
 }
 
 template <class Fn>
-void World::ForEachStarted(std::uint8_t idleBit, Fn&& fn) {
-    const std::size_t n = behaviours_.size();  // behaviours added during the pass wait for the next
-    for (std::size_t i = 0; i < n && i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if ((b->idleHooks_ & idleBit) || !b->started_ || !b->enabled_ || b->destroyPending_ || b->gameObject().destroyPending_) continue;
-        if (!b->gameObject().activeInHierarchy()) continue;
-        fn(b);
+void World::ForEachStarted(FrameHook hook, Fn&& fn) {
+    static constexpr std::uint8_t kIdleBits[kFrameHooks] = {Behaviour::kIdleUpdate, Behaviour::kIdleFixedUpdate,
+                                                            Behaviour::kIdleLateUpdate};
+    const std::uint8_t idleBit = kIdleBits[hook];
+    const bool drawn = screen_.drawn;
+    std::vector<Behaviour*>& list = hookLists_[hook];
+    const std::size_t n = list.size();  // behaviours added during the pass wait for the next
+    ++hookPasses_;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Behaviour* b = list[i];
+        if (!b || (b->idleHooks_ & idleBit)) continue;  // dropped: destroyed, or keeps the default
+        if (b->started_ && b->enabled_ && !b->destroyPending_ && !b->gameObject().destroyPending_ &&
+            (drawn || !b->pictureOnly_) && b->gameObject().activeInHierarchy())
+            fn(b);
+        if (list[i] && !(b->idleHooks_ & idleBit)) list[kept++] = b;
     }
+    --hookPasses_;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void World::Frame(float dt) {
@@ -298,7 +317,7 @@ void World::Frame(float dt) {
     ForEachSystem([&](WorldSystem& s) { s.OnInput(); });
 
     RunPendingStarts();
-    ForEachStarted(Behaviour::kIdleUpdate, [this](Behaviour* b) { CallHook(b, "Update", &Behaviour::Update); });
+    ForEachStarted(kUpdateHook, [this](Behaviour* b) { CallHook(b, "Update", &Behaviour::Update); });
     scheduler_.RunDue();
 
     const double fixed = time_.fixedDeltaTime;
@@ -311,7 +330,7 @@ void World::Frame(float dt) {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.time = time_.fixedTime;
         RunPendingStarts();
-        ForEachStarted(Behaviour::kIdleFixedUpdate,
+        ForEachStarted(kFixedUpdateHook,
                        [this](Behaviour* b) { CallHook(b, "FixedUpdate", &Behaviour::FixedUpdate); });
         ForEachSystem([&](WorldSystem& s) { s.OnPhysicsStep(time_.fixedDeltaTime); });
         time_.inFixedStep = false;
@@ -323,7 +342,7 @@ void World::Frame(float dt) {
     ForEachSystem([&](WorldSystem& s) { s.OnNetwork(dt); });
 
     RunPendingStarts();
-    ForEachStarted(Behaviour::kIdleLateUpdate, [this](Behaviour* b) { CallHook(b, "LateUpdate", &Behaviour::LateUpdate); });
+    ForEachStarted(kLateUpdateHook, [this](Behaviour* b) { CallHook(b, "LateUpdate", &Behaviour::LateUpdate); });
 
     ForEachSystem([&](WorldSystem& s) { s.OnRender(); });
 

@@ -4,6 +4,7 @@
 //
 // Sections: clocks and screen - systems - objects and look-ups - templates and the scene -
 // the frame loop.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,9 @@ struct Screen {
     bool fullScreen = false;
     bool cursorLocked = false;
     int targetFrameRate = -1;
+    // False where nothing shows this world (a headless run, a benchmark): work done only for the
+    // picture (fades, HUD widgets, markers) may be skipped. Whatever the game reads stays.
+    bool drawn = true;
 };
 
 // Outside-world services the host supplies (window build: browser, clipboard, quit).
@@ -217,8 +221,9 @@ private:
     void EnableHooks(Behaviour* b);
     void DisableHooks(Behaviour* b);
     void RunPendingStarts();
+    enum FrameHook : std::size_t { kUpdateHook, kFixedUpdateHook, kLateUpdateHook, kFrameHooks };
     template <class Fn>
-    void ForEachStarted(std::uint8_t idleBit, Fn&& fn);
+    void ForEachStarted(FrameHook hook, Fn&& fn);
     template <class Fn>
     void ForEachSystem(Fn&& fn);
     void CallHook(Behaviour* b, const char* hook, void (Behaviour::*fn)());
@@ -243,6 +248,10 @@ private:
 
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<Behaviour*> behaviours_;  // scene order; null where destroyed until compaction
+    // Per frame hook, the behaviours that may run it, in scene order: one found keeping the
+    // default is dropped from that list, so the passes never look at it again.
+    std::array<std::vector<Behaviour*>, kFrameHooks> hookLists_;
+    int hookPasses_ = 0;  // passes running: destruction then blanks list entries instead of erasing
     std::vector<Behaviour*> pendingAwake_;
     std::vector<Behaviour*> pendingStart_;
     std::vector<GameObject*> destroyObjects_;
