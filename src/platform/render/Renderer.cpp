@@ -22,6 +22,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/MeshBuilder.h"
+#include "platform/render/StaticBatches.h"
 #include "platform/render/gl/GlResources.h"
 #include "platform/render/gl/GlShaders.h"
 
@@ -151,6 +152,9 @@ bool IsCutout(const Material& m) {
 // the frame waiting for the swap.
 constexpr int kDrawsPerFlush = 32;
 
+// Larger pieces are drawn on their own: merging saves a draw call, not vertex work.
+constexpr std::size_t kMaxBatchedTriangles = 2048;
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -183,6 +187,11 @@ struct Renderer::Impl {
     int frame = 0;
     glm::mat4 lightViewProj{1.0f};
     std::vector<Prepared> opaque, transparent, casters;
+    StaticBatches batches;
+    std::vector<StaticBatches::Piece> pieces;
+    std::vector<std::size_t> pieceItems;  // the list's item of each piece
+    std::vector<char> batched;            // per list item: drawn as part of a batch
+    std::vector<DrawItem> batchItems;
     std::vector<glm::vec4> casterBounds;  // world centre and radius of each caster
     bool shadowsDrawn = false;            // this frame's shadow map holds casters
 
@@ -211,6 +220,7 @@ struct Renderer::Impl {
     // Frame data.
     void UploadFrame(const RenderList& list);
     void Prepare(const RenderList& list);
+    void Batch(const RenderList& list);
 
     // Materials.
     void ApplyMaterial(GlProgram& p, const Material& m);
@@ -479,9 +489,13 @@ void Renderer::Impl::UploadFrame(const RenderList& list) {
 void Renderer::Impl::Prepare(const RenderList& list) {
     opaque.clear();
     transparent.clear();
+    Batch(list);
     const Frustum frustum(list.camera.ViewProjection());
     const glm::vec3 eye = list.camera.position, fwd = list.camera.Forward();
-    for (const DrawItem& item : list.items) {
+    const std::size_t listed = list.items.size();
+    for (std::size_t i = 0; i < listed + batchItems.size(); ++i) {
+        if (i < listed && batched[i]) continue;
+        const DrawItem& item = i < listed ? list.items[i] : batchItems[i - listed];
         std::string why;
         const GpuMesh* gpu = resources.Mesh(MeshOf(item), &why);
         if (!why.empty()) Warn(why);
@@ -505,6 +519,36 @@ void Renderer::Impl::Prepare(const RenderList& list) {
     // side, so the shell, floor and stands around the camera go after what stands in front of them.
     std::sort(opaque.begin(), opaque.end(),
               [](const Prepared& a, const Prepared& b) { return a.farDepth < b.farDepth; });
+}
+
+// Opaque lit and unlit pieces that stand still, merged by material and patch of the floor.
+void Renderer::Impl::Batch(const RenderList& list) {
+    batched.assign(list.items.size(), 0);
+    batchItems.clear();
+    if (!quality.mergeStatic) return;
+    pieces.clear();
+    pieceItems.clear();
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        const DrawItem& item = list.items[i];
+        if (!item.material || item.material->IsTransparent()) continue;
+        if (item.material->shader != ShaderKind::Lit && item.material->shader != ShaderKind::Unlit) continue;
+        const std::shared_ptr<const Mesh>& mesh = MeshOf(item);
+        if (!mesh || mesh->TriangleCount() > kMaxBatchedTriangles) continue;
+        std::string why;
+        if (!resources.Mesh(mesh, &why)) {
+            if (!why.empty()) Warn(why);  // once; it is skipped wherever it is listed
+            continue;
+        }
+        pieces.push_back({mesh.get(), item.world, item.material.get()});
+        pieceItems.push_back(i);
+    }
+    const std::vector<StaticBatches::Batch>& merged = batches.Update(pieces);
+    batchItems.reserve(merged.size());
+    for (const StaticBatches::Batch& b : merged) {
+        for (std::size_t p : b.pieces) batched[pieceItems[p]] = 1;
+        const DrawItem& first = list.items[pieceItems[b.pieces.front()]];
+        batchItems.push_back({b.mesh, first.material, glm::mat4(1.0f)});
+    }
 }
 
 // [SECTION] Materials --------------------------------------------------------------------------
