@@ -147,10 +147,11 @@ bool IsCutout(const Material& m) {
     return m.GetFloat("_Cutoff", 0.0f) > 0.0f;
 }
 
-// Draws between flushes on a software rasteriser: a flush hands what is queued to its raster
+// Work between flushes on a software rasteriser: a flush hands what is queued to its raster
 // threads, which then shade it while this thread transforms the next draws, rather than all of
 // the frame waiting for the swap.
-constexpr int kDrawsPerFlush = 32;
+constexpr int kDrawsPerFlush = 16;
+constexpr GLsizei kTrianglesPerFlush = 4096;
 
 // Larger pieces are drawn on their own: merging saves a draw call, not vertex work.
 constexpr std::size_t kMaxBatchedTriangles = 2048;
@@ -176,6 +177,7 @@ struct Renderer::Impl {
     // its own size, before it is stretched: a quarter of the pixels at half scale.
     GLuint smoothFbo = 0, smoothColor = 0;
     int drawsSinceFlush = 0;
+    GLsizei trisSinceFlush = 0;
     int samples = 0;
     bool software = false;
     // Shadow map, and a 1x1 stand-in bound while shadows are off.
@@ -625,9 +627,11 @@ void Renderer::Impl::DrawMesh(GlProgram& p, const GpuMesh& gpu, const glm::mat4&
     glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
     stats.triangles += std::size_t(gpu.indexCount / 3);
-    if (software && ++drawsSinceFlush >= kDrawsPerFlush) {
+    trisSinceFlush += gpu.indexCount / 3;
+    if (software && (++drawsSinceFlush >= kDrawsPerFlush || trisSinceFlush >= kTrianglesPerFlush)) {
         glFlush();
         drawsSinceFlush = 0;
+        trisSinceFlush = 0;
     }
 }
 
@@ -823,6 +827,8 @@ const FrameStats& Renderer::Stats() const {
 void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
+    r.drawsSinceFlush = 0;  // the last frame's swap sent everything
+    r.trisSinceFlush = 0;
     size = glm::max(size, glm::ivec2(1));
     r.backBufferSize = size;
     if (++r.frame % 120 == 0) r.resources.Collect();
