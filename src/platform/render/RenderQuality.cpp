@@ -31,7 +31,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.shadowMapSize = 1024;
             s.softShadows = false;
             s.leanMeshes = true;
-            s.mergeStatic = true;
+            s.mergeSmallItems = true;
             break;
         case QualityLevel::Low:
             s.scale = 0.5f;
@@ -39,7 +39,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.sunShadows = false;  // the blob shadows stay
             s.smoothEdges = false;
             s.leanMeshes = true;
-            s.mergeStatic = true;
+            s.mergeSmallItems = true;
             break;
         case QualityLevel::Auto:
             s.scale = 1.0f;
@@ -48,7 +48,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.shadowMapSize = 1024;
             s.softShadows = false;
             s.leanMeshes = true;
-            s.mergeStatic = true;
+            s.mergeSmallItems = true;
             s.softwareSunShadows = false;
             break;
     }

@@ -22,7 +22,7 @@ struct QualitySettings {
     bool softShadows = true;       // four filtered taps rather than one
     bool smoothEdges = true;       // the final pass's edge blur
     bool leanMeshes = false;       // items' lean stand-ins (the crowd's) rather than their meshes
-    bool mergeStatic = false;      // small scenery that stands still drawn in a few merged meshes
+    bool mergeSmallItems = false;      // small pieces drawn merged by material and patch of the floor
     // The sun's shadow map on a software rasteriser, which pays for it on the main thread
     // (its vertices) and in every lit fragment; the blob shadows stay either way.
     bool softwareSunShadows = true;

@@ -22,7 +22,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/MeshBuilder.h"
-#include "platform/render/StaticBatches.h"
+#include "platform/render/ItemBatches.h"
 #include "platform/render/gl/GlResources.h"
 #include "platform/render/gl/GlShaders.h"
 
@@ -189,8 +189,8 @@ struct Renderer::Impl {
     int frame = 0;
     glm::mat4 lightViewProj{1.0f};
     std::vector<Prepared> opaque, transparent, casters;
-    StaticBatches batches;
-    std::vector<StaticBatches::Piece> pieces;
+    ItemBatches batches;
+    std::vector<ItemBatches::Piece> pieces;
     std::vector<std::size_t> pieceItems;  // the list's item of each piece
     std::vector<char> batched;            // per list item: drawn as part of a batch
     std::vector<DrawItem> batchItems;
@@ -523,11 +523,11 @@ void Renderer::Impl::Prepare(const RenderList& list) {
               [](const Prepared& a, const Prepared& b) { return a.farDepth < b.farDepth; });
 }
 
-// Opaque lit and unlit pieces that stand still, merged by material and patch of the floor.
+// Small opaque lit and unlit pieces, merged by material and patch of the floor.
 void Renderer::Impl::Batch(const RenderList& list) {
     batched.assign(list.items.size(), 0);
     batchItems.clear();
-    if (!quality.mergeStatic) return;
+    if (!quality.mergeSmallItems) return;
     pieces.clear();
     pieceItems.clear();
     for (std::size_t i = 0; i < list.items.size(); ++i) {
@@ -544,9 +544,9 @@ void Renderer::Impl::Batch(const RenderList& list) {
         pieces.push_back({mesh.get(), item.world, item.material.get()});
         pieceItems.push_back(i);
     }
-    const std::vector<StaticBatches::Batch>& merged = batches.Update(pieces);
+    const std::vector<ItemBatches::Batch>& merged = batches.Update(pieces);
     batchItems.reserve(merged.size());
-    for (const StaticBatches::Batch& b : merged) {
+    for (const ItemBatches::Batch& b : merged) {
         for (std::size_t p : b.pieces) batched[pieceItems[p]] = 1;
         const DrawItem& first = list.items[pieceItems[b.pieces.front()]];
         batchItems.push_back({b.mesh, first.material, glm::mat4(1.0f)});

@@ -1,4 +1,4 @@
-// Still scenery merged into a few meshes: when a patch is merged and merged again, what a merged
+// Small pieces merged into a few meshes: when a patch is merged and merged again, what a merged
 // mesh holds, and the same picture with fewer draws on a real renderer.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/render/QualityControl.h"
 #include "platform/render/Render.h"
-#include "platform/render/StaticBatches.h"
+#include "platform/render/ItemBatches.h"
 #include "render/HiddenWindow.h"
 
 namespace hw::render {
@@ -21,42 +21,58 @@ glm::mat4 At(float x, float z) {
     return glm::translate(glm::mat4(1.0f), {x, 0.0f, z});
 }
 
-TEST(StaticBatches, MergesAPatchOnceItsPiecesStoodStillAndAgainAfterOneMoves) {
+TEST(ItemBatches, MergesEachPatchOfAGroupAndMergesAgainOnlyWhatMovedOrChanged) {
     auto box = MeshBuilder().Box({1, 1, 1}).BuildShared();
     int red = 0, blue = 0;  // two groups: their addresses tell them apart
-    StaticBatches batches;
-    std::vector<StaticBatches::Piece> frame = {
+    ItemBatches batches;
+    std::vector<ItemBatches::Piece> frame = {
         {box.get(), At(1, 1), &red}, {box.get(), At(3, 1), &red},   // one patch of red
         {box.get(), At(2, 2), &blue},                               // blue alone in its patch
         {box.get(), At(30, 1), &red},                               // red alone, far away
     };
-    EXPECT_TRUE(batches.Update(frame).empty()) << "nothing has stood still yet";
     auto batched = batches.Update(frame);
     ASSERT_EQ(batched.size(), 1u);
     EXPECT_EQ(batched[0].group, &red);
     EXPECT_EQ(batched[0].pieces, (std::vector<std::size_t>{0, 1}));
     const std::shared_ptr<const Mesh> merged = batched[0].mesh;
     EXPECT_EQ(merged->TriangleCount(), 2 * box->TriangleCount());
-    EXPECT_EQ(batches.Update(frame)[0].mesh, merged) << "a still patch is not merged again";
+    const std::uint64_t revision = merged->revision;
+    EXPECT_EQ(batches.Update(frame)[0].mesh->revision, revision) << "a still patch is not merged again";
 
-    frame[1].world = At(3.5f, 1);  // it moves: drawn on its own until it stops
-    EXPECT_TRUE(batches.Update(frame).empty());
+    frame[1].world = At(3.5f, 1);  // it moves: the same mesh, merged afresh where it is now
     batched = batches.Update(frame);
     ASSERT_EQ(batched.size(), 1u);
-    EXPECT_NE(batched[0].mesh, merged);
+    EXPECT_EQ(batched[0].mesh, merged);
+    EXPECT_NE(merged->revision, revision);
+    EXPECT_FLOAT_EQ(merged->ComputeBounds().max.x, 4.0f);
 
+    const std::uint64_t moved = merged->revision;
     box->Touch();  // edited in place, as the ball's trail is
-    EXPECT_TRUE(batches.Update(frame).empty());
-    EXPECT_EQ(batches.Update(frame).size(), 1u);
+    EXPECT_NE(batches.Update(frame)[0].mesh->revision, moved);
 
-    frame.pop_back();  // one piece fewer in a patch it was not in keeps the red pair merged
-    EXPECT_EQ(batches.Update(frame).size(), 1u);
-    frame.erase(frame.begin());  // one fewer in the red patch: merged afresh once still
-    EXPECT_TRUE(batches.Update(frame).empty());
+    frame.pop_back();  // a piece gone from another patch leaves this one as it was
+    const std::uint64_t kept = merged->revision;
+    EXPECT_EQ(batches.Update(frame)[0].mesh->revision, kept);
+    frame.erase(frame.begin());
     EXPECT_TRUE(batches.Update(frame).empty()) << "a single piece is left alone";
 }
 
-TEST(StaticBatches, AMergedMeshHoldsEachPieceInWorldSpace) {
+TEST(ItemBatches, APatchTooLargeToMergeEveryFrameWaitsUntilItStandsStill) {
+    auto big = MeshBuilder().Sphere(0.5f, 128, 64).BuildShared();
+    ASSERT_GT(2 * big->VertexCount(), ItemBatches::kMaxMovingVertices);
+    ASSERT_LT(big->VertexCount(), ItemBatches::kMaxMovingVertices);
+    int grey = 0;
+    ItemBatches batches;
+    std::vector<ItemBatches::Piece> frame = {{big.get(), At(1, 1), &grey}, {big.get(), At(2, 1), &grey}};
+    EXPECT_TRUE(batches.Update(frame).empty()) << "new, as good as moved";
+    EXPECT_EQ(batches.Update(frame).size(), 1u);
+    EXPECT_EQ(batches.Update(frame).size(), 1u);
+    frame[0].world = At(1.5f, 1);
+    EXPECT_TRUE(batches.Update(frame).empty());
+    EXPECT_EQ(batches.Update(frame).size(), 1u);
+}
+
+TEST(ItemBatches, AMergedMeshHoldsEachPieceInWorldSpace) {
     Mesh plain;  // one upward triangle without colours
     plain.positions = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
     plain.normals = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
@@ -66,9 +82,11 @@ TEST(StaticBatches, AMergedMeshHoldsEachPieceInWorldSpace) {
     tinted.normals.clear();  // the renderer's fallback: up
     // Stretched and stood on its side: the normal follows the surface, unit length.
     const glm::mat4 side = glm::scale(glm::rotate(At(5, 0), glm::radians(90.0f), {0, 0, 1}), {1, 4, 1});
-    const std::vector<StaticBatches::Piece> pieces = {{&plain, side, nullptr}, {&tinted, At(0, 7), nullptr}};
+    const std::vector<ItemBatches::Piece> pieces = {{&plain, side, nullptr}, {&tinted, At(0, 7), nullptr}};
     const std::vector<std::size_t> both = {0, 1};
-    const auto merged = StaticBatches::Merge(pieces, both);
+    auto merged = std::make_shared<Mesh>();
+    merged->positions.assign(9, glm::vec3(0.0f));  // whatever it held before goes
+    ItemBatches::Merge(pieces, both, *merged);
     ASSERT_TRUE(merged->Validate());
     ASSERT_EQ(merged->VertexCount(), 6u);
     EXPECT_EQ(merged->indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
@@ -83,7 +101,7 @@ TEST(StaticBatches, AMergedMeshHoldsEachPieceInWorldSpace) {
 
 constexpr glm::ivec2 kSize{320, 180};
 
-TEST(StaticBatchesOnRenderer, TheSamePictureInFewerDrawsAndAMovingPieceWhereItIs) {
+TEST(ItemBatchesOnRenderer, TheSamePictureInFewerDrawsAndAMovingPieceWhereItIs) {
     std::string error;
     auto window = OpenHiddenWindow(kSize, &error);
     if (!window) GTEST_SKIP() << "no window could be opened: " << error;
@@ -110,7 +128,7 @@ TEST(StaticBatchesOnRenderer, TheSamePictureInFewerDrawsAndAMovingPieceWhereItIs
     };
     auto draw = [&](bool merge, float greenX) {
         QualitySettings s = SettingsFor(QualityLevel::Low);
-        s.mergeStatic = merge;
+        s.mergeSmallItems = merge;
         renderer->SetQuality(s);
         window->PumpEvents();
         renderer->Draw(stage(greenX), kSize);

@@ -1,4 +1,4 @@
-#include "platform/render/StaticBatches.h"
+#include "platform/render/ItemBatches.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,7 +18,7 @@ void Mix(std::uint64_t& h, const void* data, std::size_t size) {
 }
 
 // What a piece contributes to its patch's signature: which mesh, as edited, where.
-void MixPiece(std::uint64_t& h, const StaticBatches::Piece& p) {
+void MixPiece(std::uint64_t& h, const ItemBatches::Piece& p) {
     const std::uint64_t shape[] = {reinterpret_cast<std::uintptr_t>(p.mesh), p.mesh->revision,
                                    p.mesh->positions.size(), p.mesh->indices.size()};
     Mix(h, shape, sizeof shape);
@@ -35,7 +35,7 @@ void AppendOr(std::vector<T>& out, const std::vector<T>& values, std::size_t cou
 
 }  // namespace
 
-std::size_t StaticBatches::KeyHash::operator()(const Key& k) const {
+std::size_t ItemBatches::KeyHash::operator()(const Key& k) const {
     std::uint64_t h = kFnvBasis;
     Mix(h, &k, sizeof k.group);
     Mix(h, &k.x, sizeof k.x);
@@ -43,8 +43,13 @@ std::size_t StaticBatches::KeyHash::operator()(const Key& k) const {
     return std::size_t(h);
 }
 
-std::shared_ptr<Mesh> StaticBatches::Merge(std::span<const Piece> pieces, std::span<const std::size_t> which) {
-    auto out = std::make_shared<Mesh>();
+void ItemBatches::Merge(std::span<const Piece> pieces, std::span<const std::size_t> which, Mesh& out) {
+    out.positions.clear();
+    out.normals.clear();
+    out.colors.clear();
+    out.uvs.clear();
+    out.custom.clear();
+    out.indices.clear();
     bool colors = false, uvs = false, custom = false;
     std::size_t vertices = 0, indices = 0;
     for (std::size_t i : which) {
@@ -55,30 +60,30 @@ std::shared_ptr<Mesh> StaticBatches::Merge(std::span<const Piece> pieces, std::s
         vertices += m.positions.size();
         indices += m.indices.size();
     }
-    out->positions.reserve(vertices);
-    out->normals.reserve(vertices);
-    out->indices.reserve(indices);
+    out.positions.reserve(vertices);
+    out.normals.reserve(vertices);
+    out.indices.reserve(indices);
     for (std::size_t i : which) {
         const Mesh& m = *pieces[i].mesh;
         const glm::mat4& world = pieces[i].world;
         const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(world)));
-        const auto base = std::uint32_t(out->positions.size());
+        const auto base = std::uint32_t(out.positions.size());
         const std::size_t n = m.positions.size();
         for (std::size_t v = 0; v < n; ++v) {
-            out->positions.push_back(glm::vec3(world * glm::vec4(m.positions[v], 1.0f)));
+            out.positions.push_back(glm::vec3(world * glm::vec4(m.positions[v], 1.0f)));
             const glm::vec3 nv = normal * (m.normals.size() == n ? m.normals[v] : glm::vec3(0, 1, 0));
             const float len = glm::length(nv);
-            out->normals.push_back(len > 0.0f ? nv / len : glm::vec3(0, 1, 0));
+            out.normals.push_back(len > 0.0f ? nv / len : glm::vec3(0, 1, 0));
         }
-        if (colors) AppendOr(out->colors, m.colors, n, glm::vec4(1.0f));
-        if (uvs) AppendOr(out->uvs, m.uvs, n, glm::vec2(0.0f));
-        if (custom) AppendOr(out->custom, m.custom, n, glm::vec4(0.0f));
-        for (std::uint32_t index : m.indices) out->indices.push_back(base + index);
+        if (colors) AppendOr(out.colors, m.colors, n, glm::vec4(1.0f));
+        if (uvs) AppendOr(out.uvs, m.uvs, n, glm::vec2(0.0f));
+        if (custom) AppendOr(out.custom, m.custom, n, glm::vec4(0.0f));
+        for (std::uint32_t index : m.indices) out.indices.push_back(base + index);
     }
-    return out;
+    out.Touch();
 }
 
-const std::vector<StaticBatches::Batch>& StaticBatches::Update(std::span<const Piece> pieces) {
+const std::vector<ItemBatches::Batch>& ItemBatches::Update(std::span<const Piece> pieces) {
     for (auto& [key, list] : frame_) list.clear();
     std::vector<Key> order;  // first-seen order, so the batches come out alike every frame
     for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -94,14 +99,22 @@ const std::vector<StaticBatches::Batch>& StaticBatches::Update(std::span<const P
         Patch& patch = patches_[key];
         patch.unseen = 0;
         std::uint64_t signature = kFnvBasis;
-        for (std::size_t i : list) MixPiece(signature, pieces[i]);
-        if (signature != patch.signature) {
-            patch.signature = signature;
+        std::size_t vertices = 0;
+        for (std::size_t i : list) {
+            MixPiece(signature, pieces[i]);
+            vertices += pieces[i].mesh->positions.size();
+        }
+        const bool changed = signature != patch.signature || !patch.merged;
+        const bool moved = signature != patch.signature;
+        patch.signature = signature;
+        if (list.size() < 2 || (moved && vertices > kMaxMovingVertices)) {
             patch.merged.reset();
             continue;
         }
-        if (list.size() < 2) continue;
-        if (!patch.merged) patch.merged = Merge(pieces, list);
+        if (changed) {
+            if (!patch.merged) patch.merged = std::make_shared<Mesh>();
+            Merge(pieces, list, *patch.merged);
+        }
         batches_.push_back({patch.merged, key.group, list});
     }
     // Patches gone from the scene (a closed screen's set) let go of their meshes.

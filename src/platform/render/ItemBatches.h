@@ -1,7 +1,8 @@
 #pragma once
-// Small scenery that stands still, drawn as one mesh per material and patch of the arena: a
-// software rasteriser pays about as much for a draw call as for a few hundred triangles, and the
-// arena is hundreds of small pieces (seat rows, rails, banners, lamps) that never move.
+// Small pieces drawn as one mesh per material and patch of the arena: a software rasteriser pays
+// about as much for a draw call as for a few hundred triangles, and the arena is hundreds of small
+// pieces (seat rows, rails, banners, lamps) that never move, and each character a score of parts
+// that move every frame.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,7 +16,7 @@
 
 namespace hw::render {
 
-class StaticBatches {
+class ItemBatches {
 public:
     struct Piece {
         const Mesh* mesh = nullptr;
@@ -32,15 +33,18 @@ public:
     // batch off screen is skipped whole and the camera's own patch is not drawn from across the arena.
     static constexpr float kPatch = 12.0f;
 
+    // Vertices up to which a patch whose pieces moved or changed is merged again that frame; a
+    // larger one is drawn piece by piece until it stands still for a frame.
+    static constexpr std::size_t kMaxMovingVertices = 16384;
+
     // This frame's pieces, in the order the scene lists them; the batches to draw in their place.
-    // A patch of one group is merged once the same pieces stood in the same places with the same
-    // meshes two frames running, and merged again whenever one of them moves or changes, so a
-    // moving piece is drawn on its own meanwhile. A patch with a single piece is left alone.
+    // A patch whose pieces, places and meshes are as they were keeps its merged mesh; a patch with
+    // a single piece is left alone.
     const std::vector<Batch>& Update(std::span<const Piece> pieces);
 
-    // Merges pieces into one world-space mesh; an optional array is kept when any piece has it,
-    // with the renderer's own fallback for the pieces that do not.
-    static std::shared_ptr<Mesh> Merge(std::span<const Piece> pieces, std::span<const std::size_t> which);
+    // Merges pieces into one world-space mesh, `out`'s arrays replaced; an optional array is kept
+    // when any piece has it, with the renderer's own fallback for the pieces that do not.
+    static void Merge(std::span<const Piece> pieces, std::span<const std::size_t> which, Mesh& out);
 
 private:
     struct Key {
@@ -53,7 +57,7 @@ private:
     };
     struct Patch {
         std::uint64_t signature = 0;
-        std::shared_ptr<const Mesh> merged;  // for `signature`, once it held for two frames
+        std::shared_ptr<Mesh> merged;  // for `signature`; edited in place as its pieces move
         int unseen = 0;                      // frames since the patch last had pieces
     };
     std::unordered_map<Key, Patch, KeyHash> patches_;
