@@ -126,6 +126,7 @@ void GameManager::KickOff() {
     if (!SpawnedBool) return;
     const int blue = ScoreBlue;
     const int red = ScoreRed;
+    scoresAtKickOff_ = std::pair{blue, red};
     if (blue < finalWinScore && red < finalWinScore) {
         kickOffText_ = "START!";
         events.kickOff.Emit(kickOffText_, false);
@@ -163,7 +164,9 @@ void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, R
     if (ScoreBlue >= finalWinScore || ScoreRed >= finalWinScore) return AnnounceGoalTaken(blueScored, score);
     // Held until a master acts on it (its kick-off arrives): a master that crashed before it could
     // leaves the goal to the next one.
-    uncountedGoal_ = UncountedGoal{blueScored, score, time().time};
+    const int side = blueScored ? ScoreBlue : ScoreRed;
+    const int before = scoresAtKickOff_ ? (blueScored ? scoresAtKickOff_->first : scoresAtKickOff_->second) : side;
+    uncountedGoal_ = UncountedGoal{blueScored, score, time().time, before};
     if (HasStateAuthority()) CountGoal();
     AnnounceGoalTaken(blueScored, score);
 }
@@ -175,7 +178,11 @@ void GameManager::CountGoal() {
         ScoreBlue = ScoreBlue + goal.score;
     else
         ScoreRed = ScoreRed + goal.score;
-    RPC_TeleportAllPlayersToSpawns(4.0f, goal.blueScored);
+    ServeRestart(goal.blueScored);
+}
+
+void GameManager::ServeRestart(bool blueScored) {
+    RPC_TeleportAllPlayersToSpawns(4.0f, blueScored);
     RPC_KickOff(5.0f);
 }
 
@@ -514,12 +521,19 @@ void GameManager::FixedUpdateNetwork() {
         GameStarted = true;
         RPC_KickOff(4.0f);
     }
-    // This client became master after a goal the previous one never counted.
+    // This client became master after a goal whose kick-off it never heard: the previous master
+    // crashed before counting it, or after (its new score came through, its kick-off did not).
     if (uncountedGoal_ && HasStateAuthority()) {
-        if (!GameEnded && time().time - uncountedGoal_->reportedAt < kUncountedGoalLifetime)
-            CountGoal();
-        else
+        const UncountedGoal& goal = *uncountedGoal_;
+        if (GameEnded || time().time - goal.reportedAt >= kUncountedGoalLifetime) {
             uncountedGoal_.reset();
+        } else if ((goal.blueScored ? ScoreBlue : ScoreRed) >= goal.sideBefore + goal.score) {
+            const bool blueScored = goal.blueScored;
+            uncountedGoal_.reset();
+            ServeRestart(blueScored);
+        } else {
+            CountGoal();
+        }
     }
     // A goal sequence that never reached its kick-off ends by itself.
     if (GoalScored) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "match/MatchEvents.h"
@@ -179,10 +180,14 @@ private:
         bool blueScored = false;
         int score = 0;
         double reportedAt = 0.0;
+        int sideBefore = 0;  // the scoring side's score before this goal, as far as this client knows
     };
+    // The scores as the last kick-off found them: a goal since is counted once its side is past them.
+    std::optional<std::pair<int, int>> scoresAtKickOff_;
     static constexpr double kUncountedGoalLifetime = 15.0;  // longer than any master hand-off
     std::optional<UncountedGoal> uncountedGoal_;
     void CountGoal();
+    void ServeRestart(bool blueScored);
 };
 
 static_assert(std::string_view(GameManager::kNetTypeName) == decl::kGameManager.name);

@@ -235,6 +235,9 @@ public:
     // A side dash steered by the stick (`dribbleButton`) or by the direction keys.
     void TackleDash(const GameplayInput& input, bool dribbleButton);
     void DefenceStep();  // every physics step, after the pass credit
+    // The holder's side of a steal: hands the ball to `thief` and tells it, once this client owns
+    // the ball (a restart's receiver may hold it while another client keeps it).
+    void LoseBallTo(Player& thief);
     // The thief's side of a steal (from RPC_SuccessSteal): notice, lunge, and the ball's request.
     void StealCredit();
     // One request for the ball's authority ignoring its grace; granted, this character holds it.
@@ -254,6 +257,7 @@ public:
     void StanceBoxUpdate();
 
     float tackleStanceCD = 0, isBallHitboxHitTimer = 0, getTackledTimer = 0;
+    float stealAskTimer = 0;  // a tackle waiting for the ball to become this client's
 
     // ---------------------------------------------------------------------[lag compensation]
     struct PosRecord {

@@ -33,6 +33,7 @@ constexpr float kBlockLock = 0.5f;          // between two blocks or catches of 
 constexpr float kLooseForCatch = 0.5f;      // a ball loose this long is caught, a fresher one swatted
 constexpr float kStealGrace = 0.5f;         // the thief cannot be tackled back at once
 constexpr float kRequestRepeat1 = 0.2f, kRequestRepeat2 = 0.4f;
+constexpr float kStealAskWait = 1.0f;       // as long as a request for the ball waits for its grant
 
 Ball* BallOf(const GameManager* gm) {
     return gm ? gm->currentBall : nullptr;
@@ -138,16 +139,12 @@ void Player::DefenceStep() {
         }
         if (!tacklers.empty()) getTackledTimer -= dt;
     }
+    stealAskTimer -= dt;
     if (getTackledTimer < 0.0f && !tacklers.empty()) {
         TackleStance = false;
         ActionTimer = 0.1f;
         Player* thief = tacklers.front();
-        if (thief->Object()) {
-            ReportDefence("steal", *thief, this, true);
-            thief->RPC_SuccessSteal();
-            ball->Rpc_ChangePossesorToAll(thief->Object());
-            gameManager->Notification("LOST BALL -50", 1.0f, this);
-        }
+        if (thief->Object()) LoseBallTo(*thief);
         getTackledTimer = 0.0f;
     }
     if (HoldsBall()) TackleStance = false;  // a holder is never in the stance
@@ -191,6 +188,31 @@ void Player::DefenceStep() {
             BlockBallRandom();
         }
     }
+}
+
+// Only the ball's authority may say who holds it. A holder handed the ball by another client (a
+// restart's receiver, before its own request) asks for the ball first; while that ask is out, the
+// steps the tackler stays in the box judge nothing, so one tackle is one steal.
+void Player::LoseBallTo(Player& thief) {
+    Ball* ball = BallOf(gameManager);
+    if (!ball || !ball->authorityHandler || stealAskTimer > 0.0f) return;
+    Ref<Player> self(this);
+    Ref<Player> by(&thief);
+    Ref<Ball> target(ball);
+    auto hand = [self, by, target] {
+        Player* p = self.get();
+        Player* t = by.get();
+        Ball* b = target.get();
+        if (!p || !t || !b || !t->Object() || !p->HoldsBall()) return;  // it moved on meanwhile
+        p->stealAskTimer = 0.0f;
+        p->ReportDefence("steal", *t, p, true);
+        t->RPC_SuccessSteal();
+        b->Rpc_ChangePossesorToAll(t->Object());
+        if (p->gameManager) p->gameManager->Notification("LOST BALL -50", 1.0f, p);
+    };
+    if (ball->HasStateAuthority()) return hand();
+    stealAskTimer = kStealAskWait;
+    ball->authorityHandler->RequestAuthority(true, std::move(hand));
 }
 
 // -------------------------------------------------------------------------[taking the ball]

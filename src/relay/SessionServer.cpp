@@ -41,6 +41,12 @@ constexpr std::size_t kMaxOutstandingPings = 8;
 constexpr std::size_t kHistory = kMaxBaselineAge + 1;
 constexpr std::size_t kClaimantsKept = 8;  // a session's players
 
+// A player that held an object's state authority, or asked for it, when that changed or was answered.
+struct Claim {
+    PlayerRef player;
+    double since = 0;
+};
+
 struct VersionSlot {
     bool valid = false;
     std::uint32_t version = 0;
@@ -87,7 +93,7 @@ struct Object {
     // Players that held the state authority before or asked for it (most recent last). Until one
     // hears that it moved on or what came of its request, which a lossy link can delay by seconds,
     // it may send as the authority.
-    std::vector<PlayerRef> claimants;
+    std::vector<Claim> claimants;
     bool hasState = false;
     ObjectSnapshot latest;
     // Every accepted change makes a new version; recent versions stay as baselines for everyone.
@@ -259,6 +265,7 @@ struct Client {
     double nextPingAt = 0;
     double rtt = 0;
     bool hasRtt = false;
+    double answeredPingSentAt = kNever;  // when the newest ping it answered left here
 };
 
 struct AddressRecord {
@@ -419,11 +426,30 @@ struct SessionServer::Impl {
     }
     void Tamper(Client& c, std::string_view why) { Strike(c, cfg.strikeLimit, why); }
 
-    // Within the race window after an authority change, a stale sender is excused.
-    void AuthorityStrike(Client& c, const Object& o, std::string_view why) {
-        if (std::find(o.claimants.begin(), o.claimants.end(), c.player) != o.claimants.end())
-            return;  // dropped: a view from before the change or the answer
+    // Within the race window after an authority change, a stale sender is excused; so is a former
+    // holder or requester of the object that may not have heard yet what became of it.
+    void AuthorityStrike(Client& c, Object& o, std::string_view why) {
+        ForgetHeardClaims(*c.session, o);
+        for (const Claim& claim : o.claimants)
+            if (claim.player == c.player) return;  // dropped: a view from before the change or the answer
         if (now - o.authorityChangedAt > cfg.authorityRaceWindow) Strike(c, 5, why);
+    }
+
+    // The news of a change goes out reliably: it reaches the client once the link has carried the
+    // relay's packets long enough for a lost message to be resent a few times. A client that
+    // answered a ping sent that long after the change has heard it, and what it sent before has
+    // had as long to arrive. One that answers no pings is given up on after the silence timeout.
+    bool HasHeard(const Client& c, const Claim& claim) const {
+        if (now - claim.since > cfg.silenceTimeout) return true;
+        const double wait = std::max(cfg.authorityRaceWindow, cfg.claimRoundTrips * c.rtt);
+        return c.hasRtt && c.answeredPingSentAt >= claim.since + wait;
+    }
+
+    void ForgetHeardClaims(Session& s, Object& o) const {
+        std::erase_if(o.claimants, [&](const Claim& claim) {
+            auto it = s.players.find(claim.player);
+            return it == s.players.end() || HasHeard(*it->second, claim);
+        });
     }
 
     // -----------------------------------------------------------------------------[sessions]
@@ -878,7 +904,7 @@ struct SessionServer::Impl {
     }
 
     void SetAuthority(Session& s, Object& o, PlayerRef to) {
-        if (o.stateAuthority.IsValid() && o.stateAuthority != to) Claimed(o, o.stateAuthority);
+        if (o.stateAuthority.IsValid() && o.stateAuthority != to) Claimed(s, o, o.stateAuthority);
         o.stateAuthority = to;
         ++o.epoch;
         o.authorityChangedAt = now;
@@ -887,11 +913,12 @@ struct SessionServer::Impl {
         Broadcast(s, AuthorityChanged{o.id, to, o.epoch});
     }
 
-    static void Claimed(Object& o, PlayerRef p) {
+    void Claimed(Session& s, Object& o, PlayerRef p) {
+        ForgetHeardClaims(s, o);
         auto& claimants = o.claimants;
-        claimants.erase(std::remove(claimants.begin(), claimants.end(), p), claimants.end());
+        std::erase_if(claimants, [p](const Claim& claim) { return claim.player == p; });
         if (claimants.size() >= kClaimantsKept) claimants.erase(claimants.begin());
-        claimants.push_back(p);
+        claimants.push_back(Claim{p, now});
     }
 
     void OnSpawn(Client& c, SpawnRequest& m) {
@@ -946,7 +973,7 @@ struct SessionServer::Impl {
         if (!c.authority.Take(now)) return Strike(c, 2, "authority requests too fast");
         Object* o = s.Find(m.id);
         if (!o) return Unknown(c, s, m.id, 1, "authority request for an unknown object");
-        Claimed(*o, c.player);
+        Claimed(s, *o, c.player);
         if (o->stateAuthority == c.player) {
             Send(c, Channel::Reliable, AuthorityChanged{o->id, c.player, o->epoch});  // resync a stale client
             return;
@@ -1344,6 +1371,7 @@ struct SessionServer::Impl {
         auto it = std::find_if(c.pings.begin(), c.pings.end(), [&](auto& p) { return p.first == m.token; });
         if (it == c.pings.end()) return;
         const double sample = now - it->second;
+        c.answeredPingSentAt = std::max(c.answeredPingSentAt, it->second);
         c.rtt = c.hasRtt ? c.rtt + 0.2 * (sample - c.rtt) : sample;
         c.hasRtt = true;
         c.pings.erase(c.pings.begin(), it + 1);

@@ -87,6 +87,10 @@ struct SessionServerConfig {
     double strikeLimit = 20.0;
     double strikeDecayPerSecond = 1.0;
     double authorityRaceWindow = 2.0;  // seconds after an authority change in which stale senders are excused
+    // A former holder or requester of an object's authority may send as its authority until it
+    // answers a ping sent this many of its round trips (at least the race window) after the change
+    // or the answer: time for the news and its last stale message, with a few resends of either.
+    double claimRoundTrips = 10.0;
     // Movement watchdog for objects with a maximum speed.
     double movementSlack = 1.5;   // metres of allowance on top of maxSpeed x time
     double movementWindow = 0.5;  // seconds of unused movement that may be saved up

@@ -1,5 +1,7 @@
 #include "scene/MatchLog.h"
 
+#include <algorithm>
+
 #include "match/MatchEvents.h"
 #include "platform/Services.h"
 
@@ -9,8 +11,10 @@ void MatchLog::Follow(MatchEvents& events) {
     links_.Clear();
     accounted_.reset();
     driftSince_.reset();
+    unexplained_ = {};
     auto line = [this](std::string_view ev) { return Services::Of(world()).events().Make(time().time, ev); };
     links_ += events.kickOffTaken.Connect([line](const std::string& text) { line("kickoff").Add("text", text).Emit(); });
+    links_ += events.kickOff.Connect([this](const std::string&, bool) { unexplained_ = {}; });
     links_ += events.gameStarted.Connect([line] { line("game_started").Emit(); });
     links_ += events.notice.Connect([line](const std::string& text, float seconds) {
         line("notice").Add("text", text).Add("seconds", seconds).Emit();
@@ -40,7 +44,13 @@ void MatchLog::Follow(MatchEvents& events) {
 // accounted ones only when the master's count came first (one goal at a time: the cooldown).
 void MatchLog::TakeGoal(bool blueScored, int score, bool counted, Scores held) {
     Scores logged = held;
-    if (!counted && (!accounted_ || held == *accounted_)) (blueScored ? logged.blue : logged.red) += score;
+    if (!counted && (!accounted_ || held == *accounted_)) {
+        int& rise = blueScored ? unexplained_.blue : unexplained_.red;
+        if (rise == score)
+            rise = 0;  // counted already: its report is late
+        else
+            (blueScored ? logged.blue : logged.red) += score;
+    }
     accounted_ = logged;
     driftSince_.reset();
     Services::Of(world())
@@ -63,6 +73,8 @@ void MatchLog::HoldScores(Scores held) {
     }
     if (!driftSince_) driftSince_ = time().time;
     if (time().time - *driftSince_ >= 2.0) {
+        unexplained_.blue += std::max(0, held.blue - accounted_->blue);
+        unexplained_.red += std::max(0, held.red - accounted_->red);
         accounted_ = held;
         driftSince_.reset();
     }

@@ -306,11 +306,19 @@ TEST_F(GoalSolo, AnotherClientsGoalLineIsWrittenWhenItsReportArrivesWithTheGoalC
         g.StepSeconds(2.5);
         EXPECT_EQ(Goals().size(), lines) << c.name << ": one line per goal";
     }
+    // A report held up on a lossy link for longer than the scores wait: the master's count that
+    // came first already holds this goal, so the line shows the scores as they stand.
+    gm.ScoreRed = gm.ScoreRed.Get() + 2;
+    g.StepSeconds(3.5);
+    e.goalTaken.Emit(false, 2, false, gm.ScoreBlue.Get(), gm.ScoreRed.Get());
+    ASSERT_EQ(Goals().size(), ++lines);
+    EXPECT_NE(lastGoal().find("\"scoreBlue\":2,\"scoreRed\":7"), std::string::npos) << lastGoal();
+    e.kickOff.Emit("START!", false);
     // Scores that move with no report heard (a client that joined late) are taken as they are.
     gm.ScoreBlue = 9;
     g.StepSeconds(2.5);
     e.goalTaken.Emit(true, 2, false, gm.ScoreBlue.Get(), gm.ScoreRed.Get());
-    EXPECT_NE(lastGoal().find("\"scoreBlue\":11,\"scoreRed\":5"), std::string::npos) << lastGoal();
+    EXPECT_NE(lastGoal().find("\"scoreBlue\":11,\"scoreRed\":7"), std::string::npos) << lastGoal();
 }
 
 // Red scores at Blue 2, Red 0: total 4, so Blue's three spots go 1, 2, 0 and the Blue on spot 0
@@ -553,6 +561,30 @@ TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
     ASSERT_TRUE(h.StepUntil([&] { return !GameManagerIn(*c.world)->GoalScored.Get(); }, 6 * 60))
         << "the new master's kick-off ends the goal sequence";
     EXPECT_EQ(GameManagerIn(*c.world)->ScoreBlue.Get(), 2) << "counted once";
+}
+
+// The master counts the goal and dies; its new score reached b but its kick-off did not. b, the
+// next master, serves the restart without counting the goal a second time.
+TEST_F(GoalNet, TheNextMasterDoesNotCountAgainAGoalThePreviousOnesScoresAlreadyHold) {
+    auto& a = Join("a", 0.02);
+    auto& b = Join("b", 0.02);
+    auto& c = Join("c", 0.02);
+    h.Step(4 * 60);
+    StandByTheBall(h, c);
+    Ball& ball = *BallIn(*c.world);
+    bool owned = false;
+    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
+    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    GameManager& onB = *GameManagerIn(*b.world);
+    DropThroughRim(ball, false);
+    ASSERT_TRUE(h.StepUntil([&] { return onB.GoalScored.Get(); }, 3 * 60));
+    h.SetLink(a, LinkSettings{{}, {}, true});  // a dies before b hears what it did
+    onB.ScoreBlue = 2;                         // ...all but its new score
+    ASSERT_TRUE(h.StepUntil([&] { return b.runner->IsSharedModeMasterClient(); }, 5 * 60));
+    ASSERT_TRUE(h.StepUntil([&] { return !GameManagerIn(*c.world)->GoalScored.Get(); }, 8 * 60))
+        << "the new master's kick-off ends the goal sequence";
+    h.Step(60);
+    for (auto* cl : {&b, &c}) EXPECT_EQ(GameManagerIn(*cl->world)->ScoreBlue.Get(), 2) << cl->name << " counted twice";
 }
 
 // A goal takes effect only once the relay has taken the report: a reporter whose view of the

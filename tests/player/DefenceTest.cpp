@@ -1,8 +1,10 @@
 // Defence: the stance toggle and the side dash, steals judged on the holder's client with the
 // thief's credit, the high box that catches a loose ball and swats a fresh one or a held one,
-// a steal across two clients, and the holder that left.
+// steals across two clients (a restart's receiver tackled before the ball is its client's too),
+// and the holder that left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -318,6 +320,27 @@ protected:
     Player* Seen(Harness::Client& viewer, Harness::Client& whose) {
         return CharacterIn(*viewer.world, LocalPlayerIn(*whose.world)->Object()->Id());
     }
+    // On `c`: the tackle key with every direction key up, then a walk at `holder` for a while.
+    void WalkInStanceAt(Harness::Client& c, Player* holder) {
+        Player* defender = LocalPlayerIn(*c.world);
+        const Vec3 towards = holder->transform().position() - defender->transform().position();
+        const float yaw = glm::degrees(std::atan2(towards.x, towards.z));
+        const ParsedScript script = ParseScript("0.0 look 0 " + std::to_string(yaw) +
+                                                "\n"
+                                                "0.1 key LeftShift down\n"
+                                                "0.2 key LeftShift up\n"
+                                                "0.6 axis Vertical 1\n"
+                                                "3.0 axis Vertical 0\n");
+        ASSERT_TRUE(script.ok()) << script.ErrorText();
+        auto& scripted = Controls::Install(*c.world).AddSource(std::make_unique<ScriptedInput>(script.events));
+        scripted.SetOrigin(c.world->time().frameTime);
+        ASSERT_TRUE(h.StepUntil([&] { return defender->TackleStance.Get(); }, 60)) << "the stance is on";
+    }
+    static std::size_t Count(const std::vector<std::string>& lines, std::string_view needle) {
+        return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(needle) != std::string::npos;
+        }));
+    }
     Harness h;
 };
 
@@ -336,19 +359,7 @@ TEST_F(DefenceNetTest, ADefenderInTheStanceWalksIntoTheHolderAndBothClientsAgree
     ASSERT_TRUE(h.StepUntil([&] { return BallIn(*b.world)->curPossesor() == Seen(b, a); }, 60));
     h.Step(40);  // the holder's grace runs out
 
-    // b: the tackle key with every direction key up, then walk at the holder.
-    const Vec3 towards = holder->transform().position() - defender->transform().position();
-    const float yaw = glm::degrees(std::atan2(towards.x, towards.z));
-    const ParsedScript script = ParseScript("0.0 look 0 " + std::to_string(yaw) +
-                                            "\n"
-                                            "0.1 key LeftShift down\n"
-                                            "0.2 key LeftShift up\n"
-                                            "0.6 axis Vertical 1\n"
-                                            "3.0 axis Vertical 0\n");
-    ASSERT_TRUE(script.ok()) << script.ErrorText();
-    auto& scripted = Controls::Install(*b.world).AddSource(std::make_unique<ScriptedInput>(script.events));
-    scripted.SetOrigin(b.world->time().frameTime);
-    ASSERT_TRUE(h.StepUntil([&] { return defender->TackleStance.Get(); }, 60)) << "the stance is on";
+    WalkInStanceAt(b, holder);
     ASSERT_TRUE(h.StepUntil([&] { return BallIn(*a.world)->curPossesor() == Seen(a, b); }, 60 * 4))
         << "the holder's client handed the ball to the defender";
     ASSERT_TRUE(h.StepUntil([&] { return BallIn(*b.world)->curPossesor() == defender; }, 60));
@@ -359,6 +370,34 @@ TEST_F(DefenceNetTest, ADefenderInTheStanceWalksIntoTheHolderAndBothClientsAgree
     EXPECT_TRUE(HasNotice(*b.world, "TACKLE +200"));
     EXPECT_FALSE(HasNotice(*a.world, "TACKLE +200"));
     EXPECT_TRUE(HasNotice(*a.world, "LOST BALL -50"));
+}
+
+// A restart's hand-off comes from the master's client, which keeps the ball; the receiver's own
+// client judges the tackle and may say who holds the ball only once the ball is its own.
+TEST_F(DefenceNetTest, AReceiverOfARestartTackledBeforeItOwnsTheBallLosesItOnceOnEveryScreen) {
+    auto& a = Join("a", true);  // the master
+    auto& b = Join("b", false);
+    Player* defender = LocalPlayerIn(*a.world);
+    Player* receiver = LocalPlayerIn(*b.world);
+    Ball& onA = *BallIn(*a.world);
+    Ball& onB = *BallIn(*b.world);
+    GameManagerIn(*a.world)->ResetBall(Seen(a, b));
+    ASSERT_TRUE(h.StepUntil([&] { return onB.curPossesor() == receiver; }, 60));
+    ASSERT_TRUE(onA.HasStateAuthority()) << "the master's client keeps the ball it handed over";
+    h.Step(40);  // the receiver's grace runs out
+
+    WalkInStanceAt(a, Seen(a, b));
+    ASSERT_TRUE(h.StepUntil([&] { return onA.curPossesor() == defender && onB.curPossesor() == Seen(b, a); },
+                            60 * 4))
+        << "the tackle took the ball";
+    h.Step(2 * 60);
+    EXPECT_EQ(onA.curPossesor(), defender) << "both agree, two seconds on";
+    EXPECT_EQ(onB.curPossesor(), Seen(b, a));
+    EXPECT_TRUE(onA.HasStateAuthority()) << "the defender's requests took the ball over";
+    EXPECT_EQ(EventsIn(*b.world, "steal").size(), 1u) << "one tackle, one steal";
+    EXPECT_EQ(Count(EventsIn(*b.world, "notice"), "LOST BALL -50"), 1u);
+    EXPECT_EQ(Count(EventsIn(*a.world, "notice"), "TACKLE +200"), 1u) << "one steal credit";
+    EXPECT_EQ(h.Relay().Server().GetLog().Count(") refused: "), 0u) << "no client was struck";
 }
 
 TEST_F(DefenceNetTest, TheJerseyAndTheHoopsFollowTheSideChosenAfterSpawning) {

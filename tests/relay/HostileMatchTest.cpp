@@ -21,6 +21,11 @@ RpcMessage Rpc(NetworkId id, std::uint8_t rpc, std::vector<std::uint8_t> payload
     return RpcMessage{id, 0, rpc, {}, std::move(payload)};
 }
 
+std::vector<std::uint8_t> IdBytes(NetworkId id) {
+    return {static_cast<std::uint8_t>(id.raw), static_cast<std::uint8_t>(id.raw >> 8),
+            static_cast<std::uint8_t>(id.raw >> 16), static_cast<std::uint8_t>(id.raw >> 24)};
+}
+
 class HostileMatch : public ::testing::Test {
 protected:
     HostileMatch() : relay(GameSchema()) {
@@ -155,12 +160,7 @@ TEST_F(HostileMatch, AFormerHolderThatHasNotHeardTheBallMovedOnIsNeverStruck) {
 // holder, over and over until the possession changes. Dropped, never a strike; the same reports
 // from a client whose character was never handed the ball are struck.
 TEST_F(HostileMatch, ACharacterHandedTheBallIsNeverStruckForTheStealsItsClientReports) {
-    auto idBytes = [](NetworkId id) {
-        return std::vector<std::uint8_t>{static_cast<std::uint8_t>(id.raw), static_cast<std::uint8_t>(id.raw >> 8),
-                                         static_cast<std::uint8_t>(id.raw >> 16),
-                                         static_cast<std::uint8_t>(id.raw >> 24)};
-    };
-    relay.Send(master, Rpc(kBallId, kChangePossessor, idBytes(Character(honest))));
+    relay.Send(master, Rpc(kBallId, kChangePossessor, IdBytes(Character(honest))));
     ASSERT_EQ(RpcsTo(honest), 1u) << "the kick-off possession";
     std::uint32_t tick = 1;
     auto step = [&] {  // everyone plays on
@@ -176,13 +176,81 @@ TEST_F(HostileMatch, ACharacterHandedTheBallIsNeverStruckForTheStealsItsClientRe
         for (int i = 0; i < 20 && !relay.peers[sender].disconnected; ++i) {
             step();
             relay.Send(sender, Rpc(Character(master), kSteal));
-            relay.Send(sender, Rpc(kBallId, kChangePossessor, idBytes(Character(master))));
+            relay.Send(sender, Rpc(kBallId, kChangePossessor, IdBytes(Character(master))));
         }
         EXPECT_EQ(RpcsTo(master), 0u) << who;
         EXPECT_EQ(relay.peers[sender].disconnected, sender == attacker) << who;
     }
     ExpectHonestStayed();
 }
+
+// The ball moves on from the master to another client; some seconds later the master's client
+// still uploads the ball and announces a holder. Excused while the news may still be on its way
+// to it (resends on a slow link, a link back that carries nothing, so no ping is answered either);
+// struck once it answered pings sent long enough after the change to have heard.
+struct FormerHolderRow {
+    const char* name;
+    double rtt;    // of the former holder's link; it answers the relay's pings after this long
+    bool answers;  // false: from the change on, nothing the relay sends reaches it
+    double after;  // seconds from the change to its stale reports
+    bool struck;
+};
+
+class FormerHolder : public HostileMatch, public ::testing::WithParamInterface<FormerHolderRow> {
+protected:
+    // Everyone plays on: uploads its character every step and answers the relay's pings (the
+    // former holder after its round trip, or not at all).
+    void PlayOn(double seconds, const FormerHolderRow& row) {
+        struct Answer {
+            double due;
+            ClientId client;
+            std::uint32_t token;
+        };
+        std::vector<Answer> answers;
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            relay.Advance(1.0 / 60);
+            ++tick;
+            for (ClientId id : {master, honest, attacker}) {
+                relay.UploadAt(id, Character(id), MoverState(id == master ? glm::vec3{6, 0, 0} : glm::vec3{-6, 0, 0}, kPlayerWords), tick);
+                for (const Ping& p : relay.Take<Ping>(id))
+                    if (id != master || row.answers)
+                        answers.push_back({relay.now + (id == master ? row.rtt : 0.05), id, p.token});
+            }
+            std::erase_if(answers, [&](const Answer& a) {
+                if (a.due > relay.now) return false;
+                relay.Send(a.client, Pong{a.token}, Channel::Unreliable);
+                return true;
+            });
+        }
+    }
+    std::uint32_t tick = 1;
+};
+
+TEST_P(FormerHolder, IsExcusedUntilItHasHeardTheBallMovedOn) {
+    const FormerHolderRow& row = GetParam();
+    FormerHolderRow before = row;
+    before.answers = true;
+    PlayOn(1.0, before);  // round trips measured
+    relay.UploadAt(honest, Character(honest), MoverState({-1, 0, 0}, kPlayerWords), ++tick);
+    relay.Send(honest, AuthorityRequest{kBallId, relay.Object("room", kBallId).epoch});
+    ASSERT_EQ(relay.Object("room", kBallId).stateAuthority, relay.player.at(honest));
+    PlayOn(row.after, row);
+    Log& log = relay.server.GetLog();
+    ASSERT_FALSE(log.Contains(") refused: ")) << "nobody struck before";
+    relay.UploadAt(master, kBallId, MoverState({0.5f, 1, 0}, 4), ++tick);
+    relay.Send(master, Rpc(kBallId, kChangePossessor, IdBytes(Character(master))));
+    EXPECT_EQ(log.Count(") refused: state without authority"), row.struck ? 1u : 0u);
+    EXPECT_EQ(log.Count(") refused: Rpc_ChangePossesorToAll without the authority it needs"), row.struck ? 1u : 0u);
+    EXPECT_EQ(RpcsTo(honest), 0u) << "a stale possession reaches nobody";
+    ExpectHonestStayed();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Link, FormerHolder,
+    ::testing::Values(FormerHolderRow{"HeardSecondsAgo", 0.1, true, 8.0, true},
+                      FormerHolderRow{"SlowLinkStillInItsResends", 0.5, true, 4.0, false},
+                      FormerHolderRow{"NothingReachesIt", 0.1, false, 8.0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostileMatch, TheBallFliesNoFasterThanAShotButAHeldBallIsInItsHoldersHand) {
     constexpr std::uint32_t kBallWords = 4;  // Ball and AuthorityHandler

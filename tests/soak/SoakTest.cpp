@@ -366,11 +366,12 @@ TEST(SoakJudge, KicksCrashesAndStuckBallsAreProblemsEvenWhenScoresAgree) {
     struct Case {
         const char* what;
         ClientLog other;
-        int kicks, tamper, crashes, hung, lost;
+        int kicks, tamper, crashes, hung, lost, joinsFailed = 0;
     };
     const Case cases[] = {
         {"kicked as a cheat", Client({Started(1, 2), Goal(10, false, 2, 0, 2), Left(12, "Tampered")}, 0, 1), 1, 1, 0, 0, 0},
         {"connection lost", Client({Started(1, 2), Left(5, "ConnectionLost")}, 0, 1), 0, 0, 0, 0, 1},
+        {"gave up joining", Client({Left(10, "ConnectionTimeout")}, 0, 1), 0, 0, 0, 0, 0, 1},
         {"killed by a signal", Client({Started(1, 2), Goal(10, false, 2, 0, 2)}, 0, 128 + 11), 0, 0, 1, 0, 0},
         {"never ended", Client({Started(1, 2)}, 0, -1), 0, 0, 0, 1, 0},
         {"exited 1 without a word", Client({}, 0, 1), 0, 0, 0, 0, 1},
@@ -382,6 +383,7 @@ TEST(SoakJudge, KicksCrashesAndStuckBallsAreProblemsEvenWhenScoresAgree) {
         EXPECT_EQ(v.crashes, c.crashes) << c.what;
         EXPECT_EQ(v.hung, c.hung) << c.what;
         EXPECT_EQ(v.lost, c.lost) << c.what;
+        EXPECT_EQ(v.joinsFailed, c.joinsFailed) << c.what;
         EXPECT_FALSE(v.problems.empty()) << c.what;
     }
     EXPECT_TRUE(JudgeMatch({Full(), Full()}, 4, 90).problems.empty());
@@ -436,7 +438,7 @@ TEST(Soak, TwoRoomsOfAutopilotClientsPlayThroughABadNetworkWithNoCrashKickOrStuc
     // and then.
     EXPECT_EQ(r.matches, 2);
     EXPECT_EQ(r.clients, 8);
-    EXPECT_EQ(r.crashes + r.kicks + r.lost + r.hung + r.stuck, 0) << progress.str() << report.str();
+    EXPECT_EQ(r.crashes + r.kicks + r.lost + r.joinsFailed + r.hung + r.stuck, 0) << progress.str() << report.str();
     EXPECT_FALSE(r.relayCrashed);
     EXPECT_EQ(r.relayKicks, 0) << report.str();
     EXPECT_GT(r.packets.lost, 0u);

@@ -106,11 +106,17 @@ void Problem(MatchVerdict& v, std::string text, bool disagreement) {
 }
 
 void JudgeProcess(const ClientLog& c, MatchVerdict& v) {
+    bool started = false;
     for (const auto& e : c.events) {
-        if (e.value("ev", "") != "left") continue;
+        const std::string ev = e.value("ev", "");
+        if (ev == "session_started") started = true;
+        if (ev != "left") continue;
         const std::string reason = e.value("reason", "");
         if (reason == "Ok") continue;
-        if (reason == "ConnectionLost" || reason == "ConnectionTimeout") {
+        if (!started && (reason == "ConnectionLost" || reason == "ConnectionTimeout")) {
+            ++v.joinsFailed;
+            Problem(v, fmt::format("{} could not join within its wait ({})", c.name, reason), false);
+        } else if (reason == "ConnectionLost" || reason == "ConnectionTimeout") {
             ++v.lost;
             Problem(v, fmt::format("{} lost its session ({})", c.name, reason), false);
         } else {
@@ -125,7 +131,7 @@ void JudgeProcess(const ClientLog& c, MatchVerdict& v) {
     } else if (c.status >= 128) {
         ++v.crashes;
         Problem(v, fmt::format("{} died of signal {}", c.name, c.status - 128), false);
-    } else if (c.status != 0 && v.lost == 0 && v.kicks == 0) {
+    } else if (c.status != 0 && v.lost == 0 && v.kicks == 0 && v.joinsFailed == 0) {
         ++v.lost;
         Problem(v, fmt::format("{} exited {}", c.name, c.status), false);
     }
@@ -490,6 +496,7 @@ private:
         r.crashes += v.crashes;
         r.hung += v.hung;
         r.lost += v.lost;
+        r.joinsFailed += v.joinsFailed;
         r.uncountedGoals += v.uncountedGoals;
         r.stuck += v.longestLoose > o_.stuckSeconds || v.longestHold > kStuckHold;
         r.longestLoose = std::max(r.longestLoose, v.longestLoose);
@@ -518,8 +525,8 @@ void PrintReport(const SoakReport& r, std::ostream& out) {
                        r.matchesEnded, r.clients);
     out << fmt::format("goals {}; matches whose clients agree on every goal and the score: {} of {}\n", r.goals,
                        r.matchesAgreeing, r.matches);
-    out << fmt::format("crashes {}, hung {}, kicks {} (Tampered {}), sessions lost {}, stuck balls {}\n", r.crashes,
-                       r.hung, r.kicks, r.tamperKicks, r.lost, r.stuck);
+    out << fmt::format("crashes {}, hung {}, kicks {} (Tampered {}), sessions lost {}, joins given up {}, stuck balls {}\n",
+                       r.crashes, r.hung, r.kicks, r.tamperKicks, r.lost, r.joinsFailed, r.stuck);
     out << fmt::format("goals played on one client that no master counted: {}\n", r.uncountedGoals);
     out << fmt::format("longest hold {:.0f} s, longest time nobody held the ball {:.0f} s, longest play without a goal {:.0f} s\n",
                        r.longestHold, r.longestLoose, r.longestWithoutGoal);

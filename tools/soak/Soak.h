@@ -28,6 +28,7 @@ struct MatchVerdict {
     bool agree = true;
     std::vector<std::string> problems;  // each disagreement, kick, crash or stall, in words
     int kicks = 0, tamperKicks = 0, crashes = 0, hung = 0, lost = 0;
+    int joinsFailed = 0;     // clients that gave up before their session began
     int uncountedGoals = 0;  // goal sequences a client played that changed no score
     double longestHold = 0;         // seconds one character held the ball without a break
     double longestWithoutGoal = 0;  // seconds of play with no goal, start to first goal included
@@ -56,6 +57,7 @@ struct SoakOptions {
 struct SoakReport {
     int rooms = 0, matches = 0, clients = 0, goals = 0, matchesEnded = 0, matchesAgreeing = 0;
     int kicks = 0, tamperKicks = 0, crashes = 0, hung = 0, lost = 0, stuck = 0, uncountedGoals = 0;
+    int joinsFailed = 0;
     bool relayCrashed = false;
     int relayStrikes = 0, relayKicks = 0, relayTakeovers = 0, relayReachRefusals = 0;
     double longestHold = 0, longestWithoutGoal = 0, longestLoose = 0;
