@@ -1,14 +1,15 @@
 // How soon the game window shows and how fast it draws, at 1280x720 by default:
-//  - time to first frame: launches of `hoopwire --frames 1` (start menu at 1280x720, no
-//    screenshot), timed
-//    from the launch to the process's exit (an upper bound: the exit's own teardown is in it),
-//    with an empty texture cache and with the cache a first run left; and in this process the
-//    window, renderer and first drawn match frame;
+//  - time to first frame: launches of `hoopwire --frames 1 --time-first-frame` (start menu at
+//    1280x720, no screenshot), timed from the launch to the first presented frame (the game says
+//    when) and to the process's exit, with an empty cache (textures and driver programs) and
+//    with the cache a first run left, beside the launch of a bare window that clears and presents;
+//    and in this process the window, renderer and first drawn match frame;
 //  - frame time at each quality level (auto after its scale has settled) from the match camera
 //    and the menu's overview, beside a bare full-screen clear-and-present of the same size.
 // Run it on the software rasteriser as players without a GPU would:
 //   LP_NUM_THREADS=4 xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/bench_window_speed
 // Usage: bench_window_speed [--frames N] [--launches N] [--width W] [--height H] [--game PATH]
+// (it runs itself with --bare-first-frame for the launch of a bare window, the reference)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -78,8 +79,18 @@ double Median(std::vector<double> v) {
 }
 
 // ---------------------------------------------------------------------------- first frame
-// Wall time of one `game --frames 1` run with the cache at `cache`; negative when it failed.
-double Launch(const std::string& game, const std::string& cache) {
+struct LaunchTimes {
+    double firstFrame = -1.0;  // launch to the first presented frame, as the game reports it
+    double exit = -1.0;        // launch to the process's exit
+};
+
+double MonotonicMs() {
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
+
+// One run of `argvs` with the cache at `cache`; negative times when it failed. The program says
+// on which monotonic millisecond its first frame was on the screen.
+LaunchTimes Launch(std::vector<std::string> argvs, const std::string& cache) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (std::string(*e).rfind("XDG_CACHE_HOME=", 0) != 0) env.emplace_back(*e);
@@ -87,26 +98,65 @@ double Launch(const std::string& game, const std::string& cache) {
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
-    std::vector<std::string> argvs{game, "--frames", "1"};  // the game's window is 1280x720
     std::vector<char*> argvp;
     for (auto& s : argvs) argvp.push_back(s.data());
     argvp.push_back(nullptr);
+    int err[2];
+    if (pipe(err) != 0) return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+    posix_spawn_file_actions_addclose(&fa, err[0]);
     const auto start = Clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, game.c_str(), &fa, nullptr, argvp.data(), envp.data());
+    const int rc = posix_spawn(&pid, argvp[0], &fa, nullptr, argvp.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1.0;
+    close(err[1]);
+    if (rc != 0) {
+        close(err[0]);
+        return {};
+    }
+    std::string said;
+    char buf[4096];
+    for (ssize_t n; (n = read(err[0], buf, sizeof buf)) > 0;) said.append(buf, std::size_t(n));
+    close(err[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    const double ms = Ms(start);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1.0;
+    LaunchTimes t;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return t;
+    t.exit = Ms(start);
+    // steady_clock is the monotonic clock the game reads.
+    const auto at = said.find("(monotonic ");
+    if (at != std::string::npos) {
+        t.firstFrame = std::strtod(said.c_str() + at + 11, nullptr) -
+                       std::chrono::duration<double, std::milli>(start.time_since_epoch()).count();
+    }
+    return t;
 }
 
-void FirstFrameLaunches(const Args& a, const std::string& game) {
+// The reference: this program started again only to open a window of the game's size, clear it
+// and present it.
+int BareFirstFrame() {
+    std::string error;
+    WindowOptions wo;
+    wo.vsync = false;
+    auto window = Window::Open(wo, &error);
+    if (!window) {
+        std::fprintf(stderr, "bench_window_speed: %s\n", error.c_str());
+        return 1;
+    }
+    const glm::ivec2 size = window->DrawableSize();
+    glViewport(0, 0, size.x, size.y);
+    glClearColor(0.1f, 0.1f, 0.12f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    window->Swap();
+    glFinish();
+    std::fprintf(stderr, "presented (monotonic %.3f ms)\n", MonotonicMs());
+    return 0;
+}
+
+void FirstFrameLaunches(const Args& a, const std::string& game, const std::string& self) {
     if (a.launches == 0) return;
     if (!std::filesystem::exists(game)) {
         std::printf("first frame: no game at %s (--game PATH)\n", game.c_str());
@@ -115,23 +165,32 @@ void FirstFrameLaunches(const Args& a, const std::string& game) {
     char tmpl[] = "/tmp/hoopwire-bench-cacheXXXXXX";
     const char* root = mkdtemp(tmpl);
     if (!root) return;
-    std::vector<double> cold, warm;
+    std::vector<double> coldFirst, coldExit, warmFirst, warmExit, bare;
+    bool failed = false;
+    // The game's window is 1280x720.
+    const std::vector<std::string> run{game, "--frames", "1", "--time-first-frame", "--mute"};
     for (int i = 0; i < a.launches; ++i) {
         const std::string fresh = std::string(root) + "/cold" + std::to_string(i);
-        cold.push_back(Launch(game, fresh));
-        warm.push_back(Launch(game, fresh));  // the cache the cold run left
+        const LaunchTimes cold = Launch(run, fresh);
+        const LaunchTimes warm = Launch(run, fresh);  // the cache the cold run left
+        const LaunchTimes reference = Launch({self, "--bare-first-frame"}, fresh);
+        failed = failed || cold.firstFrame < 0.0 || warm.firstFrame < 0.0 || reference.firstFrame < 0.0;
+        bare.push_back(reference.firstFrame);
+        coldFirst.push_back(cold.firstFrame);
+        coldExit.push_back(cold.exit);
+        warmFirst.push_back(warm.firstFrame);
+        warmExit.push_back(warm.exit);
     }
     std::error_code ec;
     std::filesystem::remove_all(root, ec);
-    auto failed = [](const std::vector<double>& v) {
-        return std::any_of(v.begin(), v.end(), [](double ms) { return ms < 0.0; });
-    };
-    if (failed(cold) || failed(warm)) {
+    if (failed) {
         std::printf("first frame: a launch of %s failed\n", game.c_str());
         return;
     }
-    std::printf("launch to exit of hoopwire --frames 1 (median of %d): empty cache %.0f ms, warm cache %.0f ms\n",
-                a.launches, Median(cold), Median(warm));
+    std::printf("launch of hoopwire --frames 1 (median of %d): to the first presented frame: empty cache %.0f ms, "
+                "warm cache %.0f ms (a bare window's %.0f ms, x%.1f); to exit: %.0f ms, %.0f ms\n",
+                a.launches, Median(coldFirst), Median(warmFirst), Median(bare), Median(warmFirst) / Median(bare),
+                Median(coldExit), Median(warmExit));
 }
 
 // ---------------------------------------------------------------------------- frame time
@@ -186,6 +245,7 @@ Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& sce
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--bare-first-frame") return BareFirstFrame();
     Args args;
     if (!Parse(argc, argv, args)) return 2;
     const std::string game =
@@ -193,7 +253,7 @@ int main(int argc, char** argv) {
                           : args.game;
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("%dx%d, LP_NUM_THREADS=%s\n", args.width, args.height, threads ? threads : "(unset)");
-    FirstFrameLaunches(args, game);
+    FirstFrameLaunches(args, game, std::filesystem::absolute(argv[0]).string());
 
     const auto opened = Clock::now();
     std::string error;

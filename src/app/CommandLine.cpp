@@ -152,6 +152,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     cli.add_option("--audio-wav", o.audioWav, "write the game's mixed sound to a WAV file (mono, 44.1 kHz)")
         ->type_name("FILE");
     cli.add_flag("--mute", o.mute, "(window) play no sound");
+    cli.add_flag("--time-first-frame", o.timeFirstFrame,
+                 "(window) say on standard error how long after the launch the first frame was presented");
     cli.add_option("--input", o.input, "scripted input for the local character")->type_name("FILE");
     auto* team =
         cli.add_option("--team", o.team, "the side chosen at the team selection online: blue, red or none")

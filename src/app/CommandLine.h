@@ -29,6 +29,7 @@ struct Options {
     std::optional<int> autopilot;  // a bot brain of this difficulty drives the local character
     std::string audioWav;  // what the game's sound mixes to, written as a WAV file
     bool mute = false;     // window: open no sound device
+    bool timeFirstFrame = false;  // window: say on standard error when the first frame was presented
     std::string style;  // the skill style the local character plays; empty: the stored one
     // A desktop invite link (hoopwire://join?roomId=..&region=..): start through "join a friend".
     // In a window a link that does not read is told at the menu; headless it stops the run.

@@ -1,10 +1,15 @@
 #include "app/WindowApp.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <future>
+#include <iterator>
+#include <time.h>
+#include <unistd.h>
 #include <optional>
 #include <utility>
 #include <random>
@@ -25,6 +30,7 @@
 #include "platform/render/Render.h"
 #include "platform/render/SceneCamera.h"
 #include "presentation/WorldLabels.h"
+#include "scene/models/Models.h"
 
 // Sections: [display] [devices] [touch overlay] [the loop]
 
@@ -78,6 +84,40 @@ void WireApplication(World& world) {
         if (SDL_SetClipboardText(text.c_str()) != 0)
             world.log().Warning(std::string("could not copy to the clipboard: ") + SDL_GetError());
     };
+}
+
+// The kernel's note of when this process started, in milliseconds of the boot clock (to its
+// tick, 10 ms at most); negative when it cannot be read.
+double LaunchedAtMs() {
+    std::ifstream in("/proc/self/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The start time is the 22nd field; the second, the command's name, is in parentheses and may
+    // hold spaces, so count from its end (the space there starts the third).
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::size_t at = close + 1;
+    for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at + 1);
+    if (at == std::string::npos) return -1.0;
+    const double ticks = std::strtod(stat.c_str() + at + 1, nullptr);
+    const long hz = sysconf(_SC_CLK_TCK);
+    return hz > 0 ? ticks * 1000.0 / double(hz) : -1.0;
+}
+
+double ClockMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
+}
+
+// Once a frame is on the screen (`what`: the first one, the first with the arena): how long
+// after the launch, and when on the monotonic clock, so a launcher that noted the time it
+// started us can take the difference exactly.
+void ReportPresented(const char* what) {
+    const double monotonic = ClockMs(CLOCK_MONOTONIC);
+    const double launched = LaunchedAtMs();
+    const double after = launched < 0.0 ? -1.0 : ClockMs(CLOCK_BOOTTIME) - launched;
+    std::fprintf(stderr, "hoopwire: %s presented %.0f ms after launch (monotonic %.3f ms)\n", what, after,
+                 monotonic);
 }
 
 // -----------------------------------------------------------------------------[touch overlay]
@@ -153,6 +193,10 @@ bool MatchShown(ClientSession& session) {
 int RunWindow(const Options& options) {
     // The models' built textures are read from here after the first run.
     render::ImageCache::Shared().SetFolder(render::ImageCache::DefaultFolder());
+    // The arena's meshes and textures are built while the window and session start; the first
+    // frame shows the menu without them.
+    std::future<std::unique_ptr<WorldView>> viewBuilt =
+        std::async(std::launch::async, [] { return std::make_unique<WorldView>(); });
     std::string why;
     Display display = OpenDisplay(&why);
     // Without a display the window could only draw off-screen, unseen, until killed; a run of a
@@ -217,7 +261,9 @@ int RunWindow(const Options& options) {
     if (opener)
         if (Button* open = Services::Of(world).ui().Find<Button>(opener)) open->onClick.Invoke();
 
-    WorldView view;
+    std::unique_ptr<WorldView> view;
+    float unseen = 0.0f;  // frame time that passed before the view was there to animate
+    bool arenaShown = false;
     TouchOverlay overlay;
     WorldLabels labels;
     render::RenderList list;
@@ -255,24 +301,39 @@ int RunWindow(const Options& options) {
         // The frame time the scale rule reads is the whole loop's, start to start.
         quality.Frame(*display.renderer, qualityGiven.value_or(o ? o->quality : render::QualityLevel::Auto),
                       std::chrono::duration<float, std::milli>(now - last).count());
-        view.Update(world, dt);
+        // A run of set frames waits for the arena at its second frame, so its pictures never
+        // depend on how fast the arena was built.
+        if (!view && frame > 0 &&
+            (fixedFrames || viewBuilt.wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+            view = viewBuilt.get();
         last = now;
-        view.Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
-        display.renderer->Draw(list, size);
+        if (view) {
+            view->Update(world, unseen + dt);
+            unseen = 0.0f;
+            view->Fill(world, list, static_cast<float>(size.x) / static_cast<float>(std::max(size.y, 1)));
+            display.renderer->Draw(list, size);
+        } else {
+            unseen += dt;
+            display.renderer->DrawBlank(render::ArenaLighting().clearColor, size);
+        }
         UiModel& model = Services::Of(world).ui();
         overlay.Update(model, touch, touchUsed && MatchShown(session), glm::vec2(screen));
-        const GameObject* eye = view.followsCharacter(world) ? world.Find("MainCamera") : nullptr;
+        const GameObject* eye = WorldView::followsCharacter(world) ? world.Find("MainCamera") : nullptr;
         labels.Update(world, model, eye ? eye->GetComponent<SceneCamera>() : nullptr, MatchShown(session),
                       glm::vec2(screen));
         ui.Draw(model, glm::vec2(screen), dt);
         ++frame;
-        if (fixedFrames && frame >= options.frames) {
-            // Written while the session winds down.
-            if (!options.screenshot.empty()) screenshot = display.renderer->ScreenshotAsync(options.screenshot);
-            break;
-        }
+        const bool last = fixedFrames && frame >= options.frames;
+        // Read before the swap leaves the back buffer undefined; written while the session winds down.
+        if (last && !options.screenshot.empty()) screenshot = display.renderer->ScreenshotAsync(options.screenshot);
         display.window->Swap();
-        if (world.application().quitRequested) break;
+        if (options.timeFirstFrame && (frame == 1 || (view && !arenaShown))) {
+            glFinish();  // what a driver still queues after the swap is on the screen too
+            if (frame == 1) ReportPresented("first frame");
+            if (view) ReportPresented("first frame with the arena");
+        }
+        arenaShown = view != nullptr;
+        if (last || world.application().quitRequested) break;
     }
     session.Leave();
     if (screenshot.valid()) {

@@ -201,7 +201,7 @@ Camera OverviewCamera(float aspect, float time) {
 
 }  // namespace
 
-bool WorldView::followsCharacter(World& world) const {
+bool WorldView::followsCharacter(World& world) {
     GameManager* gm = GameManager::Instance(world);
     return gm && gm->localPlayer && world.Find("MainCamera");
 }

@@ -31,7 +31,7 @@ public:
     void Fill(World& world, render::RenderList& list, float aspect) const;
     // The camera the next Fill uses: the game's camera behind the local character, or the overview.
     render::Camera ViewCamera(World& world, float aspect) const;
-    bool followsCharacter(World& world) const;
+    static bool followsCharacter(World& world);
 
     const render::BallTrail& trail() const { return trail_; }
     const render::ArenaSet& arena() const { return arena_; }

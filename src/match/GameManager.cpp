@@ -142,14 +142,15 @@ void GameManager::KickOff() {
 
 // ----------------------------------------------------------------------------[goal sequence]
 // Runs on every client once the relay has accepted the report (the reporter when it comes back:
-// a report from a stale view of the ball is refused and plays nowhere); duplicates within five
-// seconds are dropped here, so the master changes the score once.
+// a report from a stale view of the ball is refused and plays nowhere). The relay passes one report
+// per cooldown on, so every client plays each goal however close together a slow link brings two;
+// the master, which counts, also drops reports within its own cooldown (alone, there is no relay).
 void GameManager::RPC_GoalScoredAuthority(bool blueScored, std::int32_t score, RpcInfo info) {
     if (!Rpc<&GameManager::RPC_GoalScoredAuthority>(info, blueScored, score)) return;
     if (score != 2 && score != 3)
         return log().Warning(fmt::format("RPC_GoalScoredAuthority dropped: {} is no goal's value", score));
-    if (!SpawnedBool || GameEnded || goalCooldown > 0.0f) return;
-    goalCooldown = 5.0f;
+    if (!SpawnedBool || GameEnded || (goalCooldown > 0.0f && HasStateAuthority())) return;
+    goalCooldown = decl::kGoalCooldown;
     GoalScored = true;
     events.goalScored.Emit(blueScored, score);
     Invoke(&GameManager::UpdateScores, 2.0f);

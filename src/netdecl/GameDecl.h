@@ -71,6 +71,9 @@ inline constexpr RpcDecl kPlayerRpcs[] = {
 inline constexpr RpcSender kMaster{RpcSender::Kind::Master, {}, false};
 inline constexpr RpcSender kMasterTeleport{RpcSender::Kind::Master, {}, true};
 inline constexpr RpcSender kBallHolder{RpcSender::Kind::AuthorityOf, kBallId, false};
+// No two goals come closer together than this: the restart and kick-off take as long.
+inline constexpr float kGoalCooldown = 5.0f;
+inline constexpr RpcSender kGoalReport{RpcSender::Kind::AuthorityOf, kBallId, false, false, kGoalCooldown};
 // A held ball is wherever its holder's hand is: the relay judges it by its holder, not its speed.
 inline constexpr RpcSender kBallPossession{RpcSender::Kind::AuthorityOf, kBallId, false, true};
 
@@ -81,7 +84,7 @@ struct SenderRow {
 };
 // clang-format off
 inline constexpr SenderRow kSenders[] = {
-    {"GameManager", "RPC_GoalScoredAuthority", kBallHolder},
+    {"GameManager", "RPC_GoalScoredAuthority", kGoalReport},
     {"Ball",        "Rpc_ChangePossesorToAll", kBallPossession},
     {"Player",      "RPC_switchBlue",          kMaster},
     {"Player",      "RPC_switchRed",           kMaster},

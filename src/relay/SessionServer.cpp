@@ -171,6 +171,8 @@ struct Session {
     // have a late view of it (ids are never reused in a session).
     std::deque<NetworkId> gone;
     std::unordered_set<std::uint32_t> goneIds;
+    // When each once-in-a-while RPC (by behaviour type and RPC) was last passed on.
+    std::map<std::pair<std::uint16_t, std::uint16_t>, double> passedOnceAt;
     TrafficStats traffic;
 
     bool WasHeld(NetworkId id) const { return goneIds.contains(id.raw); }
@@ -1073,6 +1075,15 @@ struct SessionServer::Impl {
                     AuthorityStrike(c, *holder, fmt::format("{} without the authority it needs", decl->name));
                 return;
             }
+        }
+        if (rule.onceEvery > 0) {
+            const auto key = std::pair{(*o->behaviours)[m.behaviour], m.rpc};
+            const auto at = s.passedOnceAt.find(key);
+            if (at != s.passedOnceAt.end() && now - at->second < rule.onceEvery) {
+                log.Info(fmt::format("{} from {} dropped: the same event reported again", decl->name, Describe(c)));
+                return;
+            }
+            s.passedOnceAt[key] = now;
         }
         if (rule.namesHolder && m.payload.size() >= 4) {
             std::uint32_t raw = 0;

@@ -587,6 +587,44 @@ TEST_F(GoalNet, TheNextMasterDoesNotCountAgainAGoalThePreviousOnesScoresAlreadyH
     for (auto* cl : {&b, &c}) EXPECT_EQ(GameManagerIn(*cl->world)->ScoreBlue.Get(), 2) << cl->name << " counted twice";
 }
 
+// A client whose link held one goal's report up hears the next goal's soon after: it plays both.
+// A report sent again within the cooldown is passed on once, so nobody plays a goal twice.
+TEST_F(GoalNet, EveryClientPlaysEachGoalOnceHoweverCloseTogetherTheirReportsArrive) {
+    Harness::Client* cl[] = {&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
+    Harness::Client& b = *cl[1];
+    Harness::Client& c = *cl[2];
+    h.Step(4 * 60);
+    StandByTheBall(h, b);
+    Ball& ball = *BallIn(*b.world);
+    bool owned = false;
+    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
+    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    h.SetLink(c, LinkSettings{{0.02, 0, 0}, {2.5, 0, 0}, false});
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);  // the same goal again
+    h.Step(6);
+    h.SetLink(c, LinkSettings::Symmetric({0.02, 0, 0}));
+    auto holder = [&]() -> Harness::Client* {
+        for (auto* x : cl)
+            if (BallIn(*x->world)->HasStateAuthority()) return x;
+        return nullptr;
+    };
+    // The next goal as soon as its scorer's game allows one.
+    ASSERT_TRUE(h.StepUntil([&] {
+        Harness::Client* x = holder();
+        return x && !GameManagerIn(*x->world)->GoalScored.Get() && GameManagerIn(*x->world)->goalCooldown <= 0.0f;
+    }, 10 * 60));
+    GameManagerIn(*holder()->world)->RPC_GoalScoredAuthority(false, 3);
+    h.Step(6 * 60);
+    for (auto* x : cl) {
+        GameManager& gm = *GameManagerIn(*x->world);
+        EXPECT_EQ(gm.ScoreBlue.Get() * 100 + gm.ScoreRed.Get(), 203) << x->name;
+        const auto goals = EventsIn(*x->world, "goal");
+        ASSERT_EQ(goals.size(), 2u) << x->name;
+        EXPECT_NE(goals[1].find("\"scoreBlue\":2,\"scoreRed\":3"), std::string::npos) << x->name << goals[1];
+    }
+}
+
 // A goal takes effect only once the relay has taken the report: a reporter whose view of the
 // ball's authority is out of date (the master or not) plays and counts nothing, and the next
 // report, from the ball's holder, is played by every client once, the reporter included.

@@ -282,5 +282,55 @@ TEST_F(WindowRender, GameWindowShowsTheMenuAndThenAMatch) {
     std::filesystem::remove(matchPng);
 }
 
+// A player's first frame is the menu over a plain background, presented before the arena is
+// drawn; a run of set frames has the arena by its second frame, so its pictures stay the same.
+TEST_F(WindowRender, GameWindowShowsTheMenuFirstAndTheArenaFromTheSecondFrame) {
+    if (!std::getenv("HOOPWIRE_TEST_BIN"))
+        GTEST_SKIP() << "needs the built game (ctest sets HOOPWIRE_TEST_BIN)";
+    const std::string game = test::ProgramPath("hoopwire");
+    // The milliseconds after launch of the line saying `what` was presented; -1 when there is none.
+    auto presented = [](const std::string& err, const std::string& what) {
+        const std::string head = "hoopwire: " + what + " presented ";
+        const auto at = err.find(head);
+        double ms = -1.0;
+        if (at != std::string::npos && std::sscanf(err.c_str() + at + head.size(), "%lf ms after launch", &ms) != 1)
+            ms = -1.0;
+        return ms;
+    };
+    // Colours of the band left of the menu panel, a sixteenth of a step apart.
+    auto leftBand = [](const Image& img) {
+        std::set<int> c;
+        for (int y = img.Height() / 6; y < img.Height() * 5 / 6; y += 2)
+            for (int x = 0; x < img.Width() / 6; x += 2) {
+                const Rgba8 p = img.At(x, y);
+                c.insert((p.x >> 4) << 8 | (p.y >> 4) << 4 | (p.z >> 4));
+            }
+        return c.size();
+    };
+    Image pictures[2];
+    const int frames[2] = {1, 2};
+    for (int i = 0; i < 2; ++i) {
+        const std::string png = test::OwnTempPath("hoopwire_first_" + std::to_string(frames[i]) + ".png");
+        auto run = test::RunProgram(game,
+                                    {"--frames", std::to_string(frames[i]), "--screenshot", png, "--time-first-frame",
+                                     "--mute", "--profile", ":memory:"},
+                                    120.0);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const double first = presented(run.err, "first frame");
+        const double arena = presented(run.err, "first frame with the arena");
+        EXPECT_GE(first, 0.0) << run.err;
+        if (frames[i] == 1)
+            EXPECT_LT(arena, 0.0) << run.err;
+        else
+            EXPECT_GE(arena, first) << run.err;
+        std::string error;
+        pictures[i] = ReadImageFile(png, &error);
+        ASSERT_FALSE(pictures[i].Empty()) << error;
+        std::filesystem::remove(png);
+    }
+    EXPECT_EQ(leftBand(pictures[0]), 1u) << "the first frame draws only the menu";
+    EXPECT_GT(leftBand(pictures[1]), 20u) << "the second frame shows the arena beside the menu";
+}
+
 }  // namespace
 }  // namespace hw::render

@@ -70,6 +70,9 @@ struct RpcSender {
     NetworkId object;            // AuthorityOf: whose authority
     bool teleportsTarget = false;  // the receiver moves the target object at once (a declared teleport)
     bool namesHolder = false;      // its first argument, an object, now holds the target (a ball in a hand)
+    // Passed on at most once in this many seconds in a session (0: always); another within them is
+    // the same event reported again, and is dropped.
+    float onceEvery = 0;
 };
 
 struct BehaviourTypeDecl {

@@ -1,6 +1,7 @@
 #include "platform/render/Image.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <stb_image.h>
@@ -62,6 +63,53 @@ void Image::FlipVertically() {
         std::memcpy(a, b, row);
         std::memcpy(b, tmp.data(), row);
     }
+}
+
+namespace {
+
+// Where texel `i` of a side `to` long samples a side `from` long: the first texel and the
+// weight of the next one, in 1/256.
+struct Tap {
+    int first, second, weight;
+};
+
+Tap TapFor(int i, int from, int to) {
+    const double u = (double(i) + 0.5) * double(from) / double(to) - 0.5;
+    const double whole = std::floor(u);
+    const int first = int(whole);
+    return {std::clamp(first, 0, from - 1), std::clamp(first + 1, 0, from - 1),
+            int(std::lround((u - whole) * 256.0))};
+}
+
+int Lerp(int a, int b, int weight) {
+    return (a * (256 - weight) + b * weight + 128) >> 8;
+}
+
+}  // namespace
+
+Image NextMipLevel(const Image& image) {
+    if (image.Empty()) return {};
+    const int w = std::max(image.Width() / 2, 1), h = std::max(image.Height() / 2, 1);
+    Image out(w, h);
+    std::vector<Tap> across(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) across[std::size_t(x)] = TapFor(x, image.Width(), w);
+    const std::uint8_t* src = image.Bytes().data();
+    std::uint8_t* dst = out.Bytes().data();
+    const std::size_t row = static_cast<std::size_t>(image.Width()) * 4;
+    for (int y = 0; y < h; ++y) {
+        const Tap down = TapFor(y, image.Height(), h);
+        const std::uint8_t* top = src + static_cast<std::size_t>(down.first) * row;
+        const std::uint8_t* bottom = src + static_cast<std::size_t>(down.second) * row;
+        for (const Tap& t : across) {
+            for (int c = 0; c < 4; ++c) {
+                const std::size_t a = static_cast<std::size_t>(t.first) * 4 + std::size_t(c);
+                const std::size_t b = static_cast<std::size_t>(t.second) * 4 + std::size_t(c);
+                *dst++ = static_cast<std::uint8_t>(
+                    Lerp(Lerp(top[a], top[b], t.weight), Lerp(bottom[a], bottom[b], t.weight), down.weight));
+            }
+        }
+    }
+    return out;
 }
 
 bool WritePng(const Image& image, const std::string& path, std::string* error) {

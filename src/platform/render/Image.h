@@ -38,6 +38,12 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// The next mip level down: each side halved (at least 1), each texel the source blended
+// bilinearly at its centre with weights in 1/256 steps. On even sides that is the mean of each
+// 2x2 block, rounded pair by pair (across, then down) - what llvmpipe's mipmap blit gives, to the
+// bit; other sides match it within one step.
+Image NextMipLevel(const Image& image);
+
 // Writes a PNG; on failure returns false with the reason in `error`.
 bool WritePng(const Image& image, const std::string& path, std::string* error);
 // Reads a PNG (or any format stb reads) as RGBA; an empty image and the reason on failure.

@@ -865,6 +865,17 @@ void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     glBindVertexArray(0);
 }
 
+void Renderer::DrawBlank(const glm::vec3& color, glm::ivec2 size) {
+    impl_->stats = FrameStats{};
+    impl_->backBufferSize = size = glm::max(size, glm::ivec2(1));
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, size.x, size.y);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(color.x, color.y, color.z, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 Image Renderer::ReadBackBuffer() const {
     const glm::ivec2 size = impl_->backBufferSize;
     if (size.x <= 0 || size.y <= 0) return {};

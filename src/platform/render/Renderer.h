@@ -60,6 +60,9 @@ public:
 
     // Renders the list to the default framebuffer at `framebufferSize` pixels.
     void Draw(const RenderList& list, glm::ivec2 framebufferSize);
+    // The default framebuffer in one colour: a frame drawn before the scene is ready, which
+    // builds no program.
+    void DrawBlank(const glm::vec3& color, glm::ivec2 framebufferSize);
     // The back buffer as drawn so far this frame (call before the swap).
     Image ReadBackBuffer() const;
     // Writes the back buffer as a PNG; false with the reason on failure.

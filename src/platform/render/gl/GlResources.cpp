@@ -120,7 +120,13 @@ void GlResources::Upload(const render::Texture& texture, GpuTexture& gpu) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.Width(), img.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  img.Bytes().data());
     const bool mips = texture.Filter() == TextureFilter::Mipmapped;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    // The smaller levels are built here rather than by glGenerateMipmap: a software rasteriser
+    // compiles a blit program for that, a tenth of a second of the first frame with the arena.
+    for (int level = 1; mips && (img.Width() > 1 || img.Height() > 1); ++level) {
+        img = NextMipLevel(img);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, img.Width(), img.Height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.Bytes().data());
+    }
     const GLint mag = texture.Filter() == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR;
     const GLint min = mips ? GL_LINEAR_MIPMAP_LINEAR : mag;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
