@@ -68,6 +68,17 @@ bool SameScale(float a, float b, const ScaleRule& rule) {
 
 }  // namespace
 
+bool SlowAtSmallestScale(std::span<const FrameSample> history, const ScaleRule& rule) {
+    if (int(history.size()) < rule.window) return false;
+    std::vector<float> recent;
+    for (std::size_t i = history.size() - std::size_t(rule.window); i < history.size(); ++i) {
+        if (!SameScale(history[i].scale, rule.minScale, rule)) return false;
+        recent.push_back(history[i].ms);
+    }
+    std::nth_element(recent.begin(), recent.begin() + std::ptrdiff_t(recent.size() / 2), recent.end());
+    return recent[recent.size() / 2] > rule.targetMs * 1.1f;
+}
+
 float NextRenderScale(std::span<const FrameSample> history, float scale, const ScaleRule& rule) {
     scale = Snap(scale, rule);
     const int n = int(history.size());
