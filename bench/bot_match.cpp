@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "BotMatch.h"
+#include "platform/kcc/CharacterController.h"
+#include "platform/kcc/KCC.h"
 
 namespace {
 
@@ -35,14 +37,30 @@ void BM_BotMatch3v3(benchmark::State& state) {
 }
 BENCHMARK(BM_BotMatch3v3)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 
-// One iteration: 60 physics steps of that match's world alone (court, six characters, the ball).
+// One iteration: 60 physics steps of that match's world alone (court, six characters, the ball),
+// the characters' capsules carried along the paths they ran in ten seconds of the match, as the
+// match's steps move them; the ball is left to the physics.
 void BM_BareCourtPhysics(benchmark::State& state) {
     BotMatch match(1, 1, 7);
     match.Step(600);
+    std::vector<BodyId> capsules;
+    for (Player* p : match.world->FindObjectsOfType<Player>(true))
+        if (p->kcc && p->kcc->controller()) capsules.push_back(p->kcc->controller()->CapsuleBody());
     PhysicsSystem& physics = PhysicsSystem::Of(*match.world);
+    std::vector<Vec3> path;  // frame by frame, one position per capsule
+    constexpr int kFrames = 600;
+    for (int f = 0; f < kFrames; ++f) {
+        match.Step(1);
+        for (BodyId c : capsules) path.push_back(physics.physics().Position(c));
+    }
     double simulated = 0;
+    std::size_t at = 0;
     for (auto _ : state) {
-        for (int i = 0; i < 60; ++i) physics.OnPhysicsStep(BotMatch::kFrame);
+        for (int i = 0; i < 60; ++i) {
+            for (BodyId c : capsules) physics.physics().MoveKinematic(c, path[at++], math::Identity());
+            if (at == path.size()) at = 0;
+            physics.OnPhysicsStep(BotMatch::kFrame);
+        }
         simulated += 1.0;
     }
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);

@@ -21,9 +21,16 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 // A court floor with its top at y = 0, and helpers to build walls and run characters.
 class KccTest : public ::testing::Test {
 protected:
-    KccTest() {
+    explicit KccTest(bool endlessFloor = false) {
         log.SetEchoLevel(LogLevel::Off);
-        Box({0, -0.5f, 0}, {60, 0.5f, 60}, Layer::Ground);
+        if (!endlessFloor) {
+            floor = Box({0, -0.5f, 0}, {60, 0.5f, 60}, Layer::Ground);
+            return;
+        }
+        ColliderDesc d;
+        d.shape = Shape::Plane({0, 1, 0});
+        d.layer = Layer::Ground;
+        floor = world.CreateCollider(d);
     }
 
     ColliderId Box(Vec3 center, Vec3 half, Layer layer = Layer::Walls, Quat rot = math::Identity()) {
@@ -54,6 +61,13 @@ protected:
 
     Log log;
     PhysicsWorld world{log};
+    ColliderId floor;
+};
+
+// The court's own floor: an endless plane, under every point at the same height.
+class KccOnPlaneTest : public KccTest {
+protected:
+    KccOnPlaneTest() : KccTest(true) {}
 };
 
 const float kWallGap = 0.35f + 0.01f;  // radius and skin
@@ -171,6 +185,39 @@ TEST_F(KccTest, FollowsSmallStepsDownClimbsCurbsAndStopsAtBoxes) {
     Walk(*blocked, {-5, 0, 0}, 1.5f);
     EXPECT_NEAR(blocked->Position().x, -9 + kWallGap, 5e-3f);
     EXPECT_NEAR(blocked->Position().y, 0.0f, 1e-3f);
+}
+
+// Running over the plane the character keeps its height without asking the floor again; all
+// the same it must notice what comes under it, and the floor moving or going.
+TEST_F(KccOnPlaneTest, FindsWhatComesUnderItAndFollowsTheFloor) {
+    auto c = Character({0, 0, 0});
+    Walk(*c, {6, 0, 0}, 0.5f);
+    ASSERT_TRUE(c->IsGrounded());
+    ASSERT_NEAR(c->Position().y, 0.0f, 1e-5f);
+
+    // A plate thinner than the skin: the run passes over its edge, only the ground probe meets it.
+    Box({6, 0.002f, 0}, {1, 0.002f, 1}, Layer::Ground);
+    Walk(*c, {6, 0, 0}, 0.5f);
+    ASSERT_NEAR(c->Position().x, 6.0f, 0.2f);
+    EXPECT_NEAR(c->Position().y, 0.004f, 5e-4f) << "stands on the plate";
+    Walk(*c, {6, 0, 0}, 0.5f);
+    EXPECT_NEAR(c->Position().y, 0.0f, 1e-5f) << "back on the floor past it";
+
+    world.SetColliderPose(floor, {0, -0.1f, 0}, math::Identity());
+    Walk(*c, {0, 0, 4}, 0.2f);
+    EXPECT_TRUE(c->IsGrounded());
+    EXPECT_NEAR(c->Position().y, -0.1f, 1e-4f) << "followed the lowered floor down";
+
+    c->SetCollisionMask(LayerMask(Layer::Walls));
+    Walk(*c, {0, 0, 4}, 0.2f);
+    EXPECT_LT(c->Position().y, -0.2f) << "a floor no longer collided with holds nobody";
+
+    auto d = Character({20, 0, 0});
+    Walk(*d, {0, 0, 6}, 0.3f);
+    world.SetColliderEnabled(floor, false);
+    Walk(*d, {0, 0, 6}, 0.3f);
+    EXPECT_FALSE(d->IsGrounded());
+    EXPECT_LT(d->Position().y, -0.5f) << "fell once the floor went";
 }
 
 // ---- Walls -------------------------------------------------------------------------------------

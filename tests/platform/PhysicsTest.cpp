@@ -437,6 +437,53 @@ TEST_F(PhysicsTest, SweepsAndPenetrationsForTheCharacterController) {
     EXPECT_NEAR(pens[0].depth, 0.05f, 2e-3f);
 }
 
+// A sweep that skips triggers looks only at the solid colliders and bodies; it must answer as the
+// full sweep through every collider does, whatever happened to the scenery since it was built.
+TEST_F(PhysicsTest, SweepsSkippingTriggersAnswerAsTheFullSweepDoes) {
+    AddFloor(true);
+    const ColliderId wall = AddBox({3, 1, 0}, {0.1f, 2, 2}, Layer::Walls);
+    const ColliderId post = AddBox({0, 1, 3}, {0.2f, 2, 0.2f}, Layer::Default);
+    const BodyId ball = AddBall({-3, 1, 0}, {0, 0, 6});
+    const Shape capsule = Shape::Capsule(0.35f, 1.9f);
+    const auto compare = [&](const char* when) {
+        // Level runs along the floor, a fall onto it, and runs at the wall, the post and the ball.
+        const Vec3 runs[][2] = {{{0, 0.96f, 0}, {5, 0.96f, 0}},   {{0, 0.96f, 0}, {0, 0.96f, 5}},
+                                {{0, 0.96f, 0}, {-5, 0.96f, 1}},  {{0, 2, 0}, {0, 0.5f, 0}},
+                                {{-3, 0.96f, -2}, {-3, 0.96f, 3}}, {{0, 0.96f, 0}, {4, 0.2f, 0}}};
+        for (const auto& run : runs) {
+            const auto full = world.SweepShape(capsule, math::Identity(), run[0], run[1],
+                                               QueryFilter{LayerMask::All(), QueryTriggers::Include});
+            const auto lean = world.SweepShape(capsule, math::Identity(), run[0], run[1],
+                                               QueryFilter{LayerMask::All(), QueryTriggers::Ignore});
+            const std::string where = fmt::format("{}: from ({}, {}, {}) to ({}, {}, {})", when, run[0].x,
+                                                  run[0].y, run[0].z, run[1].x, run[1].y, run[1].z);
+            ASSERT_EQ(full.has_value(), lean.has_value()) << where;
+            if (!full) continue;
+            EXPECT_EQ(full->collider, lean->collider) << where;
+            EXPECT_EQ(full->fraction, lean->fraction) << where;
+            EXPECT_EQ(full->normal, lean->normal) << where;
+        }
+    };
+    compare("as built");
+    Run(10);
+    compare("after some steps");
+    world.SetColliderPose(wall, {0, 1, 2.5f}, math::Identity());
+    compare("the wall moved across the second run");
+    world.SetColliderEnabled(post, false);
+    compare("the post disabled");
+    world.SetColliderEnabled(post, true);
+    world.SetColliderPose(post, {-4, 1, 0}, math::Identity());
+    compare("the post back, moved to the third run");
+    world.SetTrigger(wall, true);
+    world.SetColliderEnabled(world.ColliderOf(ball), false);
+    const auto through = world.SweepShape(capsule, math::Identity(), {0, 0.96f, 0}, {0, 0.96f, 5},
+                                          QueryFilter{LayerMask::All(), QueryTriggers::Ignore});
+    EXPECT_FALSE(through) << "a wall turned trigger no longer stops a sweep that skips triggers";
+    world.SetTrigger(wall, false);
+    world.DestroyCollider(post);
+    compare("the wall solid again, the post gone, the ball out of the world");
+}
+
 // ---- Bad input ---------------------------------------------------------------------------------
 
 TEST_F(PhysicsTest, NonFiniteInputIsRefusedLoggedAndNeverReachesBullet) {

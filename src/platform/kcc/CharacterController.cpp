@@ -78,6 +78,7 @@ ColliderId CharacterController::Capsule() const {
 
 void CharacterController::IgnoreCollider(ColliderId id) {
     if (id && std::find(ignored_.begin(), ignored_.end(), id) == ignored_.end()) ignored_.push_back(id);
+    onFlatFloor_ = false;
 }
 
 Vec3 CharacterController::Center(Vec3 feet) const {
@@ -143,6 +144,7 @@ void CharacterController::Move(Vec3 velocity, float jumpImpulse, float dt) {
         position_ = start;
         fallVelocity_ = Vec3(0.0f);
         clearOfScenery_ = false;
+        onFlatFloor_ = false;
     }
     realVelocity_ = (position_ - start) / dt;
     SyncCapsule(false);
@@ -251,6 +253,8 @@ void CharacterController::Slide(Vec3 displacement) {
 // ---- [Ground] ----------------------------------------------------------------------------------
 
 void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
+    const bool wasOnFlatFloor = onFlatFloor_;
+    onFlatFloor_ = false;
     if (rising) {
         grounded_ = false;
         groundNormal_ = kUp;
@@ -260,7 +264,20 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
     const float skin = settings_.skinWidth;
     const float probe = (wasGrounded ? settings_.snapDistance : 0.0f) + 2.0f * skin;
     const Vec3 from = Center(position_);
-    const auto hit = world_.SweepShape(shape_, math::Identity(), from, from - kUp * probe, Filter());
+    const Vec3 to = from - kUp * probe;
+    // Still at the height the last probe left it over the level plane it stood on, with nothing
+    // else within the probe's reach: the probe would find that floor a skin below again.
+    if (wasGrounded && wasOnFlatFloor && position_.y == floorHeight_ &&
+        world_.StaticLayoutVersion() == floorLayout_ &&
+        world_.SweepCanMeetOnly(shape_, math::Identity(), from, to, Filter(), floor_)) {
+        onFlatFloor_ = true;
+        grounded_ = true;
+        groundNormal_ = floorNormal_;
+        groundIsScenery_ = true;
+        if (glm::dot(fallVelocity_, kUp) < 0.0f) fallVelocity_ = Vec3(0.0f);
+        return;
+    }
+    const auto hit = world_.SweepShape(shape_, math::Identity(), from, to, Filter());
     const std::optional<Vec3> floor = hit ? SupportNormal(*hit) : std::nullopt;
     if (floor) {
         position_ -= kUp * std::max(-skin, hit->distance - skin);  // settle a skin above the floor
@@ -268,6 +285,14 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
         groundNormal_ = *floor;
         groundIsScenery_ = !world_.BodyOf(hit->collider);
         if (glm::dot(fallVelocity_, kUp) < 0.0f) fallVelocity_ = Vec3(0.0f);
+        // Over a level plane the height alone decides what the probe finds.
+        if (groundIsScenery_ && hit->normal == kUp && world_.IsPlane(hit->collider)) {
+            onFlatFloor_ = true;
+            floor_ = hit->collider;
+            floorNormal_ = *floor;
+            floorHeight_ = position_.y;
+            floorLayout_ = world_.StaticLayoutVersion();
+        }
         return;
     }
     grounded_ = false;

@@ -64,6 +64,7 @@ public:
     void SetCollisionMask(LayerMask mask) {
         settings_.collideWith = mask;
         clearOfScenery_ = false;
+        onFlatFloor_ = false;
     }
     // Colliders of the character itself (its blocker box) that must not stop it.
     void IgnoreCollider(ColliderId id);
@@ -120,6 +121,13 @@ private:
     bool touchedGround_ = false;  // during the current move
     Vec3 groundNormal_{0.0f, 1.0f, 0.0f};
     bool groundIsScenery_ = false;  // the floor under a grounded character is a static collider
+    // The last ground probe settled the feet at floorHeight_ on a level endless plane, floor_, as
+    // the scenery stood at floorLayout_: at that height over it the probe finds it again.
+    bool onFlatFloor_ = false;
+    ColliderId floor_;
+    Vec3 floorNormal_{0.0f, 1.0f, 0.0f};
+    float floorHeight_ = 0.0f;
+    std::uint64_t floorLayout_ = 0;
     // The last move left the capsule clear of the static colliders as they were at layoutSeen_.
     bool clearOfScenery_ = false;
     std::uint64_t layoutSeen_ = 0;

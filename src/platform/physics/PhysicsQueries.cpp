@@ -30,6 +30,40 @@ bool PhysicsWorld::Impl::Passes(const btBroadphaseProxy* proxy, const QueryFilte
 
 namespace {
 
+struct CollectLeaves : btDbvt::ICollide {
+    CollectLeaves(const PhysicsWorld::Impl& m, const QueryFilter& f) : impl(m), filter(f) {}
+    using btDbvt::ICollide::Process;
+    void Process(const btDbvtNode* leaf) override {
+        const auto i = static_cast<std::uint32_t>(leaf->dataAsInt);
+        if (impl.Passes(impl.entries[i].object->getBroadphaseHandle(), filter)) impl.candidates.push_back(i);
+    }
+    const PhysicsWorld::Impl& impl;
+    const QueryFilter& filter;
+};
+
+}  // namespace
+
+void PhysicsWorld::Impl::SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter) {
+    candidates.clear();
+    if (!filter.bodiesOnly) {
+        CollectLeaves collect(*this, filter);
+        scenery.collideTVNoStackAlloc(scenery.m_root, btDbvtVolume::FromMM(lo, hi), sceneryStack, collect);
+    }
+    for (const std::uint32_t i : bodies) {
+        const PhysicsEntry& e = entries[i];
+        const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
+        if (!proxy || !Passes(proxy, filter)) continue;
+        // A moving body's broadphase bounds are from before the last step: take them where it is.
+        // A kinematic one's follow each placement.
+        btVector3 bodyLo = proxy->m_aabbMin, bodyHi = proxy->m_aabbMax;
+        if (!e.kinematic) e.shape->getAabb(e.object->getWorldTransform(), bodyLo, bodyHi);
+        if (TestAabbAgainstAabb2(bodyLo, bodyHi, lo, hi)) candidates.push_back(i);
+    }
+    std::sort(candidates.begin(), candidates.end());
+}
+
+namespace {
+
 bool ValidQueryPoint(PhysicsWorld::Impl& m, Vec3 v, std::string_view what) {
     if (math::IsFinite(v)) return true;
     m.log.Warning(fmt::format("physics: refused a query with a non-finite {}", what));
@@ -219,6 +253,33 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 }  // namespace
 
+namespace {
+
+void SweptCandidates(PhysicsWorld::Impl& m, const btConvexShape& cast, const btTransform& start,
+                     const btTransform& end, const QueryFilter& filter) {
+    btVector3 lo, hi, endLo, endHi;
+    cast.getAabb(start, lo, hi);
+    cast.getAabb(end, endLo, endHi);
+    lo.setMin(endLo);
+    hi.setMax(endHi);
+    m.SolidCandidates(lo, hi, filter);
+}
+
+}  // namespace
+
+bool PhysicsWorld::SweepCanMeetOnly(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
+                                    const QueryFilter& filter, ColliderId only) const {
+    Impl& m = *impl_;
+    if (filter.triggers == QueryTriggers::Include || !m.Find(only) || !math::IsFinite(from) ||
+        !math::IsFinite(to) || !math::IsFinite(rotation) || glm::length(rotation) < 1e-6f)
+        return false;
+    QueryShape cast(shape);
+    if (!cast.Get()) return false;
+    const Quat q = glm::normalize(rotation);
+    SweptCandidates(m, *cast.Get(), ToBt(from, q), ToBt(to, q), filter);
+    return m.candidates.size() == 1 && m.candidates.front() == only.index;
+}
+
 std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
                                                  const QueryFilter& filter) const {
     Impl& m = *impl_;
@@ -231,7 +292,26 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
     if (!cast.Get()) return {};
     const Quat q = glm::normalize(rotation);
     SweepCallback cb(ToBt(from), ToBt(to), m, filter);
-    m.world->convexSweepTest(cast.Get(), ToBt(from, q), ToBt(to, q), cb);
+    const btTransform start = ToBt(from, q), end = ToBt(to, q);
+    if (filter.triggers == QueryTriggers::Include) {
+        m.world->convexSweepTest(cast.Get(), start, end, cb);
+    } else {
+        // The same narrow phase as Bullet's sweep, over the solid colliders the swept bounds meet.
+        SweptCandidates(m, *cast.Get(), start, end, filter);
+        for (const std::uint32_t i : m.candidates) {
+            btCollisionObject* object = m.entries[i].object.get();
+            const btCollisionShape* target = object->getCollisionShape();
+            // A floor the motion runs along or leaves can only give a hit the callback drops.
+            if (target->getShapeType() == STATIC_PLANE_PROXYTYPE) {
+                const btVector3 n =
+                    object->getWorldTransform().getBasis() * static_cast<const btStaticPlaneShape*>(target)->getPlaneNormal();
+                if (n.dot(cb.direction) > -1e-3f * n.length()) continue;
+            }
+            btCollisionWorld::objectQuerySingle(cast.Get(), start, end, object, target, object->getWorldTransform(), cb,
+                                                0.0f);
+            if (cb.m_closestHitFraction == 0.0f) break;
+        }
+    }
     if (!cb.hasHit() || !cb.m_hitCollisionObject) return {};
     const PhysicsEntry& e = m.EntryOf(cb.m_hitCollisionObject);
     SweepHit hit;
@@ -291,7 +371,14 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
     query.setCollisionShape(cast.Get());
     query.setWorldTransform(ToBt(position, glm::normalize(rotation)));
     PenetrationCallback cb(m, filter, &query, out);
-    m.world->contactTest(&query, cb);
+    if (filter.triggers == QueryTriggers::Include) {
+        m.world->contactTest(&query, cb);
+        return out.size();
+    }
+    btVector3 lo, hi;
+    cast.Get()->getAabb(query.getWorldTransform(), lo, hi);
+    m.SolidCandidates(lo, hi, filter);
+    for (const std::uint32_t i : m.candidates) m.world->contactPairTest(&query, m.entries[i].object.get(), cb);
     return out.size();
 }
 

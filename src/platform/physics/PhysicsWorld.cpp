@@ -91,6 +91,7 @@ void PhysicsWorld::Impl::ReleaseSlot(PhysicsEntry& e) {
     const auto index = static_cast<std::uint32_t>(&e - entries.data());
     RemoveFromWorld(e);
     ForgetContacts(index);
+    if (e.isBody) bodies.erase(std::remove(bodies.begin(), bodies.end(), index), bodies.end());
     const std::uint32_t nextGeneration = e.generation + 1 == 0 ? 1 : e.generation + 1;
     e = PhysicsEntry{};
     e.generation = nextGeneration;
@@ -214,10 +215,29 @@ void PhysicsWorld::Impl::AddToWorld(PhysicsEntry& e) {
         // its bounds get the contact margin that update would have added.
         e.object->forceActivationState(ISLAND_SLEEPING);
         world->updateSingleAabb(e.object.get());
+        IndexScenery(e);
     }
 }
 
+void PhysicsWorld::Impl::IndexScenery(PhysicsEntry& e) {
+    const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
+    if (e.isBody || e.isTrigger || !proxy) return UnindexScenery(e);
+    btDbvtVolume bounds = btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax);
+    if (e.sceneryLeaf)
+        scenery.update(e.sceneryLeaf, bounds);
+    else
+        e.sceneryLeaf = scenery.insert(bounds, nullptr);
+    e.sceneryLeaf->dataAsInt = static_cast<int>(IdOf(e).index);
+}
+
+void PhysicsWorld::Impl::UnindexScenery(PhysicsEntry& e) {
+    if (!e.sceneryLeaf) return;
+    scenery.remove(e.sceneryLeaf);
+    e.sceneryLeaf = nullptr;
+}
+
 void PhysicsWorld::Impl::RemoveFromWorld(PhysicsEntry& e) {
+    UnindexScenery(e);
     if (!e.object || !e.object->getBroadphaseHandle()) return;
     if (btRigidBody* body = e.Body())
         world->removeRigidBody(body);
@@ -514,8 +534,18 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     }
     if (!impl_->CheckFinite(e, "position", position) || !impl_->CheckFinite(e, "rotation", rotation)) return;
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
-    if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
-    if (!e->isTrigger) ++impl_->staticLayout;  // triggers follow characters every step
+    const bool inWorld = e->object->getBroadphaseHandle() != nullptr;
+    if (e->isTrigger) {
+        // In no pair, so the broadphase need not look for new ones; and triggers follow
+        // characters every step, which changes nothing for those kept clear of the scenery.
+        impl_->broadphase.m_deferedcollide = true;
+        if (inWorld) impl_->world->updateSingleAabb(e->object.get());
+        impl_->broadphase.m_deferedcollide = false;
+        return;
+    }
+    if (inWorld) impl_->world->updateSingleAabb(e->object.get());
+    impl_->IndexScenery(*e);
+    ++impl_->staticLayout;
 }
 
 Pose PhysicsWorld::ColliderPose(ColliderId id) const {
@@ -592,6 +622,11 @@ void* PhysicsWorld::UserData(ColliderId id) const {
 BodyId PhysicsWorld::BodyOf(ColliderId id) const {
     const PhysicsEntry* e = impl_->Find(id);
     return e && e->isBody ? BodyId{id.index, id.generation} : BodyId{};
+}
+
+bool PhysicsWorld::IsPlane(ColliderId id) const {
+    const PhysicsEntry* e = impl_->Find(id);
+    return e && e->shape && e->shape->getShapeType() == STATIC_PLANE_PROXYTYPE;
 }
 
 std::size_t PhysicsWorld::ColliderCount() const {
@@ -703,6 +738,7 @@ BodyId PhysicsWorld::CreateBody(const BodyDesc& desc) {
     }
     e.previous = Pose{c.position, glm::normalize(c.rotation)};
     m.AddToWorld(e);
+    m.bodies.push_back(index);
     return BodyId{index, e.generation};
 }
 

@@ -186,6 +186,7 @@ public:
     void SetUserData(ColliderId id, void* userData);
     void* UserData(ColliderId id) const;
     BodyId BodyOf(ColliderId id) const;
+    bool IsPlane(ColliderId id) const;  // an endless plane: the same under every point
     std::size_t ColliderCount() const;
 
     // Rigid bodies.
@@ -248,6 +249,10 @@ public:
     // the motion leaves or slides along are not hits.
     std::optional<SweepHit> SweepShape(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
                                        const QueryFilter& filter) const;
+    // True when, of what a sweep skipping triggers may meet, only `only` has bounds in the shape's
+    // path: a broadphase answer, so the caller may reuse what the sweep gave last time.
+    bool SweepCanMeetOnly(const Shape& shape, Quat rotation, Vec3 from, Vec3 to, const QueryFilter& filter,
+                          ColliderId only) const;
     // Where a convex shape at this pose sinks into colliders, and the way out of each.
     std::size_t Penetrations(const Shape& shape, Vec3 position, Quat rotation, const QueryFilter& filter,
                              std::vector<Penetration>& out) const;

@@ -41,6 +41,7 @@ struct PhysicsEntry {
     std::unique_ptr<btCollisionShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound
     std::unique_ptr<btCollisionObject> object;                // a btRigidBody for bodies
+    btDbvtNode* sceneryLeaf = nullptr;  // in Impl::scenery while a solid static collider in the world
 
     // Bodies only.
     float mass = 1.0f;
@@ -88,6 +89,12 @@ struct PhysicsWorld::Impl {
 
     std::vector<PhysicsEntry> entries;
     std::vector<std::uint32_t> freeSlots;
+    std::vector<std::uint32_t> bodies;  // slots holding a body, in creation order
+    // The solid static colliders alone, by the bounds the broadphase has for them: a query that
+    // skips triggers looks here and at the few bodies, not through every character's volumes.
+    btDbvt scenery;
+    btAlignedObjectArray<const btDbvtNode*> sceneryStack;
+    mutable std::vector<std::uint32_t> candidates;
     std::array<std::uint32_t, kLayerCount> collisionRows{};  // bit j of row i: layers i and j collide
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::uint64_t steps = 0;
@@ -125,6 +132,8 @@ struct PhysicsWorld::Impl {
     void AddToWorld(PhysicsEntry& e);
     void RemoveFromWorld(PhysicsEntry& e);
     void Refilter(PhysicsEntry& e);  // after a change of layer, trigger flag or matrix
+    void IndexScenery(PhysicsEntry& e);  // after the entry's broadphase bounds changed
+    void UnindexScenery(PhysicsEntry& e);
     std::uint32_t AllocateSlot();
     void ReleaseSlot(PhysicsEntry& e);
 
@@ -142,6 +151,9 @@ struct PhysicsWorld::Impl {
 
     // Queries.
     bool Passes(const btBroadphaseProxy* proxy, const QueryFilter& filter) const;
+    // For a filter that skips triggers: the slots the filter lets through whose bounds meet
+    // [lo, hi] (scenery and bodies), in slot order, into `candidates`.
+    void SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);
 };
 
 }  // namespace hw
