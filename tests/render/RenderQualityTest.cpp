@@ -65,7 +65,8 @@ TEST(RenderScaleRule, SlowAtTheSmallestScaleOnlyAfterAWholeWindowThere) {
         {"a window of slow frames at the floor", build({{12, 30.f, 0.5f}}), true},
         {"fewer frames than a window", build({{11, 30.f, 0.5f}}), false},
         {"slow, but a larger scale is left", build({{12, 30.f, 0.55f}}), false},
-        {"at the floor and fitting", build({{12, 17.f, 0.5f}}), false},
+        {"at the floor, just over: the scale rule's band does not apply", build({{12, 17.5f, 0.5f}}), true},
+        {"at the floor and fitting", build({{12, 16.f, 0.5f}}), false},
         {"the floor only lately", build({{6, 30.f, 0.6f}, {6, 30.f, 0.5f}}), false},
     };
     for (const auto& r : rows) EXPECT_EQ(SlowAtSmallestScale(r.history), r.want) << r.name;

@@ -76,7 +76,7 @@ bool SlowAtSmallestScale(std::span<const FrameSample> history, const ScaleRule& 
         recent.push_back(history[i].ms);
     }
     std::nth_element(recent.begin(), recent.begin() + std::ptrdiff_t(recent.size() / 2), recent.end());
-    return recent[recent.size() / 2] > rule.targetMs * 1.1f;
+    return recent[recent.size() / 2] > rule.targetMs;
 }
 
 float NextRenderScale(std::span<const FrameSample> history, float scale, const ScaleRule& rule) {

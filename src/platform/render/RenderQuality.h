@@ -52,8 +52,8 @@ struct ScaleRule {
 // slow lately. Frames just after a change (fewer than a window at the current scale) keep it.
 float NextRenderScale(std::span<const FrameSample> history, float scale, const ScaleRule& rule = {});
 
-// True when the last window of frames were all drawn at the smallest scale and were still slow
-// by the rule's measure: nothing is left to shrink, so the next cheaper look is due.
+// True when the last window of frames were all drawn at the smallest scale and their median still
+// missed the target: nothing is left to shrink, so the next cheaper look is due.
 bool SlowAtSmallestScale(std::span<const FrameSample> history, const ScaleRule& rule = {});
 
 }  // namespace hw::render
