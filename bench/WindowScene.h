@@ -73,7 +73,12 @@ public:
         list.time = time;
         arena_.crowd().SetCheerAmount(0.5f + 0.5f * std::sin(time));
         arena_.Emit(list, crowd);
-        for (std::size_t i = 0; i < characters_.size(); ++i) characters_[i]->Emit(list, places_[i]);
+        // Everyone shuffles a little, as in a match, so no character is drawn as still scenery.
+        for (std::size_t i = 0; i < characters_.size(); ++i) {
+            const float t = time + float(i);
+            const glm::vec3 step(0.05f * std::sin(t * 3.0f), 0.0f, 0.05f * std::cos(t * 2.0f));
+            characters_[i]->Emit(list, glm::translate(glm::mat4(1.f), step) * places_[i]);
+        }
         ball_.Emit(list, glm::translate(glm::mat4(1.f), Runner() + glm::vec3(0.4f, 1.1f, 0.3f)));
     }
 

@@ -51,6 +51,27 @@ TEST(RenderScaleRule, StepsToTheScaleThatFitsAndGrowsOnlyWhenTheNextStepFits) {
         EXPECT_NEAR(NextRenderScale(r.history, r.scale), r.want, 1e-4f) << r.name;
 }
 
+TEST(RenderScaleRule, SlowAtTheSmallestScaleOnlyAfterAWholeWindowThere) {
+    auto build = [](std::initializer_list<std::tuple<int, float, float>> runs) {
+        std::vector<FrameSample> h;
+        for (auto [count, ms, scale] : runs) Frames(h, count, ms, scale);
+        return h;
+    };
+    const struct {
+        const char* name;
+        std::vector<FrameSample> history;
+        bool want;
+    } rows[] = {
+        {"a window of slow frames at the floor", build({{12, 30.f, 0.5f}}), true},
+        {"fewer frames than a window", build({{11, 30.f, 0.5f}}), false},
+        {"slow, but a larger scale is left", build({{12, 30.f, 0.55f}}), false},
+        {"at the floor, just over: the scale rule's band does not apply", build({{12, 17.5f, 0.5f}}), true},
+        {"at the floor and fitting", build({{12, 16.f, 0.5f}}), false},
+        {"the floor only lately", build({{6, 30.f, 0.6f}, {6, 30.f, 0.5f}}), false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(SlowAtSmallestScale(r.history), r.want) << r.name;
+}
+
 TEST(RenderScaleRule, SettlesWhereTheFrameFitsWhenCostFollowsThePixels) {
     // A scene whose frame costs 2 ms plus 40 ms at full size, by the square of the scale.
     float scale = 1.0f;
@@ -179,6 +200,20 @@ TEST_F(QualityOnRenderer, AutoShrinksTheSceneWhenFramesAreSlowUnlessItMustNotAda
     EXPECT_LT(renderer_->RenderScale(), 0.8f);
     for (int i = 0; i < 30; ++i) Draw(fixed, QualityLevel::Auto, 40.0f);
     EXPECT_FLOAT_EQ(renderer_->RenderScale(), 1.0f) << "a screenshot run keeps the level's own scale";
+}
+
+TEST_F(QualityOnRenderer, AutoStillSlowAtItsSmallestScaleDropsTheEdgeBlurUntilChosenAgain) {
+    QualityControl control;
+    for (int i = 0; i < 80; ++i) Draw(control, QualityLevel::Auto, 60.0f);
+    EXPECT_FLOAT_EQ(renderer_->RenderScale(), 0.5f);
+    EXPECT_FALSE(renderer_->Quality().smoothEdges);
+    EXPECT_TRUE(renderer_->Quality().adaptive);
+    for (int i = 0; i < 40; ++i) Draw(control, QualityLevel::Auto, 5.0f);
+    EXPECT_GT(renderer_->RenderScale(), 0.5f) << "fast frames still grow the scene";
+    EXPECT_FALSE(renderer_->Quality().smoothEdges) << "the blur stays off while the level holds";
+    Draw(control, QualityLevel::High);
+    Draw(control, QualityLevel::Auto);
+    EXPECT_TRUE(renderer_->Quality().smoothEdges);
 }
 
 }  // namespace

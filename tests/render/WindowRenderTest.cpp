@@ -128,6 +128,32 @@ TEST_F(WindowRender, SunShadowsDarkenTheFloorOnlyWhenOn) {
     EXPECT_LT(shadowed, lit * 3 / 4) << "lit " << lit << ", with shadows " << shadowed;
 }
 
+TEST_F(WindowRender, CutOutMaterialsDropTheirClearTexelsAndOthersKeepThem) {
+    // A slab textured half clear, half opaque: a cut-out drops the clear half, whatever its program.
+    static auto slab = MeshBuilder().Box({3, 2, 0.1f}).BuildShared();
+    const std::uint8_t rgba[] = {255, 255, 255, 0, 255, 255, 255, 255};
+    const auto halves = Texture::FromRgba(2, 1, rgba, nullptr, TextureFilter::Nearest, TextureWrap::Clamp);
+    auto greenPixels = [&](ShaderKind kind, float cutoff) {
+        RenderList list = Stage();
+        auto m = std::make_shared<Material>(kind);
+        m->SetColor("_Color", {0.1f, 0.9f, 0.1f, 1});
+        m->SetTexture("_MainTex", halves);
+        m->SetFloat("_Cutoff", cutoff);
+        list.Add(slab, m, glm::translate(glm::mat4(1.0f), glm::vec3(0, 1.2f, 0)), false);
+        const Image img = Render(list);
+        int n = 0;
+        for (int y = 0; y < img.Height(); ++y)
+            for (int x = 0; x < img.Width(); ++x) n += img.At(x, y).y > img.At(x, y).x + 60;
+        return n;
+    };
+    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::Unlit}) {
+        const int whole = greenPixels(kind, 0.0f), cut = greenPixels(kind, 0.5f);
+        EXPECT_GT(whole, 2000) << int(kind);
+        EXPECT_GT(cut, whole / 3) << int(kind);
+        EXPECT_LT(cut, whole * 2 / 3) << int(kind);
+    }
+}
+
 TEST_F(WindowRender, BlobShadowFadesWithHeight) {
     auto ball = MeshBuilder().Sphere(0.15f, 12, 8).BuildShared();
     auto orange = Material::Lit({1, 0.5f, 0.1f, 1});

@@ -1,6 +1,7 @@
 #pragma once
 // The window's quality level on its renderer, frame by frame: a new level is applied at once,
-// and at auto the scene's scale follows the measured frame times by NextRenderScale.
+// and at auto the scene's scale follows the measured frame times by NextRenderScale; frames still
+// slow at the smallest scale drop the edge blur too, until the level is chosen again.
 #include <vector>
 
 #include "platform/render/RenderQuality.h"
@@ -25,6 +26,13 @@ public:
             history_.push_back({frameMs, drawnAt_});
             if (history_.size() > kKept) history_.erase(history_.begin());
             renderer.SetRenderScale(NextRenderScale(history_, renderer.RenderScale()));
+            if (renderer.Quality().smoothEdges && SlowAtSmallestScale(history_)) {
+                QualitySettings q = renderer.Quality();
+                q.smoothEdges = false;
+                q.scale = renderer.RenderScale();
+                renderer.SetQuality(q);
+                history_.clear();  // frames with the blur say nothing about frames without
+            }
         }
         drawnAt_ = renderer.RenderScale();
         drawn_ = true;

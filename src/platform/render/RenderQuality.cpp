@@ -31,6 +31,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.shadowMapSize = 1024;
             s.softShadows = false;
             s.leanMeshes = true;
+            s.mergeSmallItems = true;
             break;
         case QualityLevel::Low:
             s.scale = 0.5f;
@@ -38,6 +39,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.sunShadows = false;  // the blob shadows stay
             s.smoothEdges = false;
             s.leanMeshes = true;
+            s.mergeSmallItems = true;
             break;
         case QualityLevel::Auto:
             s.scale = 1.0f;
@@ -46,6 +48,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.shadowMapSize = 1024;
             s.softShadows = false;
             s.leanMeshes = true;
+            s.mergeSmallItems = true;
             s.softwareSunShadows = false;
             break;
     }
@@ -64,6 +67,17 @@ bool SameScale(float a, float b, const ScaleRule& rule) {
 }
 
 }  // namespace
+
+bool SlowAtSmallestScale(std::span<const FrameSample> history, const ScaleRule& rule) {
+    if (int(history.size()) < rule.window) return false;
+    std::vector<float> recent;
+    for (std::size_t i = history.size() - std::size_t(rule.window); i < history.size(); ++i) {
+        if (!SameScale(history[i].scale, rule.minScale, rule)) return false;
+        recent.push_back(history[i].ms);
+    }
+    std::nth_element(recent.begin(), recent.begin() + std::ptrdiff_t(recent.size() / 2), recent.end());
+    return recent[recent.size() / 2] > rule.targetMs;
+}
 
 float NextRenderScale(std::span<const FrameSample> history, float scale, const ScaleRule& rule) {
     scale = Snap(scale, rule);

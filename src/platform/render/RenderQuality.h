@@ -22,6 +22,7 @@ struct QualitySettings {
     bool softShadows = true;       // four filtered taps rather than one
     bool smoothEdges = true;       // the final pass's edge blur
     bool leanMeshes = false;       // items' lean stand-ins (the crowd's) rather than their meshes
+    bool mergeSmallItems = false;      // small pieces drawn merged by material and patch of the floor
     // The sun's shadow map on a software rasteriser, which pays for it on the main thread
     // (its vertices) and in every lit fragment; the blob shadows stay either way.
     bool softwareSunShadows = true;
@@ -50,5 +51,9 @@ struct ScaleRule {
 // fast one grows a step when even that step's cost would still fit and no larger scale was too
 // slow lately. Frames just after a change (fewer than a window at the current scale) keep it.
 float NextRenderScale(std::span<const FrameSample> history, float scale, const ScaleRule& rule = {});
+
+// True when the last window of frames were all drawn at the smallest scale and their median still
+// missed the target: nothing is left to shrink, so the next cheaper look is due.
+bool SlowAtSmallestScale(std::span<const FrameSample> history, const ScaleRule& rule = {});
 
 }  // namespace hw::render

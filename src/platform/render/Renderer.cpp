@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <epoxy/gl.h>
+#include <malloc.h>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -21,6 +22,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/MeshBuilder.h"
+#include "platform/render/ItemBatches.h"
 #include "platform/render/gl/GlResources.h"
 #include "platform/render/gl/GlShaders.h"
 
@@ -136,9 +138,23 @@ struct Prepared {
     const DrawItem* item;
     const GpuMesh* gpu;
     ProgramId program;
+    bool cutout;     // the material discards fragments below its _Cutoff alpha
     float depth;     // of the centre, along the camera's forward axis, metres
     float farDepth;  // of the bounding sphere's far side
 };
+
+bool IsCutout(const Material& m) {
+    return m.GetFloat("_Cutoff", 0.0f) > 0.0f;
+}
+
+// Work between flushes on a software rasteriser: a flush hands what is queued to its raster
+// threads, which then shade it while this thread transforms the next draws, rather than all of
+// the frame waiting for the swap.
+constexpr int kDrawsPerFlush = 16;
+constexpr GLsizei kTrianglesPerFlush = 4096;
+
+// Larger pieces are drawn on their own: merging saves a draw call, not vertex work.
+constexpr std::size_t kMaxBatchedTriangles = 2048;
 
 }  // namespace
 
@@ -157,6 +173,11 @@ struct Renderer::Impl {
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0;
     glm::ivec2 sceneSize{0};
+    // A scene drawn smaller than the window has its edges smoothed and corners darkened here, at
+    // its own size, before it is stretched: a quarter of the pixels at half scale.
+    GLuint smoothFbo = 0, smoothColor = 0;
+    int drawsSinceFlush = 0;
+    GLsizei trisSinceFlush = 0;
     int samples = 0;
     bool software = false;
     // Shadow map, and a 1x1 stand-in bound while shadows are off.
@@ -168,13 +189,19 @@ struct Renderer::Impl {
     int frame = 0;
     glm::mat4 lightViewProj{1.0f};
     std::vector<Prepared> opaque, transparent, casters;
+    ItemBatches batches;
+    std::vector<ItemBatches::Piece> pieces;
+    std::vector<std::size_t> pieceItems;  // the list's item of each piece
+    std::vector<char> batched;            // per list item: drawn as part of a batch
+    std::vector<DrawItem> batchItems;
     std::vector<glm::vec4> casterBounds;  // world centre and radius of each caster
     bool shadowsDrawn = false;            // this frame's shadow map holds casters
 
     ~Impl();
     bool Init(std::string* error);
     void Warn(const std::string& text) const;
-    GlProgram& Program(ProgramId id);
+    GlProgram& Program(ProgramId id, bool cutout = false);
+    bool SmoothsEdges() const { return samples <= 1 && options.smoothEdges && quality.smoothEdges; }
     unsigned SceneVariant() const;
     glm::vec3 eye{0.0f};  // this frame's camera
     const std::shared_ptr<const Mesh>& MeshOf(const DrawItem& item) const {
@@ -186,6 +213,7 @@ struct Renderer::Impl {
     // Targets.
     bool EnsureSceneTarget(glm::ivec2 size);
     bool CreateMsaaTarget(glm::ivec2 size, int want);
+    bool EnsureSmoothTarget();
     void FreeSceneTarget();
     void EnsureShadowMap();
     void Resolve(glm::ivec2 size);
@@ -194,6 +222,7 @@ struct Renderer::Impl {
     // Frame data.
     void UploadFrame(const RenderList& list);
     void Prepare(const RenderList& list);
+    void Batch(const RenderList& list);
 
     // Materials.
     void ApplyMaterial(GlProgram& p, const Material& m);
@@ -234,6 +263,12 @@ bool Renderer::Impl::Init(std::string* error) {
     for (const char* soft : {"llvmpipe", "softpipe", "SwiftShader", "Software"})
         if (renderer.find(soft) != std::string::npos) software = true;
     resources.SetSoftwareFiltering(software);
+    if (software) {
+        // The software rasteriser allocates and frees large vertex buffers on every draw; glibc
+        // would hand those pages back and fault them in again, frame after frame.
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    }
     glGenBuffers(1, &frameUbo);
     glBindBuffer(GL_UNIFORM_BUFFER, frameUbo);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -258,10 +293,12 @@ unsigned Renderer::Impl::SceneVariant() const {
     return v;
 }
 
-GlProgram& Renderer::Impl::Program(ProgramId id) {
+GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout) {
     const bool lit = id == ProgramId::Lit || id == ProgramId::Hair || id == ProgramId::Crowd;
     unsigned variant = lit ? SceneVariant() : 0u;
     if (id == ProgramId::Crowd && quality.leanMeshes) variant |= gl::kVertexLit;
+    if (cutout && id <= ProgramId::Crowd) variant |= gl::kCutout;
+    if (id == ProgramId::Post && SmoothsEdges()) variant |= gl::kSmoothEdges;
     const std::size_t slot = std::size_t(id) * gl::kVariantCount + variant;
     auto& p = programs[slot];
     if (!p) {
@@ -285,7 +322,9 @@ void Renderer::Impl::FreeSceneTarget() {
     for (GLuint b : rbos)
         if (b) glDeleteRenderbuffers(1, &b);
     if (sceneColor) glDeleteTextures(1, &sceneColor);
-    msaaFbo = msaaColor = msaaDepth = sceneFbo = sceneColor = sceneDepth = 0;
+    if (smoothFbo) glDeleteFramebuffers(1, &smoothFbo);
+    if (smoothColor) glDeleteTextures(1, &smoothColor);
+    msaaFbo = msaaColor = msaaDepth = sceneFbo = sceneColor = sceneDepth = smoothFbo = smoothColor = 0;
     sceneSize = glm::ivec2(0);
     samples = 0;
 }
@@ -370,20 +409,38 @@ void Renderer::Impl::Resolve(glm::ivec2 size) {
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
+bool Renderer::Impl::EnsureSmoothTarget() {
+    if (smoothFbo) return true;
+    glGenFramebuffers(1, &smoothFbo);
+    glGenTextures(1, &smoothColor);
+    glBindTexture(GL_TEXTURE_2D, smoothColor);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneSize.x, sceneSize.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+    glDeleteFramebuffers(1, &smoothFbo);
+    glDeleteTextures(1, &smoothColor);
+    smoothFbo = smoothColor = 0;
+    return false;
+}
+
 // The finished scene into the window's back buffer, smoothing edges when nothing else did.
 void Renderer::Impl::FinalPass(glm::ivec2 size) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, size.x, size.y);
     const glm::ivec2 drawn = sceneSize;
+    // A smaller scene is smoothed at its own size and then stretched, so the blur's taps are
+    // paid per scene pixel; otherwise it is stretched over the window here.
+    const bool stretch = drawn != size && SmoothsEdges() && EnsureSmoothTarget();
+    glBindFramebuffer(GL_FRAMEBUFFER, stretch ? smoothFbo : 0);
+    glViewport(0, 0, stretch ? drawn.x : size.x, stretch ? drawn.y : size.y);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     GlProgram& p = Program(ProgramId::Post);
     glUseProgram(p.Handle());
-    // The scene's own texels: a smaller scene is stretched over the window here.
     glUniform2f(p.Location("uTexel"), 1.0f / float(drawn.x), 1.0f / float(drawn.y));
-    glUniform1i(p.Location("uSmooth"), samples <= 1 && options.smoothEdges && quality.smoothEdges ? 1 : 0);
     glUniform1f(p.Location("uVignette"), std::clamp(options.vignette, 0.0f, 1.0f));
     glActiveTexture(GL_TEXTURE0 + gl::kSceneUnit);
     glBindTexture(GL_TEXTURE_2D, sceneColor);
@@ -391,6 +448,13 @@ void Renderer::Impl::FinalPass(glm::ivec2 size) {
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    if (stretch) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, smoothFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, drawn.x, drawn.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, size.x, size.y);
+    }
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -427,9 +491,13 @@ void Renderer::Impl::UploadFrame(const RenderList& list) {
 void Renderer::Impl::Prepare(const RenderList& list) {
     opaque.clear();
     transparent.clear();
+    Batch(list);
     const Frustum frustum(list.camera.ViewProjection());
     const glm::vec3 eye = list.camera.position, fwd = list.camera.Forward();
-    for (const DrawItem& item : list.items) {
+    const std::size_t listed = list.items.size();
+    for (std::size_t i = 0; i < listed + batchItems.size(); ++i) {
+        if (i < listed && batched[i]) continue;
+        const DrawItem& item = i < listed ? list.items[i] : batchItems[i - listed];
         std::string why;
         const GpuMesh* gpu = resources.Mesh(MeshOf(item), &why);
         if (!why.empty()) Warn(why);
@@ -444,7 +512,8 @@ void Renderer::Impl::Prepare(const RenderList& list) {
             continue;
         }
         const float depth = glm::dot(c - eye, fwd);
-        const Prepared p{&item, gpu, ProgramFor(item.material->shader), depth, depth + radius};
+        const Prepared p{&item, gpu, ProgramFor(item.material->shader), IsCutout(*item.material), depth,
+                         depth + radius};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
     // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
@@ -452,6 +521,36 @@ void Renderer::Impl::Prepare(const RenderList& list) {
     // side, so the shell, floor and stands around the camera go after what stands in front of them.
     std::sort(opaque.begin(), opaque.end(),
               [](const Prepared& a, const Prepared& b) { return a.farDepth < b.farDepth; });
+}
+
+// Small opaque lit and unlit pieces, merged by material and patch of the floor.
+void Renderer::Impl::Batch(const RenderList& list) {
+    batched.assign(list.items.size(), 0);
+    batchItems.clear();
+    if (!quality.mergeSmallItems) return;
+    pieces.clear();
+    pieceItems.clear();
+    for (std::size_t i = 0; i < list.items.size(); ++i) {
+        const DrawItem& item = list.items[i];
+        if (!item.material || item.material->IsTransparent()) continue;
+        if (item.material->shader != ShaderKind::Lit && item.material->shader != ShaderKind::Unlit) continue;
+        const std::shared_ptr<const Mesh>& mesh = MeshOf(item);
+        if (!mesh || mesh->TriangleCount() > kMaxBatchedTriangles) continue;
+        std::string why;
+        if (!resources.Mesh(mesh, &why)) {
+            if (!why.empty()) Warn(why);  // once; it is skipped wherever it is listed
+            continue;
+        }
+        pieces.push_back({mesh.get(), item.world, item.material.get()});
+        pieceItems.push_back(i);
+    }
+    const std::vector<ItemBatches::Batch>& merged = batches.Update(pieces);
+    batchItems.reserve(merged.size());
+    for (const ItemBatches::Batch& b : merged) {
+        for (std::size_t p : b.pieces) batched[pieceItems[p]] = 1;
+        const DrawItem& first = list.items[pieceItems[b.pieces.front()]];
+        batchItems.push_back({b.mesh, first.material, glm::mat4(1.0f)});
+    }
 }
 
 // [SECTION] Materials --------------------------------------------------------------------------
@@ -528,6 +627,12 @@ void Renderer::Impl::DrawMesh(GlProgram& p, const GpuMesh& gpu, const glm::mat4&
     glDrawElements(GL_TRIANGLES, gpu.indexCount, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
     stats.triangles += std::size_t(gpu.indexCount / 3);
+    trisSinceFlush += gpu.indexCount / 3;
+    if (software && (++drawsSinceFlush >= kDrawsPerFlush || trisSinceFlush >= kTrianglesPerFlush)) {
+        glFlush();
+        drawsSinceFlush = 0;
+        trisSinceFlush = 0;
+    }
 }
 
 // [SECTION] Passes -----------------------------------------------------------------------------
@@ -550,7 +655,7 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
         const float radius = gpu->radius * MaxScale(item.world);
         if (glm::distance(c, l.shadowCenter) > r + radius) continue;  // outside the sun's sphere
-        casters.push_back({&item, gpu, ProgramId::Depth, 0.0f, 0.0f});
+        casters.push_back({&item, gpu, ProgramId::Depth, false, 0.0f, 0.0f});
         casterBounds.emplace_back(c, radius);
     }
     if (casters.empty()) return;
@@ -578,13 +683,13 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
 }
 
 void Renderer::Impl::OpaquePass() {
-    ProgramId current = ProgramId::Count;
+    const GlProgram* current = nullptr;
     const Material* bound = nullptr;
     for (const Prepared& p : opaque) {
-        GlProgram& prog = Program(p.program);
-        if (p.program != current) {
+        GlProgram& prog = Program(p.program, p.cutout);
+        if (&prog != current) {
             glUseProgram(prog.Handle());
-            current = p.program;
+            current = &prog;
             bound = nullptr;
         }
         if (p.item->material.get() != bound) {
@@ -670,7 +775,7 @@ void Renderer::Impl::TransparentPass(const RenderList& list) {
             DrawBillboard(*e.billboard, list.camera);
             continue;
         }
-        GlProgram& prog = Program(e.item->program);
+        GlProgram& prog = Program(e.item->program, e.item->cutout);
         glUseProgram(prog.Handle());
         ApplyMaterial(prog, *e.item->item->material);
         DrawMesh(prog, *e.item->gpu, e.item->item->world);
@@ -722,6 +827,8 @@ const FrameStats& Renderer::Stats() const {
 void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
+    r.drawsSinceFlush = 0;  // the last frame's swap sent everything
+    r.trisSinceFlush = 0;
     size = glm::max(size, glm::ivec2(1));
     r.backBufferSize = size;
     if (++r.frame % 120 == 0) r.resources.Collect();

@@ -227,7 +227,11 @@ void main() {
 #endif
     if (uHasMainTex != 0) base *= texture(_MainTex, vUv);
     base *= _TintColor;
+#ifdef CUTOUT
+    // Only cut-out materials may discard: a fragment that can be discarded is shaded before its
+    // depth test on a software rasteriser, so hidden surfaces would cost as much as seen ones.
     if (base.a < _Cutoff) discard;
+#endif
     vec3 albedo = ToLinear(base.rgb);
     vec3 v = normalize(uCameraPos.xyz - vWorldPos);
 #ifdef UNLIT
@@ -292,15 +296,16 @@ constexpr const char* kPostFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform vec2 uTexel;
-uniform int uSmooth;
 uniform float uVignette;
 out vec4 fragColor;
 
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 vec3 At(vec2 offset) { return texture(uScene, vUv + offset * uTexel).rgb; }
 
+#ifdef SMOOTH_EDGES
 // Blurs along the local edge direction where the four diagonal neighbours disagree in
-// brightness; flat areas keep the centre sample.
+// brightness; flat areas keep the centre sample. Built in only where it is wanted: a software
+// rasteriser would run it for every pixel behind a uniform's if.
 vec3 SmoothEdges() {
     vec3 m = At(vec2(0.0));
     float nw = Luma(At(vec2(-1.0, 1.0))), ne = Luma(At(vec2(1.0, 1.0)));
@@ -317,9 +322,14 @@ vec3 SmoothEdges() {
     float lb = Luma(b);
     return (lb < lo || lb > hi) ? a : b;
 }
+#endif
 
 void main() {
-    vec3 c = uSmooth != 0 ? SmoothEdges() : At(vec2(0.0));
+#ifdef SMOOTH_EDGES
+    vec3 c = SmoothEdges();
+#else
+    vec3 c = At(vec2(0.0));
+#endif
     float d = length((vUv - 0.5) * vec2(1.25, 1.0)) * 1.35;
     c *= 1.0 - smoothstep(0.55, 1.15, d) * uVignette;
     fragColor = vec4(c, 1.0);
@@ -384,6 +394,8 @@ bool GlProgram::Build(ProgramId id, unsigned variant, std::string* error) {
     if (variant & kVertexPointLights) defines += "#define VERTEX_POINTS\n";
     if (variant & kHardShadows) defines += "#define HARD_SHADOWS\n";
     if (variant & kVertexLit) defines += "#define VERTEX_LIT\n";
+    if (variant & kSmoothEdges) defines += "#define SMOOTH_EDGES\n";
+    if (variant & kCutout) defines += "#define CUTOUT\n";
     const std::string head = std::string("#version 330 core\n") + defines + kFrameBlock;
     const GLuint vs = Compile(GL_VERTEX_SHADER, head + src.vertex, error);
     if (!vs) return false;

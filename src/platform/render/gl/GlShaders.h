@@ -11,12 +11,14 @@ namespace hw::render::gl {
 // Which program a pass uses. The first four match ShaderKind.
 enum class ProgramId : int { Lit, Unlit, Hair, Crowd, Depth, Blob, Post, Count };
 
-// Cheaper forms of the scene programs, chosen by the quality level.
+// Cheaper forms of the programs, chosen by the quality level.
 enum ProgramVariant : unsigned {
     kVertexPointLights = 1u,  // the lamps' fill worked out per vertex
     kHardShadows = 2u,        // one shadow tap rather than four
     kVertexLit = 4u,          // all the lighting and fog per vertex (the lean crowd)
-    kVariantCount = 8u,
+    kSmoothEdges = 8u,        // the final pass's edge blur
+    kCutout = 16u,            // fragments below the material's _Cutoff alpha are discarded
+    kVariantCount = 32u,
 };
 
 // Binding point of the per-frame uniform block shared by every program.
