@@ -139,12 +139,19 @@ struct Prepared {
     const GpuMesh* gpu;
     ProgramId program;
     bool cutout;     // the material discards fragments below its _Cutoff alpha
+    bool textured;   // the material's _MainTex has pixels to sample
     float depth;     // of the centre, along the camera's forward axis, metres
     float farDepth;  // of the bounding sphere's far side
 };
 
 bool IsCutout(const Material& m) {
     return m.GetFloat("_Cutoff", 0.0f) > 0.0f;
+}
+
+// The same test the upload makes: an empty image gets no GPU texture, so nothing to sample.
+bool IsTextured(const Material& m) {
+    const std::shared_ptr<const Texture> t = m.GetTexture("_MainTex");
+    return t && !t->GetImage().Empty();
 }
 
 // Work between flushes on a software rasteriser: a flush hands what is queued to its raster
@@ -200,7 +207,7 @@ struct Renderer::Impl {
     ~Impl();
     bool Init(std::string* error);
     void Warn(const std::string& text) const;
-    GlProgram& Program(ProgramId id, bool cutout = false);
+    GlProgram& Program(ProgramId id, bool cutout = false, bool textured = false);
     bool SmoothsEdges() const { return samples <= 1 && options.smoothEdges && quality.smoothEdges; }
     unsigned SceneVariant() const;
     glm::vec3 eye{0.0f};  // this frame's camera
@@ -293,11 +300,12 @@ unsigned Renderer::Impl::SceneVariant() const {
     return v;
 }
 
-GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout) {
+GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout, bool textured) {
     const bool lit = id == ProgramId::Lit || id == ProgramId::Hair || id == ProgramId::Crowd;
     unsigned variant = lit ? SceneVariant() : 0u;
     if (id == ProgramId::Crowd && quality.leanMeshes) variant |= gl::kVertexLit;
     if (cutout && id <= ProgramId::Crowd) variant |= gl::kCutout;
+    if (textured && id <= ProgramId::Crowd) variant |= gl::kTextured;
     if (id == ProgramId::Post && SmoothsEdges()) variant |= gl::kSmoothEdges;
     const std::size_t slot = std::size_t(id) * gl::kVariantCount + variant;
     auto& p = programs[slot];
@@ -512,8 +520,8 @@ void Renderer::Impl::Prepare(const RenderList& list) {
             continue;
         }
         const float depth = glm::dot(c - eye, fwd);
-        const Prepared p{&item, gpu, ProgramFor(item.material->shader), IsCutout(*item.material), depth,
-                         depth + radius};
+        const Material& m = *item.material;
+        const Prepared p{&item, gpu, ProgramFor(m.shader), IsCutout(m), IsTextured(m), depth, depth + radius};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
     // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
@@ -564,7 +572,6 @@ void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
         else
             glUniform4fv(loc, 1, glm::value_ptr(d.value));
     }
-    bool hasTex = false;
     for (const MaterialProperty& prop : m.Properties()) {
         const GLint loc = p.Location(prop.name);
         if (loc < 0) continue;
@@ -581,12 +588,10 @@ void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
                 if (const GLuint id = resources.Texture(prop.texture)) {
                     glActiveTexture(GL_TEXTURE0 + gl::kMainTexUnit);
                     glBindTexture(GL_TEXTURE_2D, id);
-                    hasTex = true;
                 }
                 break;
         }
     }
-    if (const GLint loc = p.Location("uHasMainTex"); loc >= 0) glUniform1i(loc, hasTex ? 1 : 0);
     // Worked out once per material rather than per fragment.
     if (const GLint loc = p.Location("uShininess"); loc >= 0) {
         const float shininess = std::exp2(m.GetFloat("_Glossiness", 0.3f) * 10.0f + 1.0f);
@@ -655,7 +660,7 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
         const float radius = gpu->radius * MaxScale(item.world);
         if (glm::distance(c, l.shadowCenter) > r + radius) continue;  // outside the sun's sphere
-        casters.push_back({&item, gpu, ProgramId::Depth, false, 0.0f, 0.0f});
+        casters.push_back({&item, gpu, ProgramId::Depth, false, false, 0.0f, 0.0f});
         casterBounds.emplace_back(c, radius);
     }
     if (casters.empty()) return;
@@ -686,7 +691,7 @@ void Renderer::Impl::OpaquePass() {
     const GlProgram* current = nullptr;
     const Material* bound = nullptr;
     for (const Prepared& p : opaque) {
-        GlProgram& prog = Program(p.program, p.cutout);
+        GlProgram& prog = Program(p.program, p.cutout, p.textured);
         if (&prog != current) {
             glUseProgram(prog.Handle());
             current = &prog;
@@ -741,7 +746,7 @@ void Renderer::Impl::DrawBillboard(const Billboard& b, const Camera& cam) {
     mat.blend = BlendMode::Alpha;
     mat.cull = CullMode::None;
     mat.depthWrite = false;
-    GlProgram& p = Program(ProgramId::Unlit);
+    GlProgram& p = Program(ProgramId::Unlit, false, IsTextured(mat));
     glUseProgram(p.Handle());
     ApplyMaterial(p, mat);
     if (b.depthTest)
@@ -775,7 +780,7 @@ void Renderer::Impl::TransparentPass(const RenderList& list) {
             DrawBillboard(*e.billboard, list.camera);
             continue;
         }
-        GlProgram& prog = Program(e.item->program, e.item->cutout);
+        GlProgram& prog = Program(e.item->program, e.item->cutout, e.item->textured);
         glUseProgram(prog.Handle());
         ApplyMaterial(prog, *e.item->item->material);
         DrawMesh(prog, *e.item->gpu, e.item->item->world);

@@ -144,8 +144,9 @@ in float vFog;
 
 uniform vec4 _Color;
 uniform vec4 _TintColor;
+#ifdef TEXTURED
 uniform sampler2D _MainTex;
-uniform int uHasMainTex;
+#endif
 uniform float _Cutoff;
 // x: the highlight's exponent, y: its strength; per material, from _Glossiness and _Specular.
 uniform vec2 uShininess;
@@ -225,7 +226,11 @@ void main() {
     float g = clamp((vObjectY - _MinY) / max(_MaxY - _MinY, 1e-4), 0.0, 1.0);
     base = mix(_BottomColor, _TopColor, g) * vColor;
 #endif
-    if (uHasMainTex != 0) base *= texture(_MainTex, vUv);
+#ifdef TEXTURED
+    // A program of its own rather than an if on a uniform: a software rasteriser would sample
+    // for every pixel of the untextured majority as well.
+    base *= texture(_MainTex, vUv);
+#endif
     base *= _TintColor;
 #ifdef CUTOUT
     // Only cut-out materials may discard: a fragment that can be discarded is shaded before its
@@ -396,6 +401,7 @@ bool GlProgram::Build(ProgramId id, unsigned variant, std::string* error) {
     if (variant & kVertexLit) defines += "#define VERTEX_LIT\n";
     if (variant & kSmoothEdges) defines += "#define SMOOTH_EDGES\n";
     if (variant & kCutout) defines += "#define CUTOUT\n";
+    if (variant & kTextured) defines += "#define TEXTURED\n";
     const std::string head = std::string("#version 330 core\n") + defines + kFrameBlock;
     const GLuint vs = Compile(GL_VERTEX_SHADER, head + src.vertex, error);
     if (!vs) return false;
