@@ -297,6 +297,7 @@ unsigned Renderer::Impl::SceneVariant() const {
     unsigned v = 0;
     if (quality.vertexPointLights) v |= gl::kVertexPointLights;
     if (!quality.softShadows) v |= gl::kHardShadows;
+    if (!shadowsDrawn) v |= gl::kNoSunShadows;
     return v;
 }
 

@@ -19,7 +19,8 @@ enum ProgramVariant : unsigned {
     kSmoothEdges = 8u,        // the final pass's edge blur
     kCutout = 16u,            // fragments below the material's _Cutoff alpha are discarded
     kTextured = 32u,          // the material has a _MainTex to sample
-    kVariantCount = 64u,
+    kNoSunShadows = 64u,      // no shadow map this frame: the sun lights every fragment
+    kVariantCount = 128u,
 };
 
 // Binding point of the per-frame uniform block shared by every program.
