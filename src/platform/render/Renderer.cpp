@@ -208,6 +208,8 @@ struct Renderer::Impl {
     bool Init(std::string* error);
     void Warn(const std::string& text) const;
     GlProgram& Program(ProgramId id, bool cutout = false, bool textured = false);
+    GlProgram& Build(ProgramId id, unsigned variant);
+    bool builtThisFrame = false;  // a program was compiled during this frame
     bool SmoothsEdges() const { return samples <= 1 && options.smoothEdges && quality.smoothEdges; }
     unsigned SceneVariant() const;
     glm::vec3 eye{0.0f};  // this frame's camera
@@ -306,11 +308,25 @@ GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout, bool textured) {
     unsigned variant = lit ? SceneVariant() : 0u;
     if (id == ProgramId::Crowd && quality.leanMeshes) variant |= gl::kVertexLit;
     if (cutout && id <= ProgramId::Crowd) variant |= gl::kCutout;
-    if (textured && id <= ProgramId::Crowd) variant |= gl::kTextured;
     if (id == ProgramId::Post && SmoothsEdges()) variant |= gl::kSmoothEdges;
+    if (id <= ProgramId::Crowd) {
+        // The form that knows whether it samples, once built; until then the one that asks a
+        // uniform. Such a form is compiled only for what an earlier frame drew, and at most one a
+        // frame, so the first frame of the arena builds no more programs than it must.
+        const unsigned known = variant | (textured ? gl::kTextured : gl::kUntextured);
+        const std::size_t slot = std::size_t(id) * gl::kVariantCount + known;
+        if (programs[slot] && !failed[slot]) return *programs[slot];
+        const bool drawnBefore = programs[std::size_t(id) * gl::kVariantCount + variant] != nullptr;
+        if (!programs[slot] && drawnBefore && !builtThisFrame) return Build(id, known);
+    }
+    return Build(id, variant);
+}
+
+GlProgram& Renderer::Impl::Build(ProgramId id, unsigned variant) {
     const std::size_t slot = std::size_t(id) * gl::kVariantCount + variant;
     auto& p = programs[slot];
     if (!p) {
+        builtThisFrame = true;
         p = std::make_unique<GlProgram>();
         std::string why;
         if (!p->Build(id, variant, &why) && !failed[slot]) {
@@ -573,6 +589,7 @@ void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
         else
             glUniform4fv(loc, 1, glm::value_ptr(d.value));
     }
+    bool hasTex = false;
     for (const MaterialProperty& prop : m.Properties()) {
         const GLint loc = p.Location(prop.name);
         if (loc < 0) continue;
@@ -589,10 +606,12 @@ void Renderer::Impl::ApplyMaterial(GlProgram& p, const Material& m) {
                 if (const GLuint id = resources.Texture(prop.texture)) {
                     glActiveTexture(GL_TEXTURE0 + gl::kMainTexUnit);
                     glBindTexture(GL_TEXTURE_2D, id);
+                    hasTex = true;
                 }
                 break;
         }
     }
+    if (const GLint loc = p.Location("uHasMainTex"); loc >= 0) glUniform1i(loc, hasTex ? 1 : 0);
     // Worked out once per material rather than per fragment.
     if (const GLint loc = p.Location("uShininess"); loc >= 0) {
         const float shininess = std::exp2(m.GetFloat("_Glossiness", 0.3f) * 10.0f + 1.0f);
@@ -833,6 +852,7 @@ const FrameStats& Renderer::Stats() const {
 void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
+    r.builtThisFrame = false;
     r.drawsSinceFlush = 0;  // the last frame's swap sent everything
     r.trisSinceFlush = 0;
     size = glm::max(size, glm::ivec2(1));

@@ -150,8 +150,11 @@ in float vFog;
 
 uniform vec4 _Color;
 uniform vec4 _TintColor;
-#ifdef TEXTURED
+#ifndef UNTEXTURED
 uniform sampler2D _MainTex;
+#endif
+#if !defined(TEXTURED) && !defined(UNTEXTURED)
+uniform int uHasMainTex;
 #endif
 uniform float _Cutoff;
 // x: the highlight's exponent, y: its strength; per material, from _Glossiness and _Specular.
@@ -237,10 +240,13 @@ void main() {
     float g = clamp((vObjectY - _MinY) / max(_MaxY - _MinY, 1e-4), 0.0, 1.0);
     base = mix(_BottomColor, _TopColor, g) * vColor;
 #endif
-#ifdef TEXTURED
-    // A program of its own rather than an if on a uniform: a software rasteriser would sample
-    // for every pixel of the untextured majority as well.
+    // Textured and untextured materials get programs of their own once the first frames are
+    // out: behind a uniform's if, a software rasteriser samples for every pixel of the
+    // untextured majority as well.
+#if defined(TEXTURED)
     base *= texture(_MainTex, vUv);
+#elif !defined(UNTEXTURED)
+    if (uHasMainTex != 0) base *= texture(_MainTex, vUv);
 #endif
     base *= _TintColor;
 #ifdef CUTOUT
@@ -413,6 +419,7 @@ bool GlProgram::Build(ProgramId id, unsigned variant, std::string* error) {
     if (variant & kSmoothEdges) defines += "#define SMOOTH_EDGES\n";
     if (variant & kCutout) defines += "#define CUTOUT\n";
     if (variant & kTextured) defines += "#define TEXTURED\n";
+    if (variant & kUntextured) defines += "#define UNTEXTURED\n";
     if (variant & kNoSunShadows) defines += "#define NO_SUN_SHADOWS\n";
     const std::string head = std::string("#version 330 core\n") + defines + kFrameBlock;
     const GLuint vs = Compile(GL_VERTEX_SHADER, head + src.vertex, error);

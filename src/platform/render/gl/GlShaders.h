@@ -20,7 +20,8 @@ enum ProgramVariant : unsigned {
     kCutout = 16u,            // fragments below the material's _Cutoff alpha are discarded
     kTextured = 32u,          // the material has a _MainTex to sample
     kNoSunShadows = 64u,      // no shadow map this frame: the sun lights every fragment
-    kVariantCount = 128u,
+    kUntextured = 128u,       // the material has none (without either, a uniform says which)
+    kVariantCount = 256u,
 };
 
 // Binding point of the per-frame uniform block shared by every program.
