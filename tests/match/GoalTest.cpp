@@ -536,6 +536,15 @@ protected:
         return c;
     }
     static double Rtt(Harness::Client& c) { return c.runner->GetPlayerRtt(c.runner->LocalPlayer()); }
+    // `c`'s character stands by the ball and `c` takes its authority.
+    Ball& TakeTheBall(Harness::Client& c) {
+        StandByTheBall(h, c);
+        Ball& ball = *BallIn(*c.world);
+        bool owned = false;
+        ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
+        EXPECT_TRUE(h.StepUntil([&] { return owned; }, 60)) << c.name << " never got the ball";
+        return ball;
+    }
     static double Now(Harness::Client& c) { return c.world->time().time; }
     // Steps until `c`'s watch of Red's hoop first sees the ball; false if it never does.
     bool UntilInside(Harness::Client& c) {
@@ -587,11 +596,8 @@ TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
     auto& b = Join("b", 0.02);
     auto& c = Join("c", 0.02);
     h.Step(4 * 60);
-    StandByTheBall(h, b);
-    Ball& ball = *BallIn(*b.world);
-    bool owned = false;
-    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
-    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    Ball& ball = TakeTheBall(b);
+    ASSERT_TRUE(ball.HasStateAuthority());
     h.SetLink(a, LinkSettings{{}, {}, true});  // kill -9: nothing more from or to a
     const double crashed = h.Now();
     DropThroughRim(ball, false);
@@ -614,11 +620,8 @@ TEST_F(GoalNet, TheNextMasterDoesNotCountAgainAGoalThePreviousOnesScoresAlreadyH
     auto& b = Join("b", 0.02);
     auto& c = Join("c", 0.02);
     h.Step(4 * 60);
-    StandByTheBall(h, c);
-    Ball& ball = *BallIn(*c.world);
-    bool owned = false;
-    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
-    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    Ball& ball = TakeTheBall(c);
+    ASSERT_TRUE(ball.HasStateAuthority());
     GameManager& onB = *GameManagerIn(*b.world);
     DropThroughRim(ball, false);
     ASSERT_TRUE(h.StepUntil([&] { return onB.GoalScored.Get(); }, 3 * 60));
@@ -638,11 +641,8 @@ TEST_F(GoalNet, EveryClientPlaysEachGoalOnceHoweverCloseTogetherTheirReportsArri
     Harness::Client& b = *cl[1];
     Harness::Client& c = *cl[2];
     h.Step(4 * 60);
-    StandByTheBall(h, b);
-    Ball& ball = *BallIn(*b.world);
-    bool owned = false;
-    ball.authorityHandler->RequestAuthority(false, [&] { owned = true; });
-    ASSERT_TRUE(h.StepUntil([&] { return owned; }, 60));
+    Ball& ball = TakeTheBall(b);
+    ASSERT_TRUE(ball.HasStateAuthority());
     h.SetLink(c, LinkSettings{{0.02, 0, 0}, {2.5, 0, 0}, false});
     GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
     GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);  // the same goal again
