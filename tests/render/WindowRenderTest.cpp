@@ -154,6 +154,44 @@ TEST_F(WindowRender, CutOutMaterialsDropTheirClearTexelsAndOthersKeepThem) {
     }
 }
 
+TEST_F(WindowRender, OnlyMaterialsWithPixelsInTheirTextureAreTinted) {
+    // White boxes left to right: a blue texture, a texture with no pixels, none. Drawn in one
+    // frame, so the blue texture is still bound when the other two are shaded.
+    static auto box = MeshBuilder().Box({1.5f, 1.5f, 1.5f}).BuildShared();
+    const std::uint8_t blue[] = {0, 0, 255, 255};
+    const auto tinted = Texture::FromRgba(1, 1, blue, nullptr, TextureFilter::Nearest);
+    const auto empty = std::make_shared<Texture>(Image());
+    for (ShaderKind kind : {ShaderKind::Lit, ShaderKind::Unlit}) {
+        RenderList list = Stage();
+        const std::shared_ptr<const Texture> textures[] = {tinted, empty, nullptr};
+        for (int i = 0; i < 3; ++i) {
+            auto m = std::make_shared<Material>(kind);
+            m->SetColor("_Color", {1, 1, 1, 1});
+            if (textures[i]) m->SetTexture("_MainTex", textures[i]);
+            list.Add(box, m, glm::translate(glm::mat4(1.0f), glm::vec3(2.5f * float(i - 1), 0.75f, 0)), false);
+        }
+        // Several frames: the first ones may draw with programs that ask a uniform, later
+        // ones with programs that know.
+        for (int frame = 0; frame < 4; ++frame) {
+            const Image img = Render(list);
+            int bluePixels[3] = {};
+            for (int i = 0; i < 3; ++i) {  // a square around each box's centre on screen
+                const glm::vec3 s = list.camera.WorldToScreen({2.5f * float(i - 1), 0.75f, 0}, glm::vec2(kSize));
+                const int cx = int(s.x), cy = kSize.y - 1 - int(s.y);
+                for (int y = cy - 30; y <= cy + 30; ++y)
+                    for (int x = cx - 30; x <= cx + 30; ++x) {
+                        const Rgba8 c = img.At(x, y);
+                        bluePixels[i] += c.z > c.x + 80;
+                    }
+            }
+            const std::string at = std::to_string(int(kind)) + ", frame " + std::to_string(frame);
+            EXPECT_GT(bluePixels[0], 2000) << at << ": the textured box lost its texture";
+            EXPECT_EQ(bluePixels[1], 0) << at << ": an empty texture was sampled";
+            EXPECT_EQ(bluePixels[2], 0) << at << ": an untextured box sampled a texture";
+        }
+    }
+}
+
 TEST_F(WindowRender, BlobShadowFadesWithHeight) {
     auto ball = MeshBuilder().Sphere(0.15f, 12, 8).BuildShared();
     auto orange = Material::Lit({1, 0.5f, 0.1f, 1});

@@ -139,12 +139,19 @@ struct Prepared {
     const GpuMesh* gpu;
     ProgramId program;
     bool cutout;     // the material discards fragments below its _Cutoff alpha
+    bool textured;   // the material's _MainTex has pixels to sample
     float depth;     // of the centre, along the camera's forward axis, metres
     float farDepth;  // of the bounding sphere's far side
 };
 
 bool IsCutout(const Material& m) {
     return m.GetFloat("_Cutoff", 0.0f) > 0.0f;
+}
+
+// The same test the upload makes: an empty image gets no GPU texture, so nothing to sample.
+bool IsTextured(const Material& m) {
+    const std::shared_ptr<const Texture> t = m.GetTexture("_MainTex");
+    return t && !t->GetImage().Empty();
 }
 
 // Work between flushes on a software rasteriser: a flush hands what is queued to its raster
@@ -200,7 +207,9 @@ struct Renderer::Impl {
     ~Impl();
     bool Init(std::string* error);
     void Warn(const std::string& text) const;
-    GlProgram& Program(ProgramId id, bool cutout = false);
+    GlProgram& Program(ProgramId id, bool cutout = false, bool textured = false);
+    GlProgram& Build(ProgramId id, unsigned variant);
+    bool builtThisFrame = false;  // a program was compiled during this frame
     bool SmoothsEdges() const { return samples <= 1 && options.smoothEdges && quality.smoothEdges; }
     unsigned SceneVariant() const;
     glm::vec3 eye{0.0f};  // this frame's camera
@@ -290,18 +299,34 @@ unsigned Renderer::Impl::SceneVariant() const {
     unsigned v = 0;
     if (quality.vertexPointLights) v |= gl::kVertexPointLights;
     if (!quality.softShadows) v |= gl::kHardShadows;
+    if (!shadowsDrawn) v |= gl::kNoSunShadows;
     return v;
 }
 
-GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout) {
+GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout, bool textured) {
     const bool lit = id == ProgramId::Lit || id == ProgramId::Hair || id == ProgramId::Crowd;
     unsigned variant = lit ? SceneVariant() : 0u;
     if (id == ProgramId::Crowd && quality.leanMeshes) variant |= gl::kVertexLit;
     if (cutout && id <= ProgramId::Crowd) variant |= gl::kCutout;
     if (id == ProgramId::Post && SmoothsEdges()) variant |= gl::kSmoothEdges;
+    if (id <= ProgramId::Crowd) {
+        // The form that knows whether it samples, once built; until then the one that asks a
+        // uniform. Such a form is compiled only for what an earlier frame drew, and at most one a
+        // frame, so the first frame of the arena builds no more programs than it must.
+        const unsigned known = variant | (textured ? gl::kTextured : gl::kUntextured);
+        const std::size_t slot = std::size_t(id) * gl::kVariantCount + known;
+        if (programs[slot] && !failed[slot]) return *programs[slot];
+        const bool drawnBefore = programs[std::size_t(id) * gl::kVariantCount + variant] != nullptr;
+        if (!programs[slot] && drawnBefore && !builtThisFrame) return Build(id, known);
+    }
+    return Build(id, variant);
+}
+
+GlProgram& Renderer::Impl::Build(ProgramId id, unsigned variant) {
     const std::size_t slot = std::size_t(id) * gl::kVariantCount + variant;
     auto& p = programs[slot];
     if (!p) {
+        builtThisFrame = true;
         p = std::make_unique<GlProgram>();
         std::string why;
         if (!p->Build(id, variant, &why) && !failed[slot]) {
@@ -512,8 +537,8 @@ void Renderer::Impl::Prepare(const RenderList& list) {
             continue;
         }
         const float depth = glm::dot(c - eye, fwd);
-        const Prepared p{&item, gpu, ProgramFor(item.material->shader), IsCutout(*item.material), depth,
-                         depth + radius};
+        const Material& m = *item.material;
+        const Prepared p{&item, gpu, ProgramFor(m.shader), IsCutout(m), IsTextured(m), depth, depth + radius};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
     // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
@@ -655,7 +680,7 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
         const float radius = gpu->radius * MaxScale(item.world);
         if (glm::distance(c, l.shadowCenter) > r + radius) continue;  // outside the sun's sphere
-        casters.push_back({&item, gpu, ProgramId::Depth, false, 0.0f, 0.0f});
+        casters.push_back({&item, gpu, ProgramId::Depth, false, false, 0.0f, 0.0f});
         casterBounds.emplace_back(c, radius);
     }
     if (casters.empty()) return;
@@ -686,7 +711,7 @@ void Renderer::Impl::OpaquePass() {
     const GlProgram* current = nullptr;
     const Material* bound = nullptr;
     for (const Prepared& p : opaque) {
-        GlProgram& prog = Program(p.program, p.cutout);
+        GlProgram& prog = Program(p.program, p.cutout, p.textured);
         if (&prog != current) {
             glUseProgram(prog.Handle());
             current = &prog;
@@ -741,7 +766,7 @@ void Renderer::Impl::DrawBillboard(const Billboard& b, const Camera& cam) {
     mat.blend = BlendMode::Alpha;
     mat.cull = CullMode::None;
     mat.depthWrite = false;
-    GlProgram& p = Program(ProgramId::Unlit);
+    GlProgram& p = Program(ProgramId::Unlit, false, IsTextured(mat));
     glUseProgram(p.Handle());
     ApplyMaterial(p, mat);
     if (b.depthTest)
@@ -775,7 +800,7 @@ void Renderer::Impl::TransparentPass(const RenderList& list) {
             DrawBillboard(*e.billboard, list.camera);
             continue;
         }
-        GlProgram& prog = Program(e.item->program, e.item->cutout);
+        GlProgram& prog = Program(e.item->program, e.item->cutout, e.item->textured);
         glUseProgram(prog.Handle());
         ApplyMaterial(prog, *e.item->item->material);
         DrawMesh(prog, *e.item->gpu, e.item->item->world);
@@ -827,6 +852,7 @@ const FrameStats& Renderer::Stats() const {
 void Renderer::Draw(const RenderList& list, glm::ivec2 size) {
     Impl& r = *impl_;
     r.stats = FrameStats{};
+    r.builtThisFrame = false;
     r.drawsSinceFlush = 0;  // the last frame's swap sent everything
     r.trisSinceFlush = 0;
     size = glm::max(size, glm::ivec2(1));

@@ -51,7 +51,9 @@ out vec3 vNormal;
 out vec4 vColor;
 out vec2 vUv;
 out float vObjectY;
+#ifndef NO_SUN_SHADOWS
 out vec4 vLightPos;
+#endif
 #ifdef VERTEX_LIT
 out vec3 vDiffuse;
 out vec3 vSpecular;
@@ -103,8 +105,10 @@ void main() {
     vColor = aColor;
     vUv = aUv * _MainTex_ST.xy + _MainTex_ST.zw;
     vObjectY = aPos.y;
+#ifndef NO_SUN_SHADOWS
     // Normal offset keeps lit surfaces from shadowing themselves.
     vLightPos = uLightViewProj * vec4(wp.xyz + normalize(vNormal) * 0.04, 1.0);
+#endif
 #ifdef VERTEX_POINTS
     vPointLight = PointFill(wp.xyz, normalize(vNormal));
 #endif
@@ -132,7 +136,9 @@ in vec3 vNormal;
 in vec4 vColor;
 in vec2 vUv;
 in float vObjectY;
+#ifndef NO_SUN_SHADOWS
 in vec4 vLightPos;
+#endif
 #ifdef VERTEX_POINTS
 in vec3 vPointLight;
 #endif
@@ -144,8 +150,12 @@ in float vFog;
 
 uniform vec4 _Color;
 uniform vec4 _TintColor;
+#ifndef UNTEXTURED
 uniform sampler2D _MainTex;
+#endif
+#if !defined(TEXTURED) && !defined(UNTEXTURED)
 uniform int uHasMainTex;
+#endif
 uniform float _Cutoff;
 // x: the highlight's exponent, y: its strength; per material, from _Glossiness and _Specular.
 uniform vec2 uShininess;
@@ -171,6 +181,10 @@ vec3 Tonemap(vec3 x) {  // filmic curve: keeps team colours saturated, rolls off
 // a software rasteriser runs both sides of an if for a block of pixels, but leaves a loop as soon
 // as none of them is still in it. Four filtered taps a texel apart soften the edge as nine did.
 float SunShadow(float ndl) {
+#ifdef NO_SUN_SHADOWS
+    // Nothing cast this frame (or shadows are off): not even the tests of the loop's count.
+    return 1.0;
+#else
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
     bool inside = uSunDir.w > 0.5 && ndl > 0.0 && all(greaterThan(p.xy, vec2(0.0))) && all(lessThan(p, vec3(1.0)));
     float s = 0.0;
@@ -184,6 +198,7 @@ float SunShadow(float ndl) {
         s += texture(uShadowMap, vec3(p.xy + o, p.z - 0.0015));
     }
     return inside ? s * 0.25 : 1.0;
+#endif
 }
 
 vec3 Light(vec3 albedo, vec3 n, vec3 v) {
@@ -225,7 +240,14 @@ void main() {
     float g = clamp((vObjectY - _MinY) / max(_MaxY - _MinY, 1e-4), 0.0, 1.0);
     base = mix(_BottomColor, _TopColor, g) * vColor;
 #endif
+    // Textured and untextured materials get programs of their own once the first frames are
+    // out: behind a uniform's if, a software rasteriser samples for every pixel of the
+    // untextured majority as well.
+#if defined(TEXTURED)
+    base *= texture(_MainTex, vUv);
+#elif !defined(UNTEXTURED)
     if (uHasMainTex != 0) base *= texture(_MainTex, vUv);
+#endif
     base *= _TintColor;
 #ifdef CUTOUT
     // Only cut-out materials may discard: a fragment that can be discarded is shaded before its
@@ -396,6 +418,9 @@ bool GlProgram::Build(ProgramId id, unsigned variant, std::string* error) {
     if (variant & kVertexLit) defines += "#define VERTEX_LIT\n";
     if (variant & kSmoothEdges) defines += "#define SMOOTH_EDGES\n";
     if (variant & kCutout) defines += "#define CUTOUT\n";
+    if (variant & kTextured) defines += "#define TEXTURED\n";
+    if (variant & kUntextured) defines += "#define UNTEXTURED\n";
+    if (variant & kNoSunShadows) defines += "#define NO_SUN_SHADOWS\n";
     const std::string head = std::string("#version 330 core\n") + defines + kFrameBlock;
     const GLuint vs = Compile(GL_VERTEX_SHADER, head + src.vertex, error);
     if (!vs) return false;

@@ -18,7 +18,10 @@ enum ProgramVariant : unsigned {
     kVertexLit = 4u,          // all the lighting and fog per vertex (the lean crowd)
     kSmoothEdges = 8u,        // the final pass's edge blur
     kCutout = 16u,            // fragments below the material's _Cutoff alpha are discarded
-    kVariantCount = 32u,
+    kTextured = 32u,          // the material has a _MainTex to sample
+    kNoSunShadows = 64u,      // no shadow map this frame: the sun lights every fragment
+    kUntextured = 128u,       // the material has none (without either, a uniform says which)
+    kVariantCount = 256u,
 };
 
 // Binding point of the per-frame uniform block shared by every program.
