@@ -74,6 +74,8 @@ inline constexpr RpcSender kBallHolder{RpcSender::Kind::AuthorityOf, kBallId, fa
 // No two goals come closer together than this: the restart and kick-off take as long.
 inline constexpr float kGoalCooldown = 5.0f;
 inline constexpr RpcSender kGoalReport{RpcSender::Kind::AuthorityOf, kBallId, false, false, kGoalCooldown};
+// The master's kick-off after a goal: no other goal can come within the cooldown after it.
+inline constexpr RpcSender kGoalKickOff{RpcSender::Kind::Declared, {}, false, false, 0, "RPC_GoalScoredAuthority"};
 // A held ball is wherever its holder's hand is: the relay judges it by its holder, not its speed.
 inline constexpr RpcSender kBallPossession{RpcSender::Kind::AuthorityOf, kBallId, false, true};
 
@@ -85,6 +87,7 @@ struct SenderRow {
 // clang-format off
 inline constexpr SenderRow kSenders[] = {
     {"GameManager", "RPC_GoalScoredAuthority", kGoalReport},
+    {"GameManager", "RPC_KickOff",             kGoalKickOff},
     {"Ball",        "Rpc_ChangePossesorToAll", kBallPossession},
     {"Player",      "RPC_switchBlue",          kMaster},
     {"Player",      "RPC_switchRed",           kMaster},

@@ -1085,6 +1085,13 @@ struct SessionServer::Impl {
             }
             s.passedOnceAt[key] = now;
         }
+        if (!rule.restartsWindowOf.empty()) {
+            const std::uint16_t type = (*o->behaviours)[m.behaviour];
+            if (const BehaviourTypeDecl* bt = schema->BehaviourType(type))
+                for (std::size_t i = 0; i < bt->rpcs.size(); ++i)
+                    if (rule.restartsWindowOf == bt->rpcs[i].name)
+                        s.passedOnceAt[{type, static_cast<std::uint16_t>(i + 1)}] = now;
+        }
         if (rule.namesHolder && m.payload.size() >= 4) {
             std::uint32_t raw = 0;
             for (int i = 0; i < 4; ++i) raw |= static_cast<std::uint32_t>(m.payload[i]) << (8 * i);

@@ -669,6 +669,28 @@ TEST_F(GoalNet, EveryClientPlaysEachGoalOnceHoweverCloseTogetherTheirReportsArri
     }
 }
 
+// The master hears a goal late, so its restart comes late; the same goal reported again once its
+// reporter's cooldown is over, before that restart could let play on, is played nowhere.
+TEST_F(GoalNet, AReportWithinTheCooldownAfterTheMastersKickOffIsPlayedNowhere) {
+    Harness::Client* cl[] = {&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
+    Harness::Client& a = *cl[0];
+    Harness::Client& b = *cl[1];
+    h.Step(4 * 60);
+    Ball& ball = TakeTheBall(b);
+    h.SetLink(a, LinkSettings{{0.02, 0, 0}, {2.0, 0, 0}, false});
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
+    h.Step(6);
+    h.SetLink(a, LinkSettings::Symmetric({0.02, 0, 0}));
+    ASSERT_TRUE(h.StepUntil([&] { return GameManagerIn(*b.world)->goalCooldown <= 0.0f; }, 6 * 60));
+    ASSERT_TRUE(ball.HasStateAuthority()) << "the restart must still be to come";
+    GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
+    h.Step(3 * 60);
+    for (auto* x : cl) {
+        EXPECT_EQ(GameManagerIn(*x->world)->ScoreBlue.Get(), 2) << x->name;
+        EXPECT_EQ(EventsIn(*x->world, "goal").size(), 1u) << x->name;
+    }
+}
+
 // A goal takes effect only once the relay has taken the report: a reporter whose view of the
 // ball's authority is out of date (the master or not) plays and counts nothing, and the next
 // report, from the ball's holder, is played by every client once, the reporter included.

@@ -73,6 +73,9 @@ struct RpcSender {
     // Passed on at most once in this many seconds in a session (0: always); another within them is
     // the same event reported again, and is dropped.
     float onceEvery = 0;
+    // Passing this call starts that window again for the named RPC of the same behaviour (a
+    // restart that comes late keeps a late repeat of the event out).
+    std::string_view restartsWindowOf = {};
 };
 
 struct BehaviourTypeDecl {
