@@ -3,6 +3,7 @@
 // screen with its MVP marks and the leave after it; the keeper-box marker's fade.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fmt/format.h>
 #include <string>
@@ -536,6 +537,12 @@ protected:
         return c;
     }
     static double Rtt(Harness::Client& c) { return c.runner->GetPlayerRtt(c.runner->LocalPlayer()); }
+    // a (the master), b and c, past the first kick-off.
+    std::array<Harness::Client*, 3> JoinThree() {
+        std::array<Harness::Client*, 3> cl{&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
+        h.Step(4 * 60);
+        return cl;
+    }
     // `c`'s character stands by the ball and `c` takes its authority.
     Ball& TakeTheBall(Harness::Client& c) {
         StandByTheBall(h, c);
@@ -592,10 +599,10 @@ TEST_F(GoalNet, TheOwnersReportFollowsTwiceItsRoundTripAndBothClientsSeeTheSameS
 
 // The master crashes (its link goes dead) just as a goal goes in: the next master counts it.
 TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
-    auto& a = Join("a", 0.02);
-    auto& b = Join("b", 0.02);
-    auto& c = Join("c", 0.02);
-    h.Step(4 * 60);
+    const auto three = JoinThree();
+    auto& a = *three[0];
+    auto& b = *three[1];
+    auto& c = *three[2];
     Ball& ball = TakeTheBall(b);
     ASSERT_TRUE(ball.HasStateAuthority());
     h.SetLink(a, LinkSettings{{}, {}, true});  // kill -9: nothing more from or to a
@@ -616,10 +623,10 @@ TEST_F(GoalNet, AGoalReportedToAMasterThatCrashedIsCountedByTheNextOne) {
 // The master counts the goal and dies; its new score reached b but its kick-off did not. b, the
 // next master, serves the restart without counting the goal a second time.
 TEST_F(GoalNet, TheNextMasterDoesNotCountAgainAGoalThePreviousOnesScoresAlreadyHold) {
-    auto& a = Join("a", 0.02);
-    auto& b = Join("b", 0.02);
-    auto& c = Join("c", 0.02);
-    h.Step(4 * 60);
+    const auto three = JoinThree();
+    auto& a = *three[0];
+    auto& b = *three[1];
+    auto& c = *three[2];
     Ball& ball = TakeTheBall(c);
     ASSERT_TRUE(ball.HasStateAuthority());
     GameManager& onB = *GameManagerIn(*b.world);
@@ -637,10 +644,9 @@ TEST_F(GoalNet, TheNextMasterDoesNotCountAgainAGoalThePreviousOnesScoresAlreadyH
 // A client whose link held one goal's report up hears the next goal's soon after: it plays both.
 // A report sent again within the cooldown is passed on once, so nobody plays a goal twice.
 TEST_F(GoalNet, EveryClientPlaysEachGoalOnceHoweverCloseTogetherTheirReportsArrive) {
-    Harness::Client* cl[] = {&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
+    const auto cl = JoinThree();
     Harness::Client& b = *cl[1];
     Harness::Client& c = *cl[2];
-    h.Step(4 * 60);
     Ball& ball = TakeTheBall(b);
     ASSERT_TRUE(ball.HasStateAuthority());
     h.SetLink(c, LinkSettings{{0.02, 0, 0}, {2.5, 0, 0}, false});
@@ -672,10 +678,9 @@ TEST_F(GoalNet, EveryClientPlaysEachGoalOnceHoweverCloseTogetherTheirReportsArri
 // The master hears a goal late, so its restart comes late; the same goal reported again once its
 // reporter's cooldown is over, before that restart could let play on, is played nowhere.
 TEST_F(GoalNet, AReportWithinTheCooldownAfterTheMastersKickOffIsPlayedNowhere) {
-    Harness::Client* cl[] = {&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
+    const auto cl = JoinThree();
     Harness::Client& a = *cl[0];
     Harness::Client& b = *cl[1];
-    h.Step(4 * 60);
     Ball& ball = TakeTheBall(b);
     h.SetLink(a, LinkSettings{{0.02, 0, 0}, {2.0, 0, 0}, false});
     GameManagerIn(*b.world)->RPC_GoalScoredAuthority(true, 2);
@@ -697,8 +702,7 @@ TEST_F(GoalNet, AReportWithinTheCooldownAfterTheMastersKickOffIsPlayedNowhere) {
 class GoalNetStaleReporter : public GoalNet, public ::testing::WithParamInterface<int> {};
 
 TEST_P(GoalNetStaleReporter, ARefusedReportIsPlayedNowhereAndAnAcceptedOneEverywhereOnce) {
-    Harness::Client* cl[] = {&Join("a", 0.02), &Join("b", 0.02), &Join("c", 0.02)};
-    h.Step(4 * 60);
+    const auto cl = JoinThree();
     Harness::Client& stale = *cl[GetParam()];
     Harness::Client& b = *cl[1];
     StandByTheBall(h, stale);

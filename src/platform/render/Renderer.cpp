@@ -373,18 +373,29 @@ bool Renderer::Impl::CreateMsaaTarget(glm::ivec2 size, int want) {
     return false;
 }
 
-bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
-    if (sceneFbo && size == sceneSize) return true;
-    FreeSceneTarget();
-    glGenFramebuffers(1, &sceneFbo);
-    glGenTextures(1, &sceneColor);
-    glGenRenderbuffers(1, &sceneDepth);
-    glBindTexture(GL_TEXTURE_2D, sceneColor);
+namespace {
+
+// A colour texture a pass draws into and a later one reads, filtered and clamped at its edges.
+GLuint NewColorTarget(glm::ivec2 size) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+}  // namespace
+
+bool Renderer::Impl::EnsureSceneTarget(glm::ivec2 size) {
+    if (sceneFbo && size == sceneSize) return true;
+    FreeSceneTarget();
+    glGenFramebuffers(1, &sceneFbo);
+    sceneColor = NewColorTarget(size);
+    glGenRenderbuffers(1, &sceneDepth);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth);
@@ -437,11 +448,7 @@ void Renderer::Impl::Resolve(glm::ivec2 size) {
 bool Renderer::Impl::EnsureSmoothTarget() {
     if (smoothFbo) return true;
     glGenFramebuffers(1, &smoothFbo);
-    glGenTextures(1, &smoothColor);
-    glBindTexture(GL_TEXTURE_2D, smoothColor);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, sceneSize.x, sceneSize.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    smoothColor = NewColorTarget(sceneSize);
     glBindFramebuffer(GL_FRAMEBUFFER, smoothFbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, smoothColor, 0);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
