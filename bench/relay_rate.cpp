@@ -190,8 +190,15 @@ void RunLoad(std::uint16_t port, int firstRoom, int rooms, const std::atomic<boo
 
 Rate MeasureRelay(int rooms, int loadThreads, std::size_t peerSlots, double warmUp, double measure) {
     SessionServerConfig cfg;
+    // Every client of the benchmark comes from 127.0.0.1: lift the per-address limits, or all but a
+    // handful are refused and the figure measures an empty relay.
     cfg.maxConnectionsPerAddress = 8192;
-    cfg.joinBurst = 1e9;  // every client of the benchmark comes from 127.0.0.1
+    cfg.maxPendingPerAddress = 8192;
+    cfg.maxPending = 8192;
+    cfg.maxSessionsPerAddress = 8192;
+    cfg.joinBurst = 1e9;
+    cfg.sessionCreateBurst = 1e9;
+    cfg.missBurst = 1e9;
     SessionServer server(bench::BenchSchema(), cfg);
     server.GetLog().SetEchoLevel(std::getenv("RELAY_LOG") ? LogLevel::Info : LogLevel::Off);
     const auto t0 = Clock::now();
@@ -229,6 +236,10 @@ Rate MeasureRelay(int rooms, int loadThreads, std::size_t peerSlots, double warm
         joined ? rate.in / measure / static_cast<double>(joined) : 0.0,
         static_cast<double>(after.bytesReceived - before.bytesReceived) / std::max(1.0, rate.in),
         static_cast<double>(after.bytesSent - before.bytesSent) / std::max(1.0, rate.out));
+    const std::size_t expected = static_cast<std::size_t>(perThread * loadThreads * 8);
+    if (joined * 10 < expected * 9)
+        std::printf("  only %zu of %zu clients joined: the relay was not under the full load\n", joined,
+                    expected);
     stop = true;
     for (auto& t : load) t.join();
     return rate;
