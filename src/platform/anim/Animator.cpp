@@ -497,10 +497,11 @@ void Animator::Deliver(std::vector<std::string> closed, std::vector<std::string>
 
 // --- the pose ------------------------------------------------------------------------------------
 
-void Animator::EvaluatePose() const {
+void Animator::EvaluatePose(Pose& out, const std::vector<int>* joints) const {
     const Rig* r = rig();
     const int n = r ? r->jointCount() : 0;
-    PoseAccumulator acc;
+    PoseAccumulator& acc = accumulator_;
+    if (joints && out.jointCount() != n) out.Reset(n);
     for (int li = 0; li < layerCount(); ++li) {
         const float influence = LayerInfluence(li);
         if (!(influence > 0.0f)) continue;
@@ -509,22 +510,33 @@ void Animator::EvaluatePose() const {
             ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
                 scratch_.Reset(n);
                 u.clip->SamplePose(p.time, scratch_);
-                acc.Add(scratch_, u.weight);
+                if (joints)
+                    acc.Add(scratch_, u.weight, *joints);
+                else
+                    acc.Add(scratch_, u.weight);
             });
         }
         if (li == 0) {
-            acc.Finish(pose_);
+            if (joints)
+                acc.Finish(out, *joints);
+            else
+                acc.Finish(out);
         } else if (acc.totalWeight() > 0.0f) {
             acc.Finish(layerPose_);
-            OverridePose(pose_, layerPose_, influence, controller_->layer(li).mask);
+            if (joints)
+                OverridePose(out, layerPose_, influence, controller_->layer(li).mask, *joints);
+            else
+                OverridePose(out, layerPose_, influence, controller_->layer(li).mask);
         }
     }
-    if (layerCount() == 0) pose_.Reset(n);
-    poseDirty_ = false;
+    if (layerCount() == 0) out.Reset(n);
 }
 
 const Pose& Animator::pose() const {
-    if (poseDirty_) EvaluatePose();
+    if (poseDirty_) {
+        EvaluatePose(pose_, nullptr);
+        poseDirty_ = false;
+    }
     return pose_;
 }
 
@@ -534,6 +546,18 @@ void Animator::ModelSpace(std::vector<JointTransform>& out) const {
     } else {
         out.clear();
     }
+}
+
+void Animator::ModelSpace(std::vector<JointTransform>& out, const std::vector<int>& joints) const {
+    const Rig* r = rig();
+    if (!r) {
+        out.clear();
+        return;
+    }
+    // A whole pose evaluated since the last change serves as well; else only these joints blend.
+    if (!poseDirty_) return r->ModelSpace(pose_, out, joints);
+    EvaluatePose(partialPose_, &joints);
+    r->ModelSpace(partialPose_, out, joints);
 }
 
 float Animator::GetCurve(std::string_view name, float fallback) const {

@@ -132,6 +132,10 @@ public:
     // The blended pose of every layer, evaluated when asked after a change.
     const Pose& pose() const;
     void ModelSpace(std::vector<JointTransform>& out) const;
+    // Model space of only `joints` (a Rig::ChainsTo list: them and their ancestors), for a reader
+    // of a few joints where nothing draws the body: no other joint is blended or placed, and the
+    // other entries of `out` are left as they were. The listed ones equal ModelSpace's.
+    void ModelSpace(std::vector<JointTransform>& out, const std::vector<int>& joints) const;
     // Blended value of a named float curve of the playing clips (clips without it count as
     // `fallback`).
     float GetCurve(std::string_view name, float fallback = 0.0f) const;
@@ -169,7 +173,8 @@ private:
     int ParameterIndex(std::string_view name, ParameterType type) const;
     void Warn(const std::string& key, const std::string& text) const;
     float LayerInfluence(int layer) const;
-    void EvaluatePose() const;
+    // Blends the pose of every layer into `out`; with `joints`, only those joints and the root.
+    void EvaluatePose(Pose& out, const std::vector<int>* joints) const;
 
     std::shared_ptr<const AnimatorController> controller_;
     Log* log_;
@@ -194,6 +199,8 @@ private:
     mutable Pose pose_;
     mutable Pose scratch_;
     mutable Pose layerPose_;
+    mutable Pose partialPose_;  // the few joints of the last partial ModelSpace
+    mutable PoseAccumulator accumulator_;
 };
 
 }  // namespace hw::anim
