@@ -308,8 +308,10 @@ void Animator::Update(float deltaTime) {
     openScratch_.swap(now);
     std::vector<PendingEvent> events;
     events.swap(pending_);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const PendingEvent& a, const PendingEvent& b) { return a.order < b.order; });
+    // A lone event needs no order (and the sort's buffer would be allocated for it).
+    if (events.size() > 1)
+        std::stable_sort(events.begin(), events.end(),
+                         [](const PendingEvent& a, const PendingEvent& b) { return a.order < b.order; });
     Deliver(std::move(closed), std::move(opened), events);
     // Keep the buffer for the next update unless a listener's own update took its place.
     if (pending_.empty()) {
@@ -366,8 +368,10 @@ void Animator::FireClipEvents(const Clip& clip, const Playing& p, float weight, 
         ev.weight = math::Clamp01(weight);
         pending_.push_back(PendingEvent{ev, (at - p.prevTime) / span});
     };
-    for (const ClipEvent& e : clip.events()) {
-        const double at = double(e.time) / clip.length();
+    const std::vector<double>& phases = clip.eventPhases();
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        const ClipEvent& e = clip.events()[i];
+        const double at = phases[i];
         if (!clip.loop()) {
             // The last frame's events fire once, when the clip reaches its end.
             if ((p.prevTime <= at && at < p.time) || (at >= 1.0 && p.prevTime < 1.0 && p.time >= 1.0))
