@@ -179,7 +179,20 @@ private:
     std::shared_ptr<const AnimatorController> controller_;
     Log* log_;
     std::vector<LayerRun> layers_;
-    std::vector<std::vector<double>> clipLengths_;  // per layer and state; -1 for a blend
+    // What never changes about a state, kept beside the animator's own data: every update reads it
+    // for every playing state.
+    struct StateFacts {
+        double fixedLength = -1.0;  // one clip's length; -1 for a blend
+        float speed = 1.0f;
+        bool loops = false;
+        bool events = false, windows = false, rootMotion = false;  // some clip of it has them
+        bool transitions = false;
+    };
+    const StateFacts& Facts(int layer, int state) const {
+        return facts_[static_cast<std::size_t>(layerFacts_[static_cast<std::size_t>(layer)] + state)];
+    }
+    std::vector<StateFacts> facts_;
+    std::vector<int> layerFacts_;  // where each layer's states start in facts_
     std::vector<float> floats_;
     std::vector<float> floatVelocity_;  // damping state per float parameter
     std::vector<bool> bools_;
