@@ -107,15 +107,21 @@ Body Keyed(float s, std::initializer_list<BodyKey> keys) {
     return prev->body;
 }
 
-// The axes are unit already: math::AngleAxis would only measure and divide them again.
+// The axes are unit already: math::AngleAxis would only measure and divide them again. Most
+// joints leave most of their angles at zero, whose turn needs no sine: the same quaternion, down to
+// the sign of its zeros, is written straight.
+Quat Turn(float deg, Vec3 axis) {
+    if (deg == 0.0f) return Quat(1.0f, axis.x * deg, axis.y * deg, axis.z * deg);
+    return glm::angleAxis(deg * math::kDeg2Rad, axis);
+}
 Quat Pitch(float deg) {
-    return glm::angleAxis(deg * math::kDeg2Rad, math::kRight);
+    return Turn(deg, math::kRight);
 }
 Quat Yaw(float deg) {
-    return glm::angleAxis(deg * math::kDeg2Rad, math::kUp);
+    return Turn(deg, math::kUp);
 }
 Quat Roll(float deg) {
-    return glm::angleAxis(deg * math::kDeg2Rad, math::kForward);
+    return Turn(deg, math::kForward);
 }
 
 void WriteArm(Pose& p, float side, const ArmPose& a, Humanoid upper, Humanoid lower, Humanoid hand) {
