@@ -191,7 +191,9 @@ bool CharacterController::Depenetrate() {
     bool untouched = true;
     clearOfScenery_ = false;
     for (int i = 0; i < 4; ++i) {
-        if (world_.Penetrations(shape_, Center(position_), math::Identity(), filter, penetrations_, &area_) == 0) {
+        const Vec3 c = Center(position_);
+        if ((filter.bodiesOnly && area_.HoldsNoBody(c - CapsuleReach(), c + CapsuleReach())) ||
+            world_.Penetrations(shape_, c, math::Identity(), filter, penetrations_, &area_) == 0) {
             clearOfScenery_ = true;
             layoutSeen_ = world_.StaticLayoutVersion();
             return untouched;
@@ -323,10 +325,14 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
     groundIsScenery_ = false;
 }
 
+Vec3 CharacterController::CapsuleReach() const {
+    // Half the capsule's bounds, padded past any rounding in the physics' own.
+    return Vec3(settings_.radius, settings_.height * 0.5f, settings_.radius) + 1e-3f;
+}
+
 bool CharacterController::OnlyFloorWithin(Vec3 from, Vec3 to) const {
-    // The move's area answers when it holds the floor alone and the probe's path lies inside it
-    // (padded past the capsule's own bounds, whatever their rounding).
-    const Vec3 half = Vec3(settings_.radius, settings_.height * 0.5f, settings_.radius) + 1e-3f;
+    // The move's area answers when it holds the floor alone and the probe's path lies inside it.
+    const Vec3 half = CapsuleReach();
     if (area_.HoldsOnly(floor_, glm::min(from, to) - half, glm::max(from, to) + half)) return true;
     return world_.SweepCanMeetOnly(shape_, math::Identity(), from, to, Filter(), floor_, &area_);
 }

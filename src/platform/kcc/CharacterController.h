@@ -103,6 +103,7 @@ private:
     void ClipAgainst(Vec3& remaining, Vec3 normal, std::vector<Vec3>& planes) const;
     void OnSurface(Vec3 normal);
     void UpdateGround(bool wasGrounded, bool rising);
+    Vec3 CapsuleReach() const;
     bool OnlyFloorWithin(Vec3 from, Vec3 to) const;
     std::optional<Vec3> SupportNormal(const SweepHit& hit) const;
     void SyncCapsule(bool teleport);

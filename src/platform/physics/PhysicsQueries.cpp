@@ -17,9 +17,11 @@ namespace hw {
 // ---- [Filtering] -------------------------------------------------------------------------------
 
 bool PhysicsWorld::Impl::Passes(const btBroadphaseProxy* proxy, const QueryFilter& filter) const {
+    return Passes(EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), filter);
+}
+
+bool PhysicsWorld::Impl::Passes(const PhysicsEntry& e, const QueryFilter& filter) const {
     // Queries ignore the objects' own collision masks: a query-only wall is still found.
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const PhysicsEntry& e = EntryOf(object);
     if (!filter.mask.Contains(e.layer)) return false;
     if (filter.bodiesOnly && !e.isBody) return false;
     if (filter.triggers == QueryTriggers::Ignore && e.isTrigger) return false;
@@ -100,6 +102,13 @@ bool QueryArea::HoldsOnly(ColliderId id, Vec3 lo, Vec3 hi) const {
     return valid_ && candidates_.size() == 1 && candidates_.front().id == id && Inside(lo, hi, lo_, hi_);
 }
 
+bool QueryArea::HoldsNoBody(Vec3 lo, Vec3 hi) const {
+    if (!valid_ || !Inside(lo, hi, lo_, hi_)) return false;
+    for (const Candidate& c : candidates_)
+        if (c.body) return false;
+    return true;
+}
+
 void PhysicsWorld::GatherArea(Vec3 lo, Vec3 hi, const QueryFilter& filter, QueryArea& area, float keep) const {
     Impl& m = *impl_;
     area.valid_ = false;
@@ -150,8 +159,7 @@ void PhysicsWorld::GatherArea(Vec3 lo, Vec3 hi, const QueryFilter& filter, Query
     bool bodyMet = false;
     for (const std::uint32_t i : m.bodies) {
         const PhysicsEntry& e = m.entries[i];
-        const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
-        if (!proxy || !m.Passes(proxy, all)) continue;
+        if (!e.object->getBroadphaseHandle() || !m.Passes(e, all)) continue;
         btVector3 bodyLo, bodyHi;
         m.BodyBounds(e, bodyLo, bodyHi);
         QueryArea::Candidate c;

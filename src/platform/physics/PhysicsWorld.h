@@ -153,6 +153,9 @@ public:
     // `id` is all the box holds, and [lo, hi] lies inside the box: a query within those bounds can
     // meet nothing else.
     bool HoldsOnly(ColliderId id, Vec3 lo, Vec3 hi) const;
+    // No body in the box, and [lo, hi] lies inside it: a bodies-only query within those bounds
+    // finds nothing.
+    bool HoldsNoBody(Vec3 lo, Vec3 hi) const;
 
 private:
     friend class PhysicsWorld;
