@@ -116,7 +116,8 @@ private:
     std::vector<ColliderId> ignored_;
     std::vector<Penetration> penetrations_;
     std::vector<Vec3> planes_;
-    // What the current move's slide and ground probe may meet; cleared when the move ends.
+    // What the current move's push-out check, slide and ground probe may meet; cleared when the
+    // move ends (the scenery kept in it stays for the next moves).
     QueryArea area_;
 
     Vec3 position_{0.0f};

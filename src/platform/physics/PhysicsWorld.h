@@ -146,7 +146,6 @@ struct ContactBegan {
 class QueryArea {
 public:
     void Clear() { valid_ = false; }  // ends the burst; the kept scenery stays
-    bool Valid() const { return valid_; }
     // Nothing in the box but level endless floors (facing straight up): a sweep through it that
     // does not go down meets nothing.
     bool OnlyLevelFloors() const;
