@@ -65,13 +65,15 @@ uniform float _Rim;
 out vec3 vPointLight;
 
 // The lamps' diffuse fill at this vertex, shaded between vertices.
+// Every slot, unrolled: a software rasteriser reads a uniform array at a fixed index far faster
+// than at a counted one, which it gathers lane by lane. Unused slots are black, and lamps out of
+// range fall to nothing.
 vec3 PointFill(vec3 pos, vec3 n) {
     vec3 fill = vec3(0.0);
-    for (int i = 0; i < uCounts.x; ++i) {
+    for (int i = 0; i < 8; ++i) {
         vec3 d = uPointPos[i].xyz - pos;
         float dist2 = dot(d, d);
-        float r2 = dist2 * uPointPos[i].w;
-        if (r2 >= 1.0) continue;
+        float r2 = min(dist2 * uPointPos[i].w, 1.0);
         float fall = 1.0 - r2 * r2;
         fall = fall * fall / (1.0 + dist2 * 0.02);
         fill += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
