@@ -44,6 +44,16 @@ public:
     // vertex stage (serial on a software rasteriser) never transforms arms it would hide. The lean
     // ones, same chunks and members with half the triangles, stand in below high quality.
     const std::vector<std::shared_ptr<Mesh>>& Chunks(bool lean = false) const;
+    // The same chunks as camera-facing cards, a few triangles a member, for stretches so far
+    // away that a spectator is a handful of pixels.
+    const std::vector<std::shared_ptr<Mesh>>& Cards() const;
+    // Metres from `eye` to the nearest seat of a chunk (0 inside its box).
+    float ChunkDistance(std::size_t chunk, const glm::vec3& eye) const;
+    // Whether any member of a chunk can be in the view of `viewProj`.
+    bool ChunkInView(std::size_t chunk, const glm::mat4& viewProj) const;
+    // A stretch at least this far from the camera stands in as cards at the lean levels.
+    static constexpr float kCardsBeyond = 28.0f;
+    // Reads `list.camera`, so set it first: where the lean levels draw cards and where boxes.
     void Emit(RenderList& list) const;
 
 private:
@@ -61,6 +71,9 @@ private:
 
     std::vector<std::shared_ptr<Mesh>> chunks_, cheerChunks_;  // idle and cheering, same chunking
     std::vector<std::shared_ptr<Mesh>> leanChunks_, leanCheerChunks_;
+    std::vector<std::shared_ptr<Mesh>> cardChunks_, cardCheerChunks_;
+    std::vector<Bounds> chunkBounds_;             // of the seats, per chunk
+    std::vector<std::vector<Bounds>> rowBounds_;  // of the seats, per chunk and row
     std::vector<Member> members_;
     std::shared_ptr<Material> material_;
     std::shared_ptr<Mesh> freeSeats_;
