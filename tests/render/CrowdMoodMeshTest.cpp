@@ -187,6 +187,23 @@ TEST(CrowdEmit, FarStretchesAreCardsAndOnlyStretchesNobodyInViewAreLeftOut) {
             }
         }
         EXPECT_GT(left, 0u) << "each of these views has stands behind or beside it";
+        // The free seats go by the same stretches.
+        RenderList seats;
+        seats.camera = v.camera;
+        const auto material = Material::Lit(glm::vec4(1.0f));
+        crowd.EmitFreeSeats(seats, material);
+        for (const CrowdModel::FreeSeatChunk& c : crowd.FreeSeats()) {
+            const bool listed = std::any_of(seats.items.begin(), seats.items.end(),
+                                            [&](const DrawItem& d) { return d.mesh == c.full; });
+            const bool seen = std::any_of(c.full->positions.begin(), c.full->positions.end(),
+                                          [&](const glm::vec3& p) { return InView(viewProj, p); });
+            EXPECT_TRUE(listed || !seen) << "free seats in view are not listed";
+        }
+    }
+    // Lean seats lose their thin sides, far ones all but the faces seen from the court or behind.
+    for (const CrowdModel::FreeSeatChunk& c : crowd.FreeSeats()) {
+        EXPECT_LT(c.lean->TriangleCount() * 10, c.full->TriangleCount() * 6);
+        EXPECT_LT(c.far->TriangleCount() * 10, c.full->TriangleCount() * 4);
     }
 }
 

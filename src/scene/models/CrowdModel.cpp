@@ -162,27 +162,30 @@ CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
     material_->SetFloat("_Cheer", 0.0f);
     const std::vector<glm::vec4> skins = CharacterModel::SkinColors();
     Rng rng(seed);
-    std::map<int, int> chunkOf;  // (stand side, 10 m stretch) -> chunk
-    std::vector<SeatPlace> free;
+    std::map<int, int> chunkOf, freeChunkOf;  // (stand side, 10 m stretch) -> chunk
+    std::vector<std::vector<SeatPlace>> free;
     for (const SeatPlace& seat : StandSeats()) {
-        if (rng.Unit() >= std::clamp(occupancy, 0.0f, 1.0f)) {
-            free.push_back(seat);
-            continue;
-        }
         const int side = int(seat.yawDeg) + 360;
         const int stretch =
             int(std::floor((std::abs(seat.yawDeg) == 90.0f ? seat.position.z : seat.position.x) / 10.0f));
-        const auto [it, added] = chunkOf.try_emplace(side * 64 + stretch + 32, int(chunks_.size()));
+        const int key = side * 64 + stretch + 32;
+        if (rng.Unit() >= std::clamp(occupancy, 0.0f, 1.0f)) {
+            const auto [it, added] = freeChunkOf.try_emplace(key, int(free.size()));
+            if (added) {
+                free.emplace_back();
+                freeSeats_.emplace_back();
+            }
+            free[std::size_t(it->second)].push_back(seat);
+            freeSeats_[std::size_t(it->second)].where.Add(seat);
+            continue;
+        }
+        const auto [it, added] = chunkOf.try_emplace(key, int(chunks_.size()));
         if (added) {
             for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_, &cardChunks_, &cardCheerChunks_})
                 set->push_back(std::make_shared<Mesh>());
-            chunkBounds_.emplace_back();
-            rowBounds_.emplace_back();
+            stretches_.emplace_back();
         }
-        chunkBounds_[std::size_t(it->second)].Add(seat.position);
-        std::vector<Bounds>& rows = rowBounds_[std::size_t(it->second)];
-        if (int(rows.size()) <= seat.row) rows.resize(std::size_t(seat.row) + 1);
-        rows[std::size_t(seat.row)].Add(seat.position);
+        stretches_[std::size_t(it->second)].Add(seat);
         Member m;
         m.chunk = it->second;
         m.place = Place(seat.position, {0, seat.yawDeg, 0});
@@ -193,7 +196,11 @@ CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
         m.phase = rng.Unit();
         members_.push_back(m);
     }
-    freeSeats_ = SeatsMesh(free);
+    for (std::size_t i = 0; i < free.size(); ++i) {
+        freeSeats_[i].full = SeatsMesh(free[i]);
+        freeSeats_[i].lean = SeatsMesh(free[i], SeatFaces::Lean);
+        freeSeats_[i].far = SeatsMesh(free[i], SeatFaces::Far);
+    }
     Reroll(seed ^ 0x5bd1e995u);
 }
 
@@ -267,18 +274,23 @@ const std::vector<std::shared_ptr<Mesh>>& CrowdModel::Cards() const {
     return cheer_ > 0.5f ? cardCheerChunks_ : cardChunks_;
 }
 
-float CrowdModel::ChunkDistance(std::size_t chunk, const glm::vec3& eye) const {
-    const Bounds& b = chunkBounds_[chunk];
-    return glm::length(glm::max(glm::max(b.min - eye, eye - b.max), glm::vec3(0.0f)));
+void CrowdModel::Stretch::Add(const SeatPlace& seat) {
+    seats.Add(seat.position);
+    if (int(rows.size()) <= seat.row) rows.resize(std::size_t(seat.row) + 1);
+    rows[std::size_t(seat.row)].Add(seat.position);
 }
 
-bool CrowdModel::ChunkInView(std::size_t chunk, const glm::mat4& viewProj) const {
+float CrowdModel::Stretch::Distance(const glm::vec3& eye) const {
+    return glm::length(glm::max(glm::max(seats.min - eye, eye - seats.max), glm::vec3(0.0f)));
+}
+
+bool CrowdModel::Stretch::InView(const glm::mat4& viewProj) const {
     const glm::mat4 t = glm::transpose(viewProj);  // t[i] is row i
     const glm::vec4 planes[] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
     // Row by row: the stands slope, so one box around a whole stretch reaches far over its seats.
-    for (const Bounds& row : rowBounds_[chunk]) {
+    for (const Bounds& row : rows) {
         if (row.Empty()) continue;
-        // Where the row's members can reach: sway, arms, a jump with the arms up.
+        // Where the row's members can reach: sway, arms, a jump with the arms up (a seat less).
         const glm::vec3 lo = row.min - glm::vec3(0.7f, 0.3f, 0.7f), hi = row.max + glm::vec3(0.7f, 1.7f, 0.7f);
         bool inside = true;
         for (const glm::vec4& plane : planes) {
@@ -304,9 +316,20 @@ void CrowdModel::Emit(RenderList& list) const {
     for (std::size_t i = 0; i < full.size(); ++i) {
         // The renderer's test of a chunk's bounding sphere keeps the stands under and behind the
         // overview's camera, a quarter of the crowd, which the rows' boxes rule out.
-        if (!ChunkInView(i, viewProj)) continue;
+        const Stretch& where = stretches_[i];
+        if (!where.InView(viewProj)) continue;
         list.Add(full[i], material_, glm::mat4(1.0f), false);
-        list.items.back().lean = ChunkDistance(i, eye) >= kCardsBeyond ? cards[i] : lean[i];
+        list.items.back().lean = where.Distance(eye) >= kCardsBeyond ? cards[i] : lean[i];
+    }
+}
+
+void CrowdModel::EmitFreeSeats(RenderList& list, const std::shared_ptr<const Material>& material) const {
+    const glm::vec3 eye = list.camera.position;
+    const glm::mat4 viewProj = list.camera.ViewProjection();
+    for (const FreeSeatChunk& c : freeSeats_) {
+        if (!c.where.InView(viewProj)) continue;
+        list.Add(c.full, material, glm::mat4(1.0f), false);
+        list.items.back().lean = c.where.Distance(eye) >= kCardsBeyond ? c.far : c.lean;
     }
 }
 
