@@ -1,7 +1,9 @@
 #pragma once
 // The crowd in the stands: low-poly spectators merged into a few meshes per stand. The crowd
 // shader animates them from the frame time: idle members sit and sway; cheering members each
-// either jump with their arms up or bounce and clap, at their own speed.
+// either jump with their arms up or bounce and clap, at their own speed. Below high quality a
+// stretch of the stands far from the camera is drawn as cards, and one nobody in view sits on is
+// not drawn at all.
 #include <cstdint>
 #include <memory>
 #include <vector>
