@@ -94,6 +94,16 @@ void main() {
     float cheer = clamp(_Cheer, 0.0, 1.0);
     bool claps = aCustom.z > 0.5;
     int part = int(aCustom.w + 0.5);
+#ifdef VERTEX_LIT
+    // A far spectator's card (parts 4 and up) turns about the vertical to face the camera; its
+    // corners all sit on the spectator's axis, offset here by aUv: metres right and up.
+    if (part >= 4) {
+        vec3 toCamera = vec3(uCameraPos.x - p.x, 0.0, uCameraPos.z - p.z);
+        vec3 facing = dot(toCamera, toCamera) > 1e-4 ? normalize(toCamera) : vec3(0.0, 0.0, 1.0);
+        p += vec3(facing.z, 0.0, -facing.x) * aUv.x + vec3(0.0, aUv.y, 0.0);
+        part -= 4;
+    }
+#endif
     p.x += sin(t * 1.1 + ph) * 0.035 * (1.0 - cheer);
     p.y += sin(t * 2.3 + ph) * 0.012;
     float jump = claps ? abs(sin(t * 9.0 + ph)) * 0.05 : abs(sin(t * 5.5 + ph)) * 0.28;
