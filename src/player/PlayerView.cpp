@@ -213,8 +213,10 @@ void Player::CameraUpdate() {
     }
     FollowCameraHandle(dt);
     if (IsGameEndCam) EndScreenCamera();
-    PredictionCheckUpdate();
-    if (world().screen().drawn) UpdateHud();
+    if (world().screen().drawn) {  // the ball's nearness only places the HUD's marker
+        PredictionCheckUpdate();
+        UpdateHud();
+    }
     AimAssist(dt);
 }
 
