@@ -29,8 +29,18 @@ private:
     bool gathered_ = false;
     LayerMask mask_ = LayerMask::None();
     std::vector<Box> boxes_;
+    // The boxes by the floor cells (x, z) their bounds cover, so a short segment looks at the few
+    // near it: cell c holds cellBoxes_[cellStart_[c] .. cellStart_[c + 1]).
+    Vec2 gridOrigin_{0.0f};
+    float cellSize_ = 1.0f;
+    int cellsX_ = 0, cellsZ_ = 0;
+    std::vector<std::uint32_t> cellStart_, cellBoxes_;
+    std::vector<std::uint32_t> seen_;  // the query that last looked at each box
+    std::uint32_t query_ = 0;
+    void Index();
     std::vector<float> floors_;  // heights of upward-facing planes
-    bool unlevelPlane_ = false;  // a plane that is no floor: every segment may meet it
+    // Scenery this cannot bound (a plane that is no floor, endless bounds): every segment may meet it.
+    bool unbounded_ = false;
 };
 
 }  // namespace hw
