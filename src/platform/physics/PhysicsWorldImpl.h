@@ -151,9 +151,12 @@ struct PhysicsWorld::Impl {
 
     // Queries.
     bool Passes(const btBroadphaseProxy* proxy, const QueryFilter& filter) const;
+    bool Passes(const PhysicsEntry& e, const QueryFilter& filter) const;
     // For a filter that skips triggers: the slots the filter lets through whose bounds meet
     // [lo, hi] (scenery and bodies), in slot order, into `candidates`.
     void SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);
+    void SceneryCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);  // appends
+    void BodyBounds(const PhysicsEntry& e, btVector3& lo, btVector3& hi) const;
 };
 
 }  // namespace hw
