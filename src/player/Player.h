@@ -30,6 +30,7 @@
 #include "platform/net/Net.h"
 #include "platform/ui/Color.h"
 #include "player/GameplayInput.h"
+#include "player/SceneryReach.h"
 
 namespace hw {
 
@@ -266,7 +267,7 @@ public:
     };
     Vec3 GetPastPosition(float delay) const;
     void UpdatePlayerHitbox();     // every physics step, after the defence step
-    void PredictionCheckUpdate();  // every frame, from the camera step
+    void PredictionCheckUpdate();  // every drawn frame, from the camera step
 
     std::deque<PosRecord> positionHistory;
     // The template's local scales of the body, low block and high block boxes.
@@ -393,6 +394,7 @@ private:
     bool OpponentHoldsBall() const;
     void ReportState();  // the once-a-second `player_state` line
 
+    SceneryReach sceneryReach_;  // where the camera's sweeps could meet the arena
     Team reportedTeam_ = Team::None;
     Vec3 shownPosition_{0.0f};  // where the last rendered frame drew the character
     bool shownPositionKnown_ = false;
