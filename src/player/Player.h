@@ -30,7 +30,6 @@
 #include "platform/net/Net.h"
 #include "platform/ui/Color.h"
 #include "player/GameplayInput.h"
-#include "player/SceneryReach.h"
 
 namespace hw {
 
@@ -394,7 +393,6 @@ private:
     bool OpponentHoldsBall() const;
     void ReportState();  // the once-a-second `player_state` line
 
-    SceneryReach sceneryReach_;  // where the camera's sweeps could meet the arena
     Team reportedTeam_ = Team::None;
     Vec3 shownPosition_{0.0f};  // where the last rendered frame drew the character
     bool shownPositionKnown_ = false;

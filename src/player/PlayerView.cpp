@@ -261,13 +261,9 @@ Vec3 Player::KeepCameraOutOfScenery(Vec3 wanted, float dt) {
     const PhysicsWorld& physics = PhysicsSystem::Of(world()).physics();
     const Shape lens = Shape::Sphere(kCameraRadius);
     float clear = 1.0f;  // of the way out from the shoulders
-    for (const Vec3 from : {pivot, shoulders}) {
-        // Out of reach of the arena, only bodies on those layers are left to ask about.
-        QueryFilter filter = scenery;
-        filter.bodiesOnly = !sceneryReach_.MayMeet(world(), scenery.mask, from, wanted, kCameraRadius);
-        if (auto hit = physics.SweepShape(lens, math::Identity(), from, wanted, filter))
+    for (const Vec3 from : {pivot, shoulders})
+        if (auto hit = physics.SweepShape(lens, math::Identity(), from, wanted, scenery))
             clear = std::min(clear, hit->fraction);
-    }
     const float reach = clear * full;
     cameraReach = reach < cameraReach ? reach : std::min(reach, cameraReach + kCameraReturn * dt);
     return shoulders + (wanted - shoulders) * (cameraReach / full);

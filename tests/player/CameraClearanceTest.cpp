@@ -3,7 +3,6 @@
 // that stands between it and the player, and through the player's own once it is that close.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "platform/kcc/KCC.h"
@@ -11,7 +10,6 @@
 #include "platform/render/SceneCamera.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
-#include "player/SceneryReach.h"
 #include "support/GameRig.h"
 
 namespace hw::test {
@@ -112,45 +110,6 @@ TEST_F(CameraClearance, ACharacterBetweenTheCameraAndThePlayerIsSeenThroughUntil
     other->kcc->SetPosition(Vec3(behind.x, 0, behind.z + 6));
     g.StepSeconds(0.5);
     EXPECT_EQ(other->cameraFade, 1.0f) << "solid again once clear";
-}
-
-// The cheap answer the camera asks first never calls a sweep that meets the arena clear: over
-// lens-sized sweeps all round the court, stands and hoops, whatever it says cannot be met gives no
-// hit when swept; and it does say so in the open, or it would save nothing.
-TEST_F(CameraClearance, SceneryOutOfReachIsNeverMetBySweeping) {
-    QueryFilter scenery;
-    scenery.mask = Layer::Ground | Layer::Walls;
-    scenery.triggers = QueryTriggers::Ignore;
-    const Shape lens = Shape::Sphere(0.4f);
-    SceneryReach reach;
-    std::mt19937 rng(11);
-    std::uniform_real_distribution<float> x(-40, 40), y(-1, 12), z(-26, 26), step(-8, 8);
-    int clear = 0, met = 0;
-    for (int i = 0; i < 3000; ++i) {
-        const Vec3 from(x(rng), y(rng), z(rng)), to = from + Vec3(step(rng), step(rng) * 0.3f, step(rng));
-        if (reach.MayMeet(*g.world, scenery.mask, from, to, 0.4f)) continue;
-        ++clear;
-        const auto hit = Physics().SweepShape(lens, math::Identity(), from, to, scenery);
-        if (hit) ++met;
-        EXPECT_FALSE(hit.has_value()) << "from " << from.x << " " << from.y << " " << from.z << " to " << to.x
-                                      << " " << to.y << " " << to.z;
-    }
-    EXPECT_EQ(met, 0);
-    EXPECT_GT(clear, 100) << "open air is found clear";
-    const struct {
-        const char* what;
-        Vec3 from, to;
-        bool mayMeet;
-    } rows[] = {
-        {"high over mid-court", Vec3(0, 4, 0), Vec3(5, 5, 5), false},
-        {"down onto the floor", Vec3(0, 3, 0), Vec3(0, 0.3f, 2), true},
-        {"out through a side wall", Vec3(0, 2, 15), Vec3(0, 2, 25), true},
-        {"along the barrier, within a lens of it", Vec3(-5, 2.4f, 19.7f), Vec3(5, 2.4f, 19.7f), true},
-        {"along it a lens and a hand away", Vec3(-5, 2.4f, 19.3f), Vec3(5, 2.4f, 19.3f), false},
-    };
-    for (const auto& r : rows) {
-        EXPECT_EQ(reach.MayMeet(*g.world, scenery.mask, r.from, r.to, 0.4f), r.mayMeet) << r.what;
-    }
 }
 
 }  // namespace
