@@ -266,7 +266,7 @@ public:
     };
     Vec3 GetPastPosition(float delay) const;
     void UpdatePlayerHitbox();     // every physics step, after the defence step
-    void PredictionCheckUpdate();  // every frame, from the camera step
+    void PredictionCheckUpdate();  // every drawn frame, from the camera step
 
     std::deque<PosRecord> positionHistory;
     // The template's local scales of the body, low block and high block boxes.

@@ -113,13 +113,14 @@ Vec2 PlayerInput::ClampLookRotation(Vec2 look) {
     return look;
 }
 
+// The look's angles read straight off the direction (up is a negative pitch); straight up or down
+// keeps the yaw at 0. Yaw in (-180, 180].
 void PlayerInput::SetLookAt(Vec3 target) {
-    const Vec3 d = math::Normalized(target - transform().position());
-    const Vec3 euler = math::ToEuler(math::LookRotation(d));
-    float pitch = euler.x > 180.0f ? euler.x - 360.0f : euler.x;
-    const float yaw = euler.y > 180.0f ? euler.y - 360.0f : euler.y;
-    pitch = math::Clamp(pitch, -30.0f, 30.0f);
-    _input.LookRotation = Vec2(pitch, yaw);
+    const Vec3 d = target - transform().position();
+    const float level = std::sqrt(d.x * d.x + d.z * d.z);
+    const float yaw = level > 1e-6f * glm::length(d) ? std::atan2(d.x, d.z) * math::kRad2Deg : 0.0f;
+    const float pitch = std::atan2(-d.y, level) * math::kRad2Deg;
+    _input.LookRotation = Vec2(math::Clamp(pitch, -30.0f, 30.0f), yaw == -180.0f ? 180.0f : yaw);
 }
 
 }  // namespace hw

@@ -11,6 +11,7 @@
 #include "platform/engine/World.h"
 #include "platform/kcc/CharacterController.h"
 #include "platform/kcc/KCC.h"
+#include "player/Facing.h"
 #include "player/Player.h"
 #include "player/PlayerInput.h"
 #include "player/RootMotionHandler.h"
@@ -144,7 +145,8 @@ void Player::SlightControl(const GameplayInput& input, RunPace pace, float dt) {
 }
 
 // -----------------------------------------------------------------------------------[facing]
-// The first case that applies: towards the camera, a forced direction, or the way it runs.
+// The first case that applies: towards the camera, a forced direction, or the way it runs. Every
+// one is level, so the body only ever turns about the vertical.
 void Player::Face(float dt) {
     CharacterController& cc = *kcc->controller();
     Vec3 along(0.0f);
@@ -163,9 +165,7 @@ void Player::Face(float dt) {
         rate = RotationSpeed * dt;
     }
     if (IsZero(along)) return;
-    const Quat turned = math::Lerp(cc.TransformRotation(), math::LookRotation(along), math::Clamp01(rate));
-    const Vec3 euler = math::ToEuler(turned);
-    kcc->SetLookRotation(euler.x, euler.y);
+    kcc->SetLookRotation(0.0f, facing::TurnTowards(cc.Yaw(), along, rate));
 }
 
 void Player::LookatcamCurrent(float setdirTime, Vec3 dir) {

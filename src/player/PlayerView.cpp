@@ -200,8 +200,10 @@ void Player::ViewUpdate() {
 void Player::CameraUpdate() {
     const float dt = time().deltaTime;
     if (CameraPivot && playerInput) {
+        // Yaw then pitch, never rolled: the two turns without a third about the view axis.
         const Vec2 look = playerInput->_input.LookRotation;
-        CameraPivot->transform().SetRotation(math::FromEuler(look.x, look.y, 0.0f));
+        CameraPivot->transform().SetRotation(math::AngleAxis(look.y, math::kUp) *
+                                             math::AngleAxis(look.x, math::kRight));
     }
     if (camShake) camShake->shaker.SetEnabled(true);
     fovMultiTemp += (1.0f - fovMultiTemp) * math::Clamp01(10.0f * dt);
@@ -211,8 +213,10 @@ void Player::CameraUpdate() {
     }
     FollowCameraHandle(dt);
     if (IsGameEndCam) EndScreenCamera();
-    PredictionCheckUpdate();
-    if (world().screen().drawn) UpdateHud();
+    if (world().screen().drawn) {  // the ball's nearness only places the HUD's marker
+        PredictionCheckUpdate();
+        UpdateHud();
+    }
     AimAssist(dt);
 }
 
@@ -297,7 +301,8 @@ void Player::ApplyCameraShake() {
     if (!cam || !camShake || !camHolder || cam->transform().parent() != &camHolder->transform()) return;
     const ShakeOffset& shake = camShake->shaker.offset();
     cam->transform().SetLocalPosition(shake.position);
-    cam->transform().SetLocalRotation(math::FromEuler(shake.rotation));
+    const bool still = shake.rotation == Vec3(0.0f);  // no shake running: the lens looks straight
+    cam->transform().SetLocalRotation(still ? math::Identity() : math::FromEuler(shake.rotation));
 }
 
 void Player::EndScreenCamera() {

@@ -136,5 +136,31 @@ TEST_F(Sampling, HeldForwardStickRunsTheCharacterAlongTheLookYaw) {
     EXPECT_NEAR(glm::dot(moved, right), 0.0f, 0.5f);
 }
 
+// A teleport's look and the autopilot's aim: pitch (up negative, held within 30) and yaw (0 along
+// +z, 90 along +x, in (-180, 180]) of the way from the character to a point.
+TEST_F(Sampling, LookingAtAPointGivesItsPitchAndYaw) {
+    const Vec3 at = game.local()->transform().position();
+    const struct {
+        const char* what;
+        Vec3 offset;
+        Vec2 look;
+    } rows[] = {
+        {"straight ahead", Vec3(0, 0, 4), Vec2(0, 0)},
+        {"to the right", Vec3(3, 0, 0), Vec2(0, 90)},
+        {"to the left", Vec3(-3, 0, 0), Vec2(0, -90)},
+        {"behind: a half turn is +180", Vec3(0, 0, -2), Vec2(0, 180)},
+        {"a little below, ahead and to the right", Vec3(5, -1, 5), Vec2(8.0495f, 45)},
+        {"high above: the pitch is held at 30", Vec3(0, 10, 1), Vec2(-30, 0)},
+        {"straight down: no yaw to read", Vec3(0, -3, 0), Vec2(30, 0)},
+        {"the character's own spot", Vec3(0), Vec2(0, 0)},
+    };
+    for (const auto& r : rows) {
+        in->_input.LookRotation = Vec2(11.0f, 222.0f);
+        in->SetLookAt(at + r.offset);
+        EXPECT_NEAR(in->_input.LookRotation.x, r.look.x, 1e-3f) << r.what;
+        EXPECT_NEAR(in->_input.LookRotation.y, r.look.y, 1e-3f) << r.what;
+    }
+}
+
 }  // namespace
 }  // namespace hw::test
