@@ -64,11 +64,13 @@ TEST(HookFailure, IsLoggedNamingHookObjectAndTypeAndTheFrameGoesOn) {
         auto* bench = w.CreateObject("Bench")->AddComponent<Counter>();
         GameObject* hoop = w.CreateObject("Hoop");
         auto* thrower = hoop->AddComponent<Thrower>(hook);
+        auto* rim = w.CreateObject("Rim")->AddComponent<Counter>();
         for (int i = 0; i < 10; ++i) w.Frame(kFrame);
         EXPECT_EQ(thrower->lateUpdates, 10) << "the thrower's own later hooks still run";
         w.Destroy(hoop);
         w.Frame(kFrame);
         EXPECT_EQ(bench->updates, 11) << "every frame went on";
+        EXPECT_EQ(rim->updates, 11) << "behaviours after the thrower in the same pass still ran";
 
         const bool plain = hook.back() == '!';
         const std::string name = plain ? hook.substr(0, hook.size() - 1) : hook;

@@ -171,6 +171,52 @@ TEST(Lifecycle, ActivationDeliversEnableDisableAndAwakeOnFirstActivation) {
         j, (std::vector<std::string>{"c.OnEnable", "c.Start", "c.Update", "c.FixedUpdate", "c.LateUpdate"}));
 }
 
+// Whether an object is active in its hierarchy is kept as objects are switched and moved: it must
+// always match its own flag and every parent's, also as the hooks of the change read it.
+TEST(Lifecycle, ActiveInHierarchyFollowsSwitchesAndNewParents) {
+    std::vector<std::string> j;
+    World world;
+    GameObject* a = world.CreateObject("a");
+    GameObject* b = world.CreateObject("b", a);
+    GameObject* c = world.CreateObject("c", b);
+    GameObject* d = world.CreateObject("d");
+    c->AddComponent<Recorder>(j, "c");
+    const std::vector<GameObject*> all{a, b, c, d};
+    auto walked = [](const GameObject* o) {
+        for (const Transform* t = &o->transform(); t; t = t->parent())
+            if (!t->gameObject().activeSelf()) return false;
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* hook;  // what c hears, if anything
+    };
+    const std::vector<Case> cases = {
+        {"the root off", [&] { a->SetActive(false); }, "c.OnDisable"},
+        {"the middle off under an inactive root", [&] { b->SetActive(false); }, nullptr},
+        {"the root on, the middle still off", [&] { a->SetActive(true); }, nullptr},
+        {"the middle on", [&] { b->SetActive(true); }, "c.OnEnable"},
+        {"the other off", [&] { d->SetActive(false); }, nullptr},
+        {"the middle moved under the inactive other", [&] { b->transform().SetParent(&d->transform()); }, "c.OnDisable"},
+        {"the leaf moved out to the root", [&] { c->transform().SetParent(&a->transform()); }, "c.OnEnable"},
+        {"the middle moved back under the leaf", [&] { b->transform().SetParent(&c->transform()); }, nullptr},
+        {"the leaf off, its child follows", [&] { c->SetActive(false); }, "c.OnDisable"},
+        {"the leaf made a root", [&] { c->transform().SetParent(nullptr); }, nullptr},
+        {"the leaf on", [&] { c->SetActive(true); }, "c.OnEnable"},
+    };
+    for (const Case& k : cases) {
+        j.clear();
+        k.change();
+        for (GameObject* o : all) EXPECT_EQ(o->activeInHierarchy(), walked(o)) << k.what << ": " << o->name();
+        if (k.hook) {
+            EXPECT_EQ(j, std::vector<std::string>{k.hook}) << k.what;
+        } else {
+            EXPECT_TRUE(j.empty()) << k.what;
+        }
+    }
+}
+
 TEST(Lifecycle, FixedStepsFollowTheAccumulator) {
     std::vector<std::string> j;  // outlives the world, whose teardown still reports hooks
     World world;

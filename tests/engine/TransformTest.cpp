@@ -87,6 +87,63 @@ TEST(Transform, StampSeesEveryChangeUpTheChain) {
     EXPECT_FALSE(deepStamp.Unchanged(deep.back()->transform())) << "too deep to remember: always moved";
 }
 
+// The world pose a transform must report, composed afresh from the local values up the chain.
+struct FreshPose {
+    Vec3 position;
+    Quat rotation;
+};
+FreshPose Fresh(const Transform& t) {
+    FreshPose pose{t.localPosition(), t.localRotation()};
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
+        pose.position = p->localPosition() + p->localRotation() * (p->localScale() * pose.position);
+        pose.rotation = glm::normalize(p->localRotation() * pose.rotation);
+    }
+    return pose;
+}
+
+// World values kept from an earlier read must never outlive a change above them: each case reads
+// some transforms first (so they hold values), changes one, then checks every one afresh.
+TEST(Transform, KeptWorldValuesFollowEveryChangeAbove) {
+    World world;
+    GameObject* root = world.CreateObject("root");
+    GameObject* mid = world.CreateObject("mid", root);
+    GameObject* leaf = world.CreateObject("leaf", mid);
+    GameObject* other = world.CreateObject("other");
+    root->transform().SetLocalPosition({1, 2, 3});
+    mid->transform().SetLocalPosition({0, 1, 0});
+    leaf->transform().SetLocalPosition({0, 0, 2});
+    const std::vector<GameObject*> all{root, mid, leaf, other};
+    struct Case {
+        const char* what;
+        std::vector<GameObject*> readFirst;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"the root turns, only the leaf read", {leaf}, [&] { root->transform().SetLocalEulerAngles({0, 90, 0}); }},
+        {"the root moves, all read", all, [&] { root->transform().SetPosition({4, 0, 0}); }},
+        {"the middle scales", all, [&] { mid->transform().SetLocalScale({2, 2, 2}); }},
+        {"the middle turns, the middle read", {mid}, [&] { mid->transform().SetRotation(math::FromEuler(30, 0, 0)); }},
+        {"the root moves again, nothing read since", {}, [&] { root->transform().Translate({0, 0, 1}); }},
+        {"the leaf moves in the world", all, [&] { leaf->transform().SetPositionAndRotation({9, 9, 9}, math::FromEuler(0, 45, 0)); }},
+        {"the leaf changes parent", all, [&] { leaf->transform().SetParent(&other->transform(), false); }},
+        {"the old parent moves", all, [&] { mid->transform().SetLocalPosition({5, 5, 5}); }},
+        {"the new parent turns", all, [&] { other->transform().SetLocalEulerAngles({0, 0, 60}); }},
+        {"the middle goes under the leaf", all, [&] { mid->transform().SetParent(&leaf->transform()); }},
+        {"the leaf's parent moves under it", all, [&] { other->transform().LookAt({3, -1, 2}); }},
+        {"the leaf leaves its parent", all, [&] { leaf->transform().SetParent(nullptr, false); }},
+    };
+    for (const Case& c : cases) {
+        for (GameObject* o : c.readFirst) (void)o->transform().position(), (void)o->transform().rotation();
+        c.change();
+        for (GameObject* o : all) {
+            const FreshPose want = Fresh(o->transform());
+            ExpectNear(o->transform().position(), want.position);
+            const Quat got = o->transform().rotation();
+            EXPECT_NEAR(std::fabs(glm::dot(got, want.rotation)), 1.f, 1e-5f) << c.what << ": " << o->name();
+        }
+    }
+}
+
 TEST(Transform, FindsChildrenByNameAndPath) {
     World world;
     GameObject* rig = world.CreateObject("PlayerTemplate");

@@ -12,17 +12,21 @@ GameObject::~GameObject() {
     for (auto& c : components_) c.reset();
 }
 
-bool GameObject::activeInHierarchy() const {
-    for (const Transform* t = &transform_; t; t = t->parent())
-        if (!t->gameObject().activeSelf_) return false;
-    return true;
-}
-
 void GameObject::SetActive(bool active) {
     if (active == activeSelf_) return;
     const bool was = activeInHierarchy();
     activeSelf_ = active;
+    RefreshActive();
     PropagateActive(was);
+}
+
+// Before any hook hears of the change, so what the hooks read is already the new state.
+void GameObject::RefreshActive() {
+    const Transform* parent = transform_.parent();
+    const bool now = activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
+    if (now == activeInHierarchy_) return;  // then nothing below changes either
+    activeInHierarchy_ = now;
+    for (Transform* child : transform_.children()) child->gameObject().RefreshActive();
 }
 
 void GameObject::SetLayerRecursively(int layer) {

@@ -28,7 +28,8 @@ public:
     void SetLayerRecursively(int layer);
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const;
+    // Kept up to date by SetActive and SetParent, so the frame loop's checks walk no parents.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
     void SetActive(bool active);
 
     // Survives scene reloads (only meaningful on root objects).
@@ -86,6 +87,7 @@ private:
     friend class Transform;
     void Attach(std::unique_ptr<Component> c);
     void PropagateActive(bool wasActive);
+    void RefreshActive();
 
     World& world_;
     std::string name_;
@@ -93,6 +95,7 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     int layer_ = 0;
     bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;  // this and every parent active
     bool survivesReload_ = false;
     bool destroyPending_ = false;
 };

@@ -1,23 +1,12 @@
 #include "platform/engine/Math.h"
 
-// Sections: [Finite checks] [Rotations] [Scalars] [Vectors] [Ballistics]
+// Sections: [Rotations] [Scalars] [Vectors] [Ballistics]
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace hw::math {
-
-// ---- [Finite checks] ---------------------------------------------------------------------------
-bool IsFinite(float v) {
-    return std::isfinite(v);
-}
-bool IsFinite(Vec3 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-bool IsFinite(Quat q) {
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 // ---- [Rotations] -------------------------------------------------------------------------------
 Quat Identity() {

@@ -13,6 +13,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <optional>
 
 namespace hw {
@@ -34,9 +35,15 @@ inline const Vec3 kUp{0.0f, 1.0f, 0.0f};
 inline const Vec3 kForward{0.0f, 0.0f, 1.0f};
 
 // ---- [Finite checks] ---------------------------------------------------------------------------
-bool IsFinite(float v);
-bool IsFinite(Vec3 v);
-bool IsFinite(Quat q);
+inline bool IsFinite(float v) {
+    return std::isfinite(v);
+}
+inline bool IsFinite(Vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool IsFinite(Quat q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // ---- [Rotations] -------------------------------------------------------------------------------
 Quat Identity();

@@ -9,22 +9,42 @@ namespace hw {
 void Transform::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
     ++version_;
+    ForgetWorld();
 }
 void Transform::SetLocalRotation(Quat q) {
     localRotation_ = glm::normalize(q);
     ++version_;
+    ForgetWorld();
 }
 void Transform::SetLocalScale(Vec3 s) {
     localScale_ = s;
     ++version_;
+    ForgetWorld();
 }
 
-Vec3 Transform::position() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+// Computed as they always were (the parent chain's TransformPoint, the parents' rotations
+// composed), so a cached value is the very value a fresh read gives.
+void Transform::CachePosition() const {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    MarkCached(kPositionCached);
 }
 
-Quat Transform::rotation() const {
-    return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+void Transform::CacheRotation() const {
+    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    MarkCached(kRotationCached);
+}
+
+void Transform::MarkCached(std::uint8_t what) const {
+    cached_ |= what;
+    for (const Transform* t = parent_; t && !(t->cached_ & kBelowCached); t = t->parent_) t->cached_ |= kBelowCached;
+}
+
+void Transform::ForgetWorld() {
+    if (!cached_) return;
+    const bool below = cached_ & kBelowCached;
+    cached_ = 0;
+    if (below)
+        for (Transform* c : children_) c->ForgetWorld();
 }
 
 Vec3 Transform::lossyScale() const {
@@ -79,6 +99,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     Detach();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    ForgetWorld();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
@@ -87,6 +108,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetLocalScale(Vec3(safeDiv(ws.x, ps.x), safeDiv(ws.y, ps.y), safeDiv(ws.z, ps.z)));
     }
     ++version_;
+    owner_.RefreshActive();
     owner_.PropagateActive(wasActive);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Position, rotation and scale of a game object in a parent/child hierarchy.
-// World values are derived from the parent chain on demand; setters keep children attached.
+// World values are derived from the parent chain when first read after a change and kept until
+// this transform or one above it changes; setters keep children attached.
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -30,8 +32,16 @@ public:
     void SetLocalEulerAngles(Vec3 deg) { SetLocalRotation(math::FromEuler(deg)); }
 
     // --- world values -----------------------------------------------------------------------
-    Vec3 position() const;
-    Quat rotation() const;
+    Vec3 position() const {
+        if (!parent_) return localPosition_;
+        if (!(cached_ & kPositionCached)) CachePosition();
+        return worldPosition_;
+    }
+    Quat rotation() const {
+        if (!parent_) return localRotation_;
+        if (!(cached_ & kRotationCached)) CacheRotation();
+        return worldRotation_;
+    }
     Vec3 eulerAngles() const { return math::ToEuler(rotation()); }
     Vec3 lossyScale() const;
     void SetPosition(Vec3 p);
@@ -76,6 +86,11 @@ private:
     friend class GameObject;
     friend class World;
     void Detach();
+    void CachePosition() const;
+    void CacheRotation() const;
+    void MarkCached(std::uint8_t what) const;
+    // After a change here: the cached world values of this transform and all below are dropped.
+    void ForgetWorld();
 
     GameObject& owner_;
     Transform* parent_ = nullptr;
@@ -84,6 +99,12 @@ private:
     Quat localRotation_{1.f, 0.f, 0.f, 0.f};
     Vec3 localScale_{1.f};
     unsigned version_ = 0;
+    // World values read since the last change. kBelowCached: some transform below may hold one,
+    // so a change here must visit the children; none below holds one without it set here.
+    static constexpr std::uint8_t kPositionCached = 1, kRotationCached = 2, kBelowCached = 4;
+    mutable std::uint8_t cached_ = 0;
+    mutable Vec3 worldPosition_{0.f};
+    mutable Quat worldRotation_{1.f, 0.f, 0.f, 0.f};
 };
 
 // Remembers a transform's chain up to the root, each link with its version, to tell cheaply

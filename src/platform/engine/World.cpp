@@ -283,8 +283,10 @@ void World::ForEachSystem(Fn&& fn) {
     for (std::size_t i = 0; i < systems_.size(); ++i) fn(*systems_[i]);
 }
 
-template <class Fn>
-void World::ForEachStarted(FrameHook hook, Fn&& fn) {
+// One guard around the whole pass rather than one per call: a hook that throws is reported as
+// CallHook would, and the pass goes on with the next behaviour.
+template <void (Behaviour::*Fn)()>
+void World::RunFrameHook(FrameHook hook, const char* name) {
     static constexpr std::uint8_t kIdleBits[kFrameHooks] = {Behaviour::kIdleUpdate, Behaviour::kIdleFixedUpdate,
                                                             Behaviour::kIdleLateUpdate};
     const std::uint8_t idleBit = kIdleBits[hook];
@@ -293,13 +295,32 @@ void World::ForEachStarted(FrameHook hook, Fn&& fn) {
     const std::size_t n = list.size();  // behaviours added during the pass wait for the next
     ++hookPasses_;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        Behaviour* b = list[i];
-        if (!b || (b->idleHooks_ & idleBit)) continue;  // dropped: destroyed, or keeps the default
-        if (b->started_ && b->enabled_ && !b->destroyPending_ && !b->gameObject().destroyPending_ &&
-            (drawn || !b->pictureOnly_) && b->gameObject().activeInHierarchy())
-            fn(b);
+    std::size_t i = 0;
+    // Keeps the entry unless it was destroyed or turned out to keep the default.
+    auto keep = [&](Behaviour* b) {
         if (list[i] && !(b->idleHooks_ & idleBit)) list[kept++] = b;
+    };
+    while (i < n) {
+        Behaviour* b = nullptr;
+        try {
+            for (; i < n; ++i) {
+                b = list[i];
+                if (!b || (b->idleHooks_ & idleBit)) continue;  // dropped: destroyed, or keeps the default
+                const GameObject& o = b->gameObject();
+                if (b->started_ && b->enabled_ && !b->destroyPending_ && !o.destroyPending_ &&
+                    (drawn || !b->pictureOnly_) && o.activeInHierarchy())
+                    (b->*Fn)();
+                keep(b);
+            }
+        } catch (const std::exception& e) {
+            ReportHookFailure(*b, name, e.what());
+            keep(b);
+            ++i;
+        } catch (...) {
+            ReportHookFailure(*b, name, "an exception that is not a std::exception");
+            keep(b);
+            ++i;
+        }
     }
     --hookPasses_;
     list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.begin() + static_cast<std::ptrdiff_t>(n));
@@ -317,7 +338,7 @@ void World::Frame(float dt) {
     ForEachSystem([&](WorldSystem& s) { s.OnInput(); });
 
     RunPendingStarts();
-    ForEachStarted(kUpdateHook, [this](Behaviour* b) { CallHook(b, "Update", &Behaviour::Update); });
+    RunFrameHook<&Behaviour::Update>(kUpdateHook, "Update");
     scheduler_.RunDue();
 
     const double fixed = time_.fixedDeltaTime;
@@ -330,8 +351,7 @@ void World::Frame(float dt) {
         time_.deltaTime = time_.fixedDeltaTime;
         time_.time = time_.fixedTime;
         RunPendingStarts();
-        ForEachStarted(kFixedUpdateHook,
-                       [this](Behaviour* b) { CallHook(b, "FixedUpdate", &Behaviour::FixedUpdate); });
+        RunFrameHook<&Behaviour::FixedUpdate>(kFixedUpdateHook, "FixedUpdate");
         ForEachSystem([&](WorldSystem& s) { s.OnPhysicsStep(time_.fixedDeltaTime); });
         time_.inFixedStep = false;
         time_.deltaTime = dt;
@@ -342,7 +362,7 @@ void World::Frame(float dt) {
     ForEachSystem([&](WorldSystem& s) { s.OnNetwork(dt); });
 
     RunPendingStarts();
-    ForEachStarted(kLateUpdateHook, [this](Behaviour* b) { CallHook(b, "LateUpdate", &Behaviour::LateUpdate); });
+    RunFrameHook<&Behaviour::LateUpdate>(kLateUpdateHook, "LateUpdate");
 
     ForEachSystem([&](WorldSystem& s) { s.OnRender(); });
 

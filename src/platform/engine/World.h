@@ -222,8 +222,8 @@ private:
     void DisableHooks(Behaviour* b);
     void RunPendingStarts();
     enum FrameHook : std::size_t { kUpdateHook, kFixedUpdateHook, kLateUpdateHook, kFrameHooks };
-    template <class Fn>
-    void ForEachStarted(FrameHook hook, Fn&& fn);
+    template <void (Behaviour::*Fn)()>
+    void RunFrameHook(FrameHook hook, const char* name);
     template <class Fn>
     void ForEachSystem(Fn&& fn);
     void CallHook(Behaviour* b, const char* hook, void (Behaviour::*fn)());

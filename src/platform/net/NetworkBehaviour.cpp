@@ -27,30 +27,22 @@ std::uint32_t NetworkBehaviour::DeclareWords(std::span<const std::uint32_t> init
     return offset;
 }
 
-std::uint32_t* NetworkBehaviour::BoundWords(std::uint32_t offset, const char* what) const {
-    ObjectEntry* e = object_ ? object_->Entry(KitKey{}) : nullptr;
-    if (!e) {
-        log().Error(fmt::format("{}: networked property {} before the object is spawned", NetTypeName(), what));
-        return nullptr;
-    }
-    return e->words.data() + e->slots[index_].wordBase + offset;
+std::uint32_t* NetworkBehaviour::Unbound(const char* what) const {
+    log().Error(fmt::format("{}: networked property {} before the object is spawned", NetTypeName(), what));
+    return nullptr;
 }
 
-const std::uint32_t* NetworkBehaviour::ReadWords(std::uint32_t offset) const {
-    return BoundWords(offset, "read");
-}
-
-std::uint32_t* NetworkBehaviour::WriteWords(std::uint32_t offset) {
-    return BoundWords(offset, "written");
-}
-
+// The table attaches the object to its entry first, then its behaviours.
 void NetworkBehaviour::Attach(KitKey, NetworkObject& object, std::uint8_t index) {
+    ObjectEntry& e = *object.Entry(KitKey{});
     object_ = &object;
     index_ = index;
+    words_ = e.words.data() + e.slots[index].wordBase;
 }
 
 void NetworkBehaviour::Detach(KitKey) {
     object_ = nullptr;
+    words_ = nullptr;
 }
 
 bool NetworkBehaviour::SendRpc(std::uint8_t number, RpcInfo& info, std::vector<std::uint8_t> payload) {

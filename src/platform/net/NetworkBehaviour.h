@@ -86,8 +86,8 @@ public:
     // Reserves words at construction, in declaration order; returns their offset in this behaviour.
     std::uint32_t DeclareWords(std::span<const std::uint32_t> initial);
     // The words at `offset`, or nullptr (and an error in the log) before the object is spawned.
-    const std::uint32_t* ReadWords(std::uint32_t offset) const;
-    std::uint32_t* WriteWords(std::uint32_t offset);
+    const std::uint32_t* ReadWords(std::uint32_t offset) const { return object_ ? words_ + offset : Unbound("read"); }
+    std::uint32_t* WriteWords(std::uint32_t offset) { return object_ ? words_ + offset : Unbound("written"); }
     std::uint32_t WordCount() const { return static_cast<std::uint32_t>(initialWords_.size()); }
     std::span<const std::uint32_t> InitialWords() const { return initialWords_; }
 
@@ -115,10 +115,13 @@ protected:
 
 private:
     bool SendRpc(std::uint8_t number, RpcInfo& info, std::vector<std::uint8_t> payload);
-    // This behaviour's words in its object's entry, or nullptr (reported) while unbound.
-    std::uint32_t* BoundWords(std::uint32_t offset, const char* what) const;
+    // Reports a property used while unbound; nullptr.
+    std::uint32_t* Unbound(const char* what) const;
 
     NetworkObject* object_ = nullptr;
+    // This behaviour's first word in its object's entry while bound: the entry's words keep their
+    // size (and so their storage) from the binding on.
+    std::uint32_t* words_ = nullptr;
     std::uint8_t index_ = 0;
     std::vector<std::uint32_t> initialWords_;
 };

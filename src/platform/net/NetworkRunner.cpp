@@ -863,7 +863,8 @@ struct NetworkRunner::Impl {
         objects.ForEach([&](ObjectEntry& e) {
             if (!e.object || !e.spawned) return;
             for (NetworkBehaviour* b : e.behaviours)
-                if (e.spawned && b->isActiveAndEnabled()) GuardHook(*b, name, [&] { hook(*b); });
+                if (e.spawned && b->enabled() && b->gameObject().activeInHierarchy())
+                    GuardHook(*b, name, [&] { hook(*b); });
         });
     }
 
