@@ -575,6 +575,55 @@ TEST_F(PhysicsTest, AColliderMovedLateIsMetWhereItNowIs) {
     EXPECT_NEAR(world.Position(resting).y, 0.15f, 0.01f) << "fell to the floor once the shelf left";
 }
 
+// A trigger that follows a character is moved every step and looked at only now and then: every
+// kind of query that includes triggers finds it where it was last put, and only while it is on.
+TEST_F(PhysicsTest, EveryQueryFindsAMovedTriggerWhereItNowIs) {
+    AddFloor();
+    const ColliderId trigger = AddBox({0, 1, 0}, {0.4f, 0.5f, 0.4f}, Layer::PlayerCheck, /*trigger=*/true);
+    const QueryFilter triggers{Layer::PlayerCheck, QueryTriggers::Include};
+    std::vector<OverlapHit> overlaps;
+    std::vector<Penetration> penetrations;
+    const std::vector<std::pair<std::string, std::function<bool(Vec3)>>> finds = {
+        {"ray", [&](Vec3 at) {
+             const auto hit = world.Raycast(at + Vec3(0, 3, 0), {0, -1, 0}, 10, triggers);
+             return hit && hit->collider == trigger;
+         }},
+        {"sphere", [&](Vec3 at) { return world.OverlapSphere(at, 0.1f, triggers, overlaps) == 1; }},
+        {"box", [&](Vec3 at) { return world.OverlapBox(at, Vec3(0.1f), math::Identity(), triggers, overlaps) == 1; }},
+        {"sweep", [&](Vec3 at) {
+             const auto hit = world.SweepShape(Shape::Sphere(0.1f), math::Identity(), at + Vec3(2, 0, 0), at, triggers);
+             return hit && hit->collider == trigger;
+         }},
+        {"penetration", [&](Vec3 at) { return world.Penetrations(Shape::Sphere(0.1f), at, math::Identity(), triggers, penetrations) == 1; }},
+    };
+    auto expect = [&](Vec3 at, bool found, const char* when) {
+        for (const auto& [kind, find] : finds) EXPECT_EQ(find(at), found) << kind << ": " << when;
+    };
+    expect({0, 1, 0}, true, "where it was made");
+    // Moved twice between looks, then again with steps between.
+    world.SetColliderPose(trigger, {3, 1, 0}, math::Identity());
+    world.SetColliderPose(trigger, {6, 1, 0}, math::Identity());
+    expect({0, 1, 0}, false, "its first place");
+    expect({3, 1, 0}, false, "a place it passed through unseen");
+    expect({6, 1, 0}, true, "where it was last put");
+    Run(2);
+    world.SetColliderPose(trigger, {6, 1, 4}, math::Identity());
+    Run(2);
+    expect({6, 1, 0}, false, "the place it left");
+    expect({6, 1, 4}, true, "moved between steps");
+
+    world.SetColliderEnabled(trigger, false);
+    expect({6, 1, 4}, false, "off");
+    world.SetColliderPose(trigger, {-6, 1, 0}, math::Identity());
+    world.SetColliderEnabled(trigger, true);
+    expect({-6, 1, 0}, true, "moved while off, then on again");
+    world.SetLayer(trigger, Layer::PlayerBlocker);
+    expect({-6, 1, 0}, false, "on a layer the queries leave out");
+    world.SetLayer(trigger, Layer::PlayerCheck);
+    world.DestroyCollider(trigger);
+    expect({-6, 1, 0}, false, "destroyed");
+}
+
 TEST_F(PhysicsTest, StaleHandlesDoNothing) {
     const BodyId old = AddBall({0, 1, 0});
     world.DestroyBody(old);

@@ -17,9 +17,11 @@ namespace hw {
 // ---- [Filtering] -------------------------------------------------------------------------------
 
 bool PhysicsWorld::Impl::Passes(const btBroadphaseProxy* proxy, const QueryFilter& filter) const {
+    return Passes(EntryOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), filter);
+}
+
+bool PhysicsWorld::Impl::Passes(const PhysicsEntry& e, const QueryFilter& filter) const {
     // Queries ignore the objects' own collision masks: a query-only wall is still found.
-    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-    const PhysicsEntry& e = EntryOf(object);
     if (!filter.mask.Contains(e.layer)) return false;
     if (filter.bodiesOnly && !e.isBody) return false;
     if (filter.triggers == QueryTriggers::Ignore && e.isTrigger) return false;
@@ -139,6 +141,13 @@ std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float m
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * range);
     RayCallback cb(from, to, m, filter);
     m.world->rayTest(from, to, cb);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
+    m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) {
+        btCollisionWorld::rayTestSingle(fromPose, toPose, t.object.get(), t.shape.get(), t.object->getWorldTransform(), cb);
+    });
     if (!cb.hasHit()) return {};
     const PhysicsEntry& e = m.EntryOf(cb.m_collisionObject);
     RayHit hit;
@@ -191,6 +200,9 @@ std::size_t Overlap(PhysicsWorld::Impl& m, btConvexShape* shape, const btTransfo
     query.setWorldTransform(pose);
     OverlapCallback cb(m, filter, &query, out);
     m.world->contactTest(&query, cb);
+    btVector3 lo, hi;
+    shape->getAabb(pose, lo, hi);
+    m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) { m.world->contactPairTest(&query, t.object.get(), cb); });
     return out.size();
 }
 
@@ -295,6 +307,16 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
     const btTransform start = ToBt(from, q), end = ToBt(to, q);
     if (filter.triggers == QueryTriggers::Include) {
         m.world->convexSweepTest(cast.Get(), start, end, cb);
+        btVector3 lo, hi, endLo, endHi;
+        cast.Get()->getAabb(start, lo, hi);
+        cast.Get()->getAabb(end, endLo, endHi);
+        lo.setMin(endLo);
+        hi.setMax(endHi);
+        const float allowed = m.world->getDispatchInfo().m_allowedCcdPenetration;
+        m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) {
+            btCollisionWorld::objectQuerySingle(cast.Get(), start, end, t.object.get(), t.shape.get(),
+                                                t.object->getWorldTransform(), cb, allowed);
+        });
     } else {
         // The same narrow phase as Bullet's sweep, over the solid colliders the swept bounds meet.
         SweptCandidates(m, *cast.Get(), start, end, filter);
@@ -371,12 +393,13 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
     query.setCollisionShape(cast.Get());
     query.setWorldTransform(ToBt(position, glm::normalize(rotation)));
     PenetrationCallback cb(m, filter, &query, out);
-    if (filter.triggers == QueryTriggers::Include) {
-        m.world->contactTest(&query, cb);
-        return out.size();
-    }
     btVector3 lo, hi;
     cast.Get()->getAabb(query.getWorldTransform(), lo, hi);
+    if (filter.triggers == QueryTriggers::Include) {
+        m.world->contactTest(&query, cb);
+        m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) { m.world->contactPairTest(&query, t.object.get(), cb); });
+        return out.size();
+    }
     m.SolidCandidates(lo, hi, filter);
     for (const std::uint32_t i : m.candidates) m.world->contactPairTest(&query, m.entries[i].object.get(), cb);
     return out.size();
