@@ -241,6 +241,26 @@ TEST_F(PhysicsTest, KinematicSwitchWorksBothWays) {
     EXPECT_NEAR(world.Position(box).y, 0.5f, 0.02f) << "falls again and lands on the floor";
 }
 
+// A character's capsule walking into a ball that lies still: the ball's own bounds never change,
+// so only the capsule's moves can bring the two together.
+TEST_F(PhysicsTest, AKinematicCapsuleWalkingIntoABallAtRestPushesIt) {
+    AddFloor();
+    const BodyId ball = AddBall({2, 0.15f, 0});
+    Run(120);
+    ASSERT_LT(glm::length(world.Velocity(ball)), 1e-3f) << "at rest before the capsule comes";
+    BodyDesc d;
+    d.collider.shape = Shape::Capsule(0.3f, 1.8f);
+    d.collider.position = {0, 0.9f, 0};
+    d.kinematic = true;
+    const BodyId capsule = world.CreateBody(d);
+    for (int i = 1; i <= 40 && world.Position(ball).x < 2.5f; ++i) {
+        world.MoveKinematic(capsule, {0.05f * i, 0.9f, 0}, math::Identity());
+        world.Step(kDt);
+    }
+    EXPECT_GT(world.Position(ball).x, 2.2f) << "pushed ahead, not walked through";
+    EXPECT_GT(world.Velocity(ball).x, 1.0f);
+}
+
 TEST_F(PhysicsTest, TriggersAreFoundByQueriesButNeverCollide) {
     AddFloor();
     int owner = 0;

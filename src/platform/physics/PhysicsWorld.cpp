@@ -302,6 +302,25 @@ void PhysicsWorld::Impl::Refilter(PhysicsEntry& e) {
 
 // ---- [Stepping] --------------------------------------------------------------------------------
 
+void PhysicsWorld::Impl::PairMovedKinematics() {
+    btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
+    for (const std::uint32_t k : movedKinematic) {
+        PhysicsEntry& e = entries[k];
+        if (!e.pairsPending) continue;  // destroyed since, or listed twice
+        e.pairsPending = false;
+        auto* moved = static_cast<btDbvtProxy*>(e.object->getBroadphaseHandle());
+        if (!e.alive || !e.kinematic || !moved) continue;
+        for (const std::uint32_t i : bodies) {
+            const PhysicsEntry& other = entries[i];
+            auto* proxy = static_cast<btDbvtProxy*>(other.object->getBroadphaseHandle());
+            // The pair filter and the cache's own look-up decide the rest, as at a broadphase move.
+            if (!other.kinematic && proxy && Intersect(moved->leaf->volume, proxy->leaf->volume))
+                pairs.addOverlappingPair(moved, proxy);
+        }
+    }
+    movedKinematic.clear();
+}
+
 void PhysicsWorld::Impl::BeforeStep(float dt) {
     for (const std::uint32_t i : bodies) {
         PhysicsEntry& e = entries[i];
@@ -344,6 +363,7 @@ void PhysicsWorld::Step(float dt) {
         m.log.Warning(fmt::format("physics: refused a step of {} s", dt));
         return;
     }
+    m.PairMovedKinematics();
     m.BeforeStep(dt);
     // maxSubSteps 0: exactly one step of dt, no accumulator of Bullet's own.
     m.world->stepSimulation(dt, 0);
@@ -834,7 +854,14 @@ void PhysicsWorld::MoveKinematic(BodyId id, Vec3 position, Quat rotation) {
     }
     // Only the current transform: Bullet derives the step's velocity from the interpolation one.
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
-    if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
+    if (!e->object->getBroadphaseHandle()) return;
+    impl_->broadphase.m_deferedcollide = true;
+    impl_->world->updateSingleAabb(e->object.get());
+    impl_->broadphase.m_deferedcollide = false;
+    if (!e->pairsPending) {
+        e->pairsPending = true;
+        impl_->movedKinematic.push_back(id.index);
+    }
 }
 
 Pose PhysicsWorld::InterpolatedPose(BodyId id, float alpha) const {

@@ -58,6 +58,7 @@ struct PhysicsEntry {
     bool allowSleep = false;
     bool continuous = true;
     Pose previous;  // pose before the last step
+    bool pairsPending = false;  // a kinematic body moved since the last step: in Impl::movedKinematic
     Vec3 preStepVelocity{0.0f};
 
     btRigidBody* Body() const { return isBody ? static_cast<btRigidBody*>(object.get()) : nullptr; }
@@ -108,6 +109,10 @@ struct PhysicsWorld::Impl {
     // The static triggers in the world, in slot order: queries that include triggers test these
     // themselves, so a trigger that follows a character costs nothing until something looks.
     std::vector<std::uint32_t> triggers;
+    // Kinematic bodies moved since the last step, in the order they moved. They can pair only
+    // with simulated bodies, so those few are tested before the step instead of the whole
+    // broadphase at every move.
+    std::vector<std::uint32_t> movedKinematic;
     std::array<std::uint32_t, kLayerCount> collisionRows{};  // bit j of row i: layers i and j collide
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::uint64_t steps = 0;
@@ -157,6 +162,7 @@ struct PhysicsWorld::Impl {
     void ApplyContinuous(PhysicsEntry& e);
 
     // Stepping.
+    void PairMovedKinematics();
     void BeforeStep(float dt);
     void GuardNonFinite();
     void CollectContacts();
