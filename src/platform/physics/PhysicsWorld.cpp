@@ -855,6 +855,7 @@ void PhysicsWorld::MoveKinematic(BodyId id, Vec3 position, Quat rotation) {
     // Only the current transform: Bullet derives the step's velocity from the interpolation one.
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
     if (!e->object->getBroadphaseHandle()) return;
+    // New bounds now, for the queries; its pairs are looked for once, before the step.
     impl_->broadphase.m_deferedcollide = true;
     impl_->world->updateSingleAabb(e->object.get());
     impl_->broadphase.m_deferedcollide = false;
