@@ -1,5 +1,6 @@
 // Per-frame cost of a character's animator: the update every client runs for every character
-// (events, windows, root motion), and the pose a window build evaluates for drawing.
+// (events, windows, root motion), the pose a window build evaluates for drawing, and the hands'
+// chains the ball holder's anchor poses where nothing draws.
 #include <benchmark/benchmark.h>
 
 #include "platform/anim/Anim.h"
@@ -38,6 +39,22 @@ void BM_CharacterUpdateAndPose(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CharacterUpdateAndPose);
+
+// What the ball holder's hand anchor poses where nothing draws: the chains from the hips to the hands.
+void BM_CharacterUpdateAndHandChains(benchmark::State& state) {
+    hw::anim::Animator anim(hw::BuildCharacterController());
+    const std::vector<int> chain = anim.rig()->ChainsTo(
+        {hw::anim::Index(hw::anim::Humanoid::HandL), hw::anim::Index(hw::anim::Humanoid::HandR)});
+    std::vector<hw::anim::JointTransform> joints;
+    int frame = 0;
+    for (auto _ : state) {
+        DriveLikeAHolder(anim, frame++);
+        anim.Update(1.0f / 60);
+        anim.ModelSpace(joints, chain);
+        benchmark::DoNotOptimize(joints.data());
+    }
+}
+BENCHMARK(BM_CharacterUpdateAndHandChains);
 
 void BM_BuildCharacterController(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(hw::BuildCharacterController());

@@ -5,17 +5,21 @@
 //    with the cache a first run left, beside the launch of a bare window that clears and presents;
 //    and in this process the window, renderer and first drawn match frame;
 //  - frame time at each quality level (auto after its scale has settled) from the match camera
-//    and the menu's overview, beside a bare full-screen clear-and-present of the same size.
+//    and the menu's overview, beside a bare full-screen clear-and-present of the same size, and
+//    the CPU time a frame takes on this thread and on the rasteriser's threads.
 // Run it on the software rasteriser as players without a GPU would:
 //   LP_NUM_THREADS=4 xvfb-run -a -s "-screen 0 1280x720x24" build/release/bench/bench_window_speed
 // Usage: bench_window_speed [--frames N] [--launches N] [--width W] [--height H] [--game PATH]
+//                           [--only QUALITY/VIEW] (e.g. auto/match: one row, to profile it)
 // (it runs itself with --bare-first-frame for the launch of a bare window, the reference)
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -40,6 +44,7 @@ struct Args {
     int launches = 5;
     int width = 1280, height = 720;
     std::string game;
+    std::string only;  // "quality/view" as the table names them, lower case; empty for all
 };
 
 bool Parse(int argc, char** argv, Args& a) {
@@ -57,6 +62,8 @@ bool Parse(int argc, char** argv, Args& a) {
             ok = hw::bench::ParseInt(v, 16, 8192, a.height);
         else if (ok && k == "--game")
             a.game = v;
+        else if (ok && k == "--only")
+            a.only = v;
         else
             ok = false;
         if (!ok) {
@@ -198,7 +205,24 @@ struct Timing {
     double median = 0.0;
     float scale = 1.0f;
     FrameStats stats;  // of the last frame
+    double mainCpu = 0.0, otherCpu = 0.0;  // CPU ms a frame: this thread, the rasteriser's threads
 };
+
+// CPU nanoseconds each thread of this process has run so far: this one's and the others' sum.
+// On a busy machine the wall time of a frame swings with what else runs; its CPU time much less.
+std::pair<double, double> ThreadCpuNs() {
+    double self = 0.0, others = 0.0;
+    const std::string me = std::to_string(gettid());
+    std::error_code ec;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::FILE* f = std::fopen((task.path() / "schedstat").c_str(), "r");
+        if (!f) continue;
+        double ns = 0.0;
+        if (std::fscanf(f, "%lf", &ns) == 1) (task.path().filename() == me ? self : others) += ns;
+        std::fclose(f);
+    }
+    return {self, others};
+}
 
 double BareClearPresent(Window& window, int frames) {
     std::vector<double> ms;
@@ -225,7 +249,9 @@ Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& sce
     std::vector<double> ms;
     const int settle = SettingsFor(level).adaptive ? frames : 3;
     auto last = Clock::now();
+    std::pair<double, double> cpuFrom{};
     for (int i = 0; i < settle + frames; ++i) {
+        if (i == settle + 1) cpuFrom = ThreadCpuNs();
         window.PumpEvents();
         const auto now = Clock::now();
         const double frame = std::chrono::duration<double, std::milli>(now - last).count();
@@ -239,7 +265,11 @@ Timing RunQuality(Window& window, Renderer& renderer, hw::bench::MatchScene& sce
         renderer.Draw(list, size);
         window.Swap();
     }
-    return {Median(ms), renderer.RenderScale(), renderer.Stats()};
+    glFinish();
+    const std::pair<double, double> cpuTo = ThreadCpuNs();
+    const double counted = std::max(1.0, double(frames - 1)) * 1e6;
+    return {Median(ms), renderer.RenderScale(), renderer.Stats(), (cpuTo.first - cpuFrom.first) / counted,
+            (cpuTo.second - cpuFrom.second) / counted};
 }
 
 }  // namespace
@@ -299,14 +329,18 @@ int main(int argc, char** argv) {
     hw::bench::MatchScene scene;
     const double bare = BareClearPresent(*window, args.frames);
     std::printf("bare clear and present: %.2f ms (%.0f fps)\n", bare, 1000.0 / bare);
-    std::printf("%-8s %-9s %9s %7s %6s %8s %6s %9s\n", "quality", "view", "median", "fps", "scale", "x bare", "draws",
-                "triangles");
+    std::printf("%-8s %-9s %9s %7s %6s %8s %6s %9s %9s %9s\n", "quality", "view", "median", "fps", "scale", "x bare",
+                "draws", "triangles", "main cpu", "rast cpu");
     for (const QualityLevel level : {QualityLevel::Auto, QualityLevel::Low, QualityLevel::Medium, QualityLevel::High})
         for (const bool overview : {false, true}) {
+            std::string row = std::string(QualityName(level)) + (overview ? "/overview" : "/match");
+            std::transform(row.begin(), row.end(), row.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            if (!args.only.empty() && row != args.only) continue;
             const Timing t = RunQuality(*window, *renderer, scene, level, overview, args.frames);
-            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f %6d %9zu\n", std::string(QualityName(level)).c_str(),
-                        overview ? "overview" : "match", t.median, 1000.0 / t.median, t.scale, t.median / bare,
-                        t.stats.drawCalls, t.stats.triangles);
+            std::printf("%-8s %-9s %6.2f ms %7.1f %6.2f %8.1f %6d %9zu %6.2f ms %6.2f ms\n",
+                        std::string(QualityName(level)).c_str(), overview ? "overview" : "match", t.median,
+                        1000.0 / t.median, t.scale, t.median / bare, t.stats.drawCalls, t.stats.triangles, t.mainCpu,
+                        t.otherCpu);
             std::fflush(stdout);
         }
     return 0;

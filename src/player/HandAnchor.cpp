@@ -3,6 +3,7 @@
 #include "platform/anim/AnimatorBehaviour.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/engine/World.h"
 
 namespace hw {
 
@@ -56,7 +57,16 @@ void HandAnchor::Refresh() {
     if (!body || !body->animator().rig()) return;
     const anim::Animator& a = body->animator();
     if (a.rig()->jointCount() < anim::kHumanoidJointCount) return;
-    a.ModelSpace(joints_);
+    // Where nothing draws the body, nothing else reads its pose: place just the arms' chains.
+    if (world().screen().drawn) {
+        a.ModelSpace(joints_);
+    } else {
+        if (chainRig_ != a.rig()) {
+            chainRig_ = a.rig();
+            chain_ = chainRig_->ChainsTo({anim::Index(Humanoid::HandL), anim::Index(Humanoid::HandR)});
+        }
+        a.ModelSpace(joints_, chain_);
+    }
     const float hand = handCurve.empty() ? 1.0f : a.GetCurve(handCurve, 1.0f);
     const Vec3 held = BallInHands(joints_, hand);
     // The body's model space is its object's local space; we may hang elsewhere in its tree.

@@ -6,8 +6,9 @@
 // Which hand holds the ball is the clips' own say: a float curve of the playing clips, -1 the
 // left hand, 0 both hands, 1 the right hand; in between the ball travels from one to the other.
 //
-// Posing the hands means evaluating the whole body's pose, so only the holder's anchor follows
-// every frame; any other is placed when it is read (through PositionOf).
+// Posing the hands means evaluating the body's pose, so only the holder's anchor follows every
+// frame; any other is placed when it is read (through PositionOf). Where nothing draws the world
+// only the joints from the hips to the hands are posed.
 #include <functional>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ public:
 
 private:
     std::vector<anim::JointTransform> joints_;
+    const anim::Rig* chainRig_ = nullptr;  // the rig chain_ was listed for
+    std::vector<int> chain_;               // the hands and their ancestors
     bool stale_ = false;  // the last frame skipped placing it
 };
 

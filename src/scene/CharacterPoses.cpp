@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 // Sections:
@@ -105,14 +107,21 @@ Body Keyed(float s, std::initializer_list<BodyKey> keys) {
     return prev->body;
 }
 
+// The axes are unit already: math::AngleAxis would only measure and divide them again. Most
+// joints leave most of their angles at zero, whose turn needs no sine: the same quaternion, down to
+// the sign of its zeros, is written straight.
+Quat Turn(float deg, Vec3 axis) {
+    if (deg == 0.0f) return Quat(1.0f, axis.x * deg, axis.y * deg, axis.z * deg);
+    return glm::angleAxis(deg * math::kDeg2Rad, axis);
+}
 Quat Pitch(float deg) {
-    return math::AngleAxis(deg, math::kRight);
+    return Turn(deg, math::kRight);
 }
 Quat Yaw(float deg) {
-    return math::AngleAxis(deg, math::kUp);
+    return Turn(deg, math::kUp);
 }
 Quat Roll(float deg) {
-    return math::AngleAxis(deg, math::kForward);
+    return Turn(deg, math::kForward);
 }
 
 void WriteArm(Pose& p, float side, const ArmPose& a, Humanoid upper, Humanoid lower, Humanoid hand) {
@@ -128,20 +137,100 @@ void WriteLeg(Pose& p, float side, const LegPose& l, float bodyPitch, Humanoid u
     p[Index(foot)] = Pitch(l.flex - l.knee - bodyPitch + l.ankle);  // flat unless pointed
 }
 
-// Lowest point of the body: joints, heels and toes, the crown of the head.
-float LowestPoint(const std::vector<anim::JointTransform>& xf) {
-    float low = 1e9f;
-    for (const auto& j : xf) low = std::min(low, j.position.y);
-    for (Humanoid f : {Humanoid::FootL, Humanoid::FootR}) {
-        const auto& j = xf[static_cast<std::size_t>(Index(f))];
-        low = std::min({low, (j.position + j.rotation * Vec3(0, -0.05f, 0.16f)).y,
-                        (j.position + j.rotation * Vec3(0, -0.05f, -0.04f)).y});
-    }
-    const auto& head = xf[static_cast<std::size_t>(Index(Humanoid::Head))];
-    return std::min(low, (head.position + head.rotation * Vec3(0, anim::humanoid::kHeadSize, 0)).y);
-}
+// Where the body can touch the floor besides its joints: heels and toes, the crown of the head.
+const Vec3 kToe(0, -0.05f, 0.16f);
+const Vec3 kHeel(0, -0.05f, -0.04f);
+const Vec3 kCrown(0, anim::humanoid::kHeadSize, 0);
 
-void Write(const anim::Rig& rig, const Body& b, Pose& p) {
+// Lowest point of the body (joints, heels and toes, the crown of the head) for pose `p` of the
+// humanoid rig, placing joints as Rig::ModelSpace does. A limb whose base stands higher above the
+// lowest point found so far than the limb can reach is not placed at all: while standing or
+// running the arms and head never come near the floor, and every clip sample of every character
+// comes here.
+class LowestPointFinder {
+public:
+    explicit LowestPointFinder(const anim::Rig& rig) : rig_(rig), reach_(std::size_t(rig.jointCount()), 0.0f) {
+        // Children come after their parents: one backward pass gathers each joint's reach below it.
+        for (Humanoid f : {Humanoid::FootL, Humanoid::FootR})
+            reach_[std::size_t(Index(f))] = std::max(glm::length(kToe), glm::length(kHeel));
+        reach_[std::size_t(Index(Humanoid::Head))] = glm::length(kCrown);
+        for (int j = rig.jointCount() - 1; j > 0; --j) {
+            const anim::Joint& joint = rig.joint(j);
+            float& up = reach_[std::size_t(joint.parent)];
+            up = std::max(up, glm::length(joint.restOffset) + reach_[std::size_t(j)]);
+        }
+    }
+
+    float Find(const Pose& p) const {
+        thread_local Walk w;  // clips are shared by every character, on any thread
+        w.xf.resize(std::size_t(rig_.jointCount()));
+        w.low = 1e9f;
+        Place(w, p, Humanoid::Hips);
+        // Legs first: they usually hold the lowest point, so the rest is mostly skipped.
+        const bool footL = Chain(w, p, {Humanoid::UpperLegL, Humanoid::LowerLegL, Humanoid::FootL});
+        const bool footR = Chain(w, p, {Humanoid::UpperLegR, Humanoid::LowerLegR, Humanoid::FootR});
+        // Neck and arms hang from the chest: a skipped torso skips them too.
+        const bool torso = Chain(w, p, {Humanoid::Spine, Humanoid::Chest});
+        const bool head = torso && Chain(w, p, {Humanoid::Neck, Humanoid::Head});
+        if (torso) {
+            Chain(w, p, {Humanoid::ShoulderL, Humanoid::UpperArmL, Humanoid::LowerArmL, Humanoid::HandL});
+            Chain(w, p, {Humanoid::ShoulderR, Humanoid::UpperArmR, Humanoid::LowerArmR, Humanoid::HandR});
+        }
+        for (auto [foot, placed] : {std::pair{Humanoid::FootL, footL}, std::pair{Humanoid::FootR, footR}}) {
+            const auto& j = w.At(foot);
+            if (!placed || !Reaches(j.position.y, Reach(foot), w.low)) continue;
+            w.low = std::min({w.low, (j.position + j.rotation * kToe).y, (j.position + j.rotation * kHeel).y});
+        }
+        const auto& crown = w.At(Humanoid::Head);
+        if (head && Reaches(crown.position.y, Reach(Humanoid::Head), w.low))
+            w.low = std::min(w.low, (crown.position + crown.rotation * kCrown).y);
+        return w.low;
+    }
+
+private:
+    struct Walk {
+        std::vector<anim::JointTransform> xf;
+        float low = 0.0f;
+        anim::JointTransform& At(Humanoid j) { return xf[std::size_t(Index(j))]; }
+    };
+
+    float Reach(Humanoid j) const { return reach_[std::size_t(Index(j))]; }
+    // Far more than the rounding of a few joints' rotations: a skip is always a certain one. A
+    // joint whose place is not a number is placed like any other.
+    static bool Reaches(float base, float reach, float low) { return !(base - reach > low + 1e-3f); }
+
+    // Places the joints of a chain (each the parent of the next) unless the first one's subtree
+    // cannot reach below the lowest point so far. Skipped joints are left where they were.
+    bool Chain(Walk& w, const Pose& p, std::initializer_list<Humanoid> chain) const {
+        const Humanoid first = *chain.begin();
+        const anim::Joint& joint = rig_.joint(Index(first));
+        const float base = w.xf[std::size_t(joint.parent)].position.y;
+        if (!Reaches(base, glm::length(joint.restOffset) + Reach(first), w.low)) return false;
+        for (Humanoid j : chain) Place(w, p, j);
+        return true;
+    }
+
+    void Place(Walk& w, const Pose& p, Humanoid which) const {
+        const int i = Index(which);
+        const anim::Joint& j = rig_.joint(i);
+        anim::JointTransform& out = w.xf[std::size_t(i)];
+        const Quat local = p[i];
+        if (j.parent < 0) {
+            out.position = j.restOffset + p.rootOffset;
+            out.rotation = local;
+        } else {
+            const anim::JointTransform& parent = w.xf[std::size_t(j.parent)];
+            out.position = parent.position + parent.rotation * j.restOffset;
+            out.rotation = glm::normalize(parent.rotation * local);
+        }
+        w.low = std::min(w.low, out.position.y);
+    }
+
+    const anim::Rig& rig_;
+    std::vector<float> reach_;
+};
+
+void Write(const LowestPointFinder& lowest, const Body& b, Pose& p) {
     p[Index(Humanoid::Hips)] = Yaw(b.yaw) * Pitch(b.pitch) * Roll(-b.roll);
     p[Index(Humanoid::Spine)] = Yaw(0.4f * b.twist) * Pitch(0.5f * b.bend) * Roll(-0.5f * b.lean);
     p[Index(Humanoid::Chest)] = Yaw(0.6f * b.twist) * Pitch(0.5f * b.bend) * Roll(-0.5f * b.lean);
@@ -152,9 +241,7 @@ void Write(const anim::Rig& rig, const Body& b, Pose& p) {
     WriteLeg(p, -1, b.legL, b.pitch, Humanoid::UpperLegL, Humanoid::LowerLegL, Humanoid::FootL);
     WriteLeg(p, 1, b.legR, b.pitch, Humanoid::UpperLegR, Humanoid::LowerLegR, Humanoid::FootR);
     p.rootOffset = Vec3(b.shiftX, 0, b.shiftZ);
-    thread_local std::vector<anim::JointTransform> xf;  // every sample of every clip comes here
-    rig.ModelSpace(p, xf);
-    p.rootOffset.y = -LowestPoint(xf) + std::max(b.lift, 0.0f);
+    p.rootOffset.y = -lowest.Find(p) + std::max(b.lift, 0.0f);
 }
 
 // ---- [Timing] -----------------------------------------------------------------------------------
@@ -1207,11 +1294,12 @@ anim::FloatCurve BallHandOf(const ClipRow& row) {
 }  // namespace
 
 anim::PoseFunction MakeCharacterPose(const ClipRow& row, std::shared_ptr<const anim::Rig> rig) {
-    return [row, rig = std::move(rig)](float t, Pose& pose) {
+    auto lowest = std::make_shared<const LowestPointFinder>(*rig);
+    return [row, rig = std::move(rig), lowest = std::move(lowest)](float t, Pose& pose) {
         Body b = BodyAt(row, t);
         if (row.mirrored) b = Mirror(b);
         if (pose.jointCount() != rig->jointCount()) pose.Reset(rig->jointCount());
-        Write(*rig, b, pose);
+        Write(*lowest, b, pose);
     };
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/anim/Anim.h"
 #include "platform/engine/Log.h"
+#include "player/HandAnchor.h"
 #include "scene/ClipTable.h"
 
 namespace hw {
@@ -201,6 +202,61 @@ TEST_F(CharacterAnimator, LocomotionFollowsSpeedAndTheBallHand) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().name, "BallBounceFunc");
     EXPECT_GT(anim.GetCurve(ca::kBallDropCurve, -1), -1) << "the dribble carries the ball's drop";
+}
+
+// Where nothing draws, the ball's anchor is placed from the chains to the hands alone: they must
+// land exactly where the whole body's pose puts them, in blends, cross-fades and whole-body moves.
+TEST_F(CharacterAnimator, HandChainsLandWhereTheWholeBodyPutsThem) {
+    struct Case {
+        const char* state;  // played first, or nullptr to stay in the movement blend
+        float speed, ballHand;
+        int frames;
+        const char* fadeTo;  // then cross-faded to, caught mid-fade
+    };
+    const Case cases[] = {
+        {nullptr, 0.6f, 1.0f, 25, nullptr},         // running dribble, blended with the jog
+        {nullptr, 1.0f, -0.4f, 40, "SpinR"},        // both hands' dribbles, then into a spin
+        {"Shoot", 0.0f, 1.0f, 30, nullptr},         // in the air
+        {"FallDown", 0.0f, 0.0f, 50, nullptr},      // hands and back on the floor
+        {"Dance", 0.0f, 0.0f, 100, "Backflip"},     // root motion, upside down
+        {ca::kTackleStance, 0.5f, 0.0f, 12, "BlockL"},
+    };
+    const std::vector<int> chain = anim.rig()->ChainsTo({Index(Humanoid::HandL), Index(Humanoid::HandR)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state ? c.state : "NormalMovement");
+        anim.SetFloat(ca::kSpeed, c.speed);
+        anim.SetFloat(ca::kTransition, c.ballHand);
+        if (c.state) PlayAnimation(c.state);
+        Frames(c.frames);
+        if (c.fadeTo) {
+            PlayAnimation(c.fadeTo);
+            Frames(3);
+            ASSERT_TRUE(anim.IsInTransition());
+        }
+        std::vector<anim::JointTransform> part, whole;
+        anim.ModelSpace(part, chain);  // the pose is not evaluated yet: only the chain blends
+        anim.ModelSpace(whole);
+        ASSERT_EQ(part.size(), whole.size());
+        for (int j : chain) {
+            EXPECT_EQ(part[std::size_t(j)].position, whole[std::size_t(j)].position) << "joint " << j;
+            EXPECT_EQ(part[std::size_t(j)].rotation, whole[std::size_t(j)].rotation) << "joint " << j;
+        }
+        for (float hand : {-1.0f, 0.0f, 0.5f, 1.0f})
+            EXPECT_EQ(HandAnchor::BallInHands(part, hand), HandAnchor::BallInHands(whole, hand)) << hand;
+        std::vector<anim::JointTransform> again;
+        anim.ModelSpace(again, chain);  // now read from the evaluated pose
+        EXPECT_EQ(again[std::size_t(Index(Humanoid::HandL))].position, whole[std::size_t(Index(Humanoid::HandL))].position);
+    }
+}
+
+TEST(CharacterPoses, HandChainsListEveryAncestorInRigOrder) {
+    const auto rig = anim::MakeHumanoidRig();
+    const std::vector<int> chain = rig->ChainsTo({Index(Humanoid::HandR), Index(Humanoid::HandL), 99});
+    const std::vector<int> expected = {Index(Humanoid::Hips),      Index(Humanoid::Spine),     Index(Humanoid::Chest),
+                                       Index(Humanoid::ShoulderL), Index(Humanoid::UpperArmL), Index(Humanoid::LowerArmL),
+                                       Index(Humanoid::HandL),     Index(Humanoid::ShoulderR), Index(Humanoid::UpperArmR),
+                                       Index(Humanoid::LowerArmR), Index(Humanoid::HandR)};
+    EXPECT_EQ(chain, expected);
 }
 
 // --- poses ---------------------------------------------------------------------------------------

@@ -228,6 +228,29 @@ TEST_F(BallTest, HandsWithoutTheBallArePlacedWhenRead) {
     EXPECT_LT(glm::length(ball().transform().position() - Anchor(other)), 1e-4f) << "and stays there";
 }
 
+// Where nothing draws, the holder's hands are posed from their chains alone, to the same place:
+// two games alike but for being drawn keep the ball in the same hands, frame by frame.
+TEST(BallHands, UndrawnHandsHoldTheBallWhereTheDrawnOnesDo) {
+    SoloGame drawn, undrawn;
+    undrawn.world->screen().drawn = false;
+    std::vector<Player*> holders;
+    for (SoloGame* g : {&drawn, &undrawn}) {
+        ASSERT_TRUE(g->Start());
+        Player* holder = g->SpawnCharacter(Vec3(-3, 0, 2), Team::Red);
+        ASSERT_TRUE(holder);
+        g->ball().Rpc_ChangePossesorToAll(holder->Object());
+        holder->RPC_Teleport(Vec3(-6, 0, 4), Vec3(0));
+        holders.push_back(holder);
+    }
+    for (int frame = 0; frame < 60; ++frame) {
+        drawn.Step();
+        undrawn.Step();
+        const Vec3 anchor = holders[1]->ballRefPos->transform().position();
+        ASSERT_EQ(anchor, holders[0]->ballRefPos->transform().position()) << "frame " << frame;
+        EXPECT_EQ(undrawn.ball().transform().position(), anchor) << "frame " << frame;
+    }
+}
+
 TEST_F(BallTest, TheHolderCarriesItAndTheLastTouchesAreKeptBySide) {
     Player* r1 = g.SpawnCharacter(Vec3(-3, 0, 2), Team::Red);
     Player* r2 = g.SpawnCharacter(Vec3(-4, 0, -2), Team::Red);

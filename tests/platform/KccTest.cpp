@@ -165,6 +165,28 @@ TEST_F(KccTest, WalksUpGentleSlopesButNotSteepOnes) {
     }
 }
 
+// An endless plane that is not level is a slope like any other, never the open floor.
+TEST_F(KccTest, ClimbsAnEndlessSlopeAsItClimbsARamp) {
+    world.SetColliderEnabled(floor, false);
+    const float a = 30 * math::kDeg2Rad;
+    ColliderDesc d;
+    d.shape = Shape::Plane({0, std::cos(a), -std::sin(a)});  // rising towards +z through the origin
+    d.layer = Layer::Ground;
+    world.CreateCollider(d);
+    auto ch = Character({0, 0.1f, 0});
+    Walk(*ch, {0, 0, 2}, 0.3f);  // settle onto it
+    for (int i = 0; i < 60; ++i) {
+        const auto along = ch->ProjectOnGround({0, 0, 5});
+        Tick(*ch, along.velocity);
+        const Vec3 p = ch->Position();
+        // Feet where the bottom sphere touches: a little above the slope under the axis.
+        ASSERT_NEAR(p.y, p.z * std::tan(a) + 0.36f * (1 / std::cos(a) - 1), 0.02f) << "frame " << i;
+    }
+    EXPECT_TRUE(ch->IsGrounded());
+    EXPECT_NEAR(ch->GroundNormal().y, std::cos(a), 1e-3f);
+    EXPECT_GT(ch->Position().z, 4.0f);
+}
+
 TEST_F(KccTest, FollowsSmallStepsDownClimbsCurbsAndStopsAtBoxes) {
     Box({0, 0.1f, 5}, {3, 0.1f, 2}, Layer::Ground);  // a 0.2 m platform from z = 3 to 7
     auto down = Character({0, 0.2f, 5});

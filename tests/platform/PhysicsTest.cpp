@@ -459,17 +459,26 @@ TEST_F(PhysicsTest, SweepsAndPenetrationsForTheCharacterController) {
 
 // A sweep that skips triggers looks only at the solid colliders and bodies; it must answer as the
 // full sweep through every collider does, whatever happened to the scenery since it was built.
+// So must sweeps and push-out checks given a gathered area, one kept from an earlier gathering
+// (its scenery list reused) and one gathered before the world stepped (not to be used).
 TEST_F(PhysicsTest, SweepsSkippingTriggersAnswerAsTheFullSweepDoes) {
     AddFloor(true);
     const ColliderId wall = AddBox({3, 1, 0}, {0.1f, 2, 2}, Layer::Walls);
     const ColliderId post = AddBox({0, 1, 3}, {0.2f, 2, 0.2f}, Layer::Default);
     const BodyId ball = AddBall({-3, 1, 0}, {0, 0, 6});
     const Shape capsule = Shape::Capsule(0.35f, 1.9f);
+    const QueryFilter solid{LayerMask::All(), QueryTriggers::Ignore};
+    QueryArea kept, beforeSteps;
+    world.GatherArea({-6, -1, -3}, {6, 3, 6}, solid, beforeSteps);
     const auto compare = [&](const char* when) {
+        world.GatherArea({-6, -1, -3}, {6, 3, 6}, solid, kept, 2.0f);
+        std::vector<Penetration> alone, inArea;
         // Level runs along the floor, a fall onto it, and runs at the wall, the post and the ball.
         const Vec3 runs[][2] = {{{0, 0.96f, 0}, {5, 0.96f, 0}},   {{0, 0.96f, 0}, {0, 0.96f, 5}},
                                 {{0, 0.96f, 0}, {-5, 0.96f, 1}},  {{0, 2, 0}, {0, 0.5f, 0}},
-                                {{-3, 0.96f, -2}, {-3, 0.96f, 3}}, {{0, 0.96f, 0}, {4, 0.2f, 0}}};
+                                {{-3, 0.96f, -2}, {-3, 0.96f, 3}}, {{0, 0.96f, 0}, {4, 0.2f, 0}},
+                                {{-5, 0.96f, 1}, {0, 0.96f, 1}},  // where the ball is after the steps
+                                {{1.5f, 0.96f, 3}, {0.3f, 0.96f, 3}}};  // into the post
         for (const auto& run : runs) {
             const auto full = world.SweepShape(capsule, math::Identity(), run[0], run[1],
                                                QueryFilter{LayerMask::All(), QueryTriggers::Include});
@@ -478,6 +487,21 @@ TEST_F(PhysicsTest, SweepsSkippingTriggersAnswerAsTheFullSweepDoes) {
             const std::string where = fmt::format("{}: from ({}, {}, {}) to ({}, {}, {})", when, run[0].x,
                                                   run[0].y, run[0].z, run[1].x, run[1].y, run[1].z);
             ASSERT_EQ(full.has_value(), lean.has_value()) << where;
+            for (const QueryArea* area : {&kept, &beforeSteps}) {
+                const auto inside = world.SweepShape(capsule, math::Identity(), run[0], run[1], solid, area);
+                ASSERT_EQ(full.has_value(), inside.has_value()) << where;
+                if (!full) continue;
+                EXPECT_EQ(full->collider, inside->collider) << where;
+                EXPECT_EQ(full->fraction, inside->fraction) << where;
+            }
+            for (const bool bodiesOnly : {false, true}) {
+                QueryFilter f = solid;
+                f.bodiesOnly = bodiesOnly;
+                world.Penetrations(capsule, run[1], math::Identity(), f, alone);
+                world.Penetrations(capsule, run[1], math::Identity(), f, inArea, &kept);
+                ASSERT_EQ(alone.size(), inArea.size()) << where << (bodiesOnly ? ", bodies only" : "");
+                for (std::size_t i = 0; i < alone.size(); ++i) EXPECT_EQ(alone[i].collider, inArea[i].collider);
+            }
             if (!full) continue;
             EXPECT_EQ(full->collider, lean->collider) << where;
             EXPECT_EQ(full->fraction, lean->fraction) << where;

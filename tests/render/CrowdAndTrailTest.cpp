@@ -48,7 +48,8 @@ TEST(CrowdModel, MoodEasesThroughTheShaderProperty) {
 TEST(CrowdModel, SpectatorsSitOnSeatsAndFreeSeatsAreTheRest) {
     const std::size_t seats = StandSeats().size();
     CrowdModel crowd(9, 0.5f);
-    const std::size_t freeBoxes = crowd.FreeSeats()->TriangleCount();
+    std::size_t freeBoxes = 0;
+    for (const CrowdModel::FreeSeatChunk& c : crowd.FreeSeats()) freeBoxes += c.full->TriangleCount();
     const std::size_t allBoxes = SeatsMesh(StandSeats())->TriangleCount();
     EXPECT_NEAR(double(crowd.MemberCount()) / double(seats), 0.5, 0.05);
     EXPECT_NEAR(double(freeBoxes) / double(allBoxes), 1.0 - double(crowd.MemberCount()) / double(seats),

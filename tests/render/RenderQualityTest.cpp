@@ -3,8 +3,10 @@
 // the window).
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Log.h"
@@ -214,6 +216,93 @@ TEST_F(QualityOnRenderer, AutoStillSlowAtItsSmallestScaleDropsTheEdgeBlurUntilCh
     Draw(control, QualityLevel::High);
     Draw(control, QualityLevel::Auto);
     EXPECT_TRUE(renderer_->Quality().smoothEdges);
+}
+
+TEST_F(QualityOnRenderer, SmallPiecesLookAtAutoAsAtHigh) {
+    // Pieces with short edges, which the cheap levels may light at their corners on a software
+    // rasteriser: each keeps its material's colour, texture, tint, glow, fog and cut-out.
+    static auto piece = MeshBuilder().Box({0.5f, 0.5f, 0.5f}).BuildShared();
+    const std::uint8_t blue[] = {40, 60, 230, 255};
+    const std::uint8_t halves[] = {255, 255, 255, 0, 255, 255, 255, 255};
+    const auto blueTex = Texture::FromRgba(1, 1, blue, nullptr, TextureFilter::Nearest);
+    const auto halfTex = Texture::FromRgba(2, 1, halves, nullptr, TextureFilter::Nearest, TextureWrap::Clamp);
+    struct Row {
+        const char* name;
+        std::shared_ptr<Material> material;
+    };
+    auto with = [](std::shared_ptr<Material> m, auto&& edit) {
+        edit(*m);
+        return m;
+    };
+    const Row rows[] = {
+        {"lit", Material::Lit({0.2f, 0.8f, 0.3f, 1})},
+        {"lit textured",
+         with(Material::Lit({1, 1, 1, 1}), [&](Material& m) { m.SetTexture("_MainTex", blueTex); })},
+        {"lit tinted", with(Material::Lit({1, 1, 1, 1}),
+                            [](Material& m) {
+                                m.SetColor("_TintColor", {1, 0.3f, 0.1f, 1});
+                            })},
+        {"lit glowing", with(Material::Lit({0.1f, 0.1f, 0.1f, 1}),
+                             [](Material& m) {
+                                 m.SetColor("_Emission", {0.9f, 0.9f, 0.2f, 1});
+                             })},
+        {"lit cut out", with(Material::Lit({0.9f, 0.9f, 0.2f, 1}),
+                             [&](Material& m) {
+                                 m.SetTexture("_MainTex", halfTex);
+                                 m.SetFloat("_Cutoff", 0.5f);
+                             })},
+        {"unlit textured",
+         with(Material::Unlit({1, 1, 1, 1}), [&](Material& m) { m.SetTexture("_MainTex", blueTex); })},
+    };
+    RenderList list;
+    list.camera.position = {0, 1.2f, -4};
+    list.camera.LookAt({0, 0.25f, 0});
+    list.camera.aspect = float(kSize.x) / float(kSize.y);
+    list.lighting.sunDirection = {0.2f, -1, 0.3f};
+    list.lighting.fogDensity = 0.05f;
+    list.lighting.points.push_back({{0, 3, -1}, {1, 0.9f, 0.8f}, 2.0f, 10.0f});
+    const int n = int(std::size(rows));
+    auto at = [&](int i) { return glm::vec3(0.8f * float(i) - 0.4f * float(n - 1), 0.25f, 0.0f); };
+    for (int i = 0; i < n; ++i)
+        list.Add(piece, rows[i].material, glm::translate(glm::mat4(1.0f), at(i)), false);
+    // Mean colour and count of the piece's pixels in a square around its centre on screen.
+    auto look = [&](QualityLevel level) {
+        QualityControl control(false);
+        Image img;
+        for (int frame = 0; frame < 12; ++frame) {  // the cheaper programs come a frame at a time
+            window_->PumpEvents();
+            control.Frame(*renderer_, level, 10.0f);
+            renderer_->Draw(list, kSize);
+            img = renderer_->ReadBackBuffer();
+            window_->Swap();
+        }
+        std::vector<std::pair<glm::vec3, int>> out;
+        for (int i = 0; i < n; ++i) {
+            const glm::vec3 s = list.camera.WorldToScreen(at(i), glm::vec2(kSize));
+            const int cx = int(s.x), cy = kSize.y - 1 - int(s.y);
+            glm::vec3 sum(0.0f);
+            int count = 0;
+            for (int y = cy - 8; y <= cy + 8; ++y)
+                for (int x = cx - 8; x <= cx + 8; ++x) {
+                    const Rgba8 c = img.At(x, y);
+                    if (c.x + c.y + c.z < 30) continue;  // the clear colour behind a cut-out
+                    sum += glm::vec3(c.x, c.y, c.z);
+                    ++count;
+                }
+            out.emplace_back(count ? sum / float(count) : sum, count);
+        }
+        return out;
+    };
+    const auto high = look(QualityLevel::High), cheap = look(QualityLevel::Auto);
+    for (int i = 0; i < n; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_GT(high[std::size_t(i)].second, 60);
+        EXPECT_NEAR(cheap[std::size_t(i)].second, high[std::size_t(i)].second, 20) << "pixels of the piece";
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(cheap[std::size_t(i)].first[c], high[std::size_t(i)].first[c], 24.0f)
+                << "channel " << c;
+    }
+    EXPECT_TRUE(log_.Entries().empty()) << log_.Entries().front().text;
 }
 
 }  // namespace

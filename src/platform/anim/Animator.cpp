@@ -28,7 +28,14 @@ struct Animator::LayerRun {
 
 namespace {
 constexpr int kMaxLoopsPerUpdate = 1000;  // bounds the event work of an absurdly long step
+
+// Every clip a motion can play, whatever its parameters.
+template <class Fn>
+void Visit(const Motion& motion, Fn&& fn) {
+    if (motion.clip) fn(*motion.clip);
+    for (const BlendChild& c : motion.children) Visit(c.motion, fn);
 }
+}  // namespace
 
 // --- construction --------------------------------------------------------------------------------
 
@@ -43,13 +50,25 @@ Animator::Animator(std::shared_ptr<const AnimatorController> controller, Log* lo
         bools_[i] = params[i].defaultBool;
     }
     layers_.resize(static_cast<std::size_t>(controller_->layerCount()));
-    clipLengths_.resize(layers_.size());
     for (int li = 0; li < controller_->layerCount(); ++li) {
         const Layer& l = controller_->layer(li);
-        // A state that plays one clip always lasts that clip; only blends depend on parameters.
-        for (const State& s : l.states)
-            clipLengths_[static_cast<std::size_t>(li)].push_back(
-                s.motion.isTree() ? -1.0 : std::max(double(s.motion.clip->length()), 1e-6));
+        layerFacts_.push_back(static_cast<int>(facts_.size()));
+        for (const State& s : l.states) {
+            StateFacts f;
+            // A state that plays one clip always lasts that clip; only blends depend on parameters.
+            f.fixedLength = s.motion.isTree() ? -1.0 : std::max(double(s.motion.clip->length()), 1e-6);
+            f.speed = s.speed;
+            f.transitions = !s.transitions.empty();
+            Visit(s.motion, [&f](const Clip& c) {
+                f.events = f.events || !c.events().empty();
+                f.windows = f.windows || !c.windows().empty();
+                f.rootMotion = f.rootMotion || c.hasRootMotion();
+            });
+            const Motion* m = &s.motion;
+            while (m->isTree()) m = &m->children.front().motion;
+            f.loops = m->clip->loop();
+            facts_.push_back(f);
+        }
         layers_[static_cast<std::size_t>(li)].weight = l.defaultWeight;
         const int def = controller_->FindState(li, l.defaultState);
         if (def >= 0) PlayNow(li, def, 0.0);
@@ -155,7 +174,7 @@ void Animator::ForEachClip(const Motion& motion, float weight, Fn&& fn) const {
 }
 
 double Animator::StateLength(int layer, int state) const {
-    const double fixed = clipLengths_[static_cast<std::size_t>(layer)][static_cast<std::size_t>(state)];
+    const double fixed = Facts(layer, state).fixedLength;
     if (fixed > 0.0) return fixed;
     double length = 0.0;
     ForEachClip(StateOf(layer, state).motion, 1.0f,
@@ -164,9 +183,7 @@ double Animator::StateLength(int layer, int state) const {
 }
 
 bool Animator::StateLoops(int layer, int state) const {
-    const Motion* m = &StateOf(layer, state).motion;
-    while (m->isTree()) m = &m->children.front().motion;
-    return m->clip->loop();
+    return Facts(layer, state).loops;
 }
 
 void Animator::PlayNow(int layer, int state, double normalizedTime) {
@@ -308,8 +325,10 @@ void Animator::Update(float deltaTime) {
     openScratch_.swap(now);
     std::vector<PendingEvent> events;
     events.swap(pending_);
-    std::stable_sort(events.begin(), events.end(),
-                     [](const PendingEvent& a, const PendingEvent& b) { return a.order < b.order; });
+    // A lone event needs no order (and the sort's buffer would be allocated for it).
+    if (events.size() > 1)
+        std::stable_sort(events.begin(), events.end(),
+                         [](const PendingEvent& a, const PendingEvent& b) { return a.order < b.order; });
     Deliver(std::move(closed), std::move(opened), events);
     // Keep the buffer for the next update unless a listener's own update took its place.
     if (pending_.empty()) {
@@ -322,7 +341,7 @@ void Animator::AdvanceLayer(int layer, double dt) {
     LayerRun& run = layers_[static_cast<std::size_t>(layer)];
     for (Playing& p : run.playing) {
         p.prevTime = p.time;
-        p.time += dt * StateOf(layer, p.state).speed / StateLength(layer, p.state);
+        p.time += dt * Facts(layer, p.state).speed / StateLength(layer, p.state);
     }
     if (!run.fading) return;
     run.fadeElapsed += static_cast<float>(dt);
@@ -342,7 +361,7 @@ void Animator::CollectEvents(int layer) {
     const float layerWeight = layer == 0 ? 1.0f : run.weight;
     // Faded-out states have been dropped by now; a state that ended its fade this update is gone.
     for (const Playing& p : run.playing) {
-        if (!(p.time > p.prevTime) || !(p.weight > 0.0f)) continue;
+        if (!(p.time > p.prevTime) || !(p.weight > 0.0f) || !Facts(layer, p.state).events) continue;
         const State& state = StateOf(layer, p.state);
         ForEachClip(state.motion, p.weight, [&](const ClipUse& u) {
             if (!u.clip->events().empty()) FireClipEvents(*u.clip, p, u.weight * layerWeight, layer, state.name);
@@ -366,8 +385,10 @@ void Animator::FireClipEvents(const Clip& clip, const Playing& p, float weight, 
         ev.weight = math::Clamp01(weight);
         pending_.push_back(PendingEvent{ev, (at - p.prevTime) / span});
     };
-    for (const ClipEvent& e : clip.events()) {
-        const double at = double(e.time) / clip.length();
+    const std::vector<double>& phases = clip.eventPhases();
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        const ClipEvent& e = clip.events()[i];
+        const double at = phases[i];
         if (!clip.loop()) {
             // The last frame's events fire once, when the clip reaches its end.
             if ((p.prevTime <= at && at < p.time) || (at >= 1.0 && p.prevTime < 1.0 && p.time >= 1.0))
@@ -396,6 +417,7 @@ void Animator::AccumulateRootMotion() {
     deltaPosition_ = Vec3(0.0f);
     if (layerCount() == 0) return;
     for (const Playing& p : layers_[0].playing) {
+        if (!Facts(0, p.state).rootMotion) continue;
         ForEachClip(StateOf(0, p.state).motion, p.weight, [&](const ClipUse& u) {
             if (u.clip->hasRootMotion()) deltaPosition_ += u.weight * u.clip->RootDisplacement(p.prevTime, p.time);
         });
@@ -430,6 +452,7 @@ void Animator::TakeTransitions(int layer) {
     LayerRun& run = layers_[static_cast<std::size_t>(layer)];
     if (run.fading || run.playing.empty()) return;
     const Playing& p = run.playing.back();
+    if (!Facts(layer, p.state).transitions) return;
     for (const Transition& t : StateOf(layer, p.state).transitions) {
         if (!std::all_of(t.conditions.begin(), t.conditions.end(),
                          [&](const Condition& c) { return ConditionHolds(c); }))
@@ -452,10 +475,11 @@ void Animator::OpenWindows(std::vector<std::string_view>& open) const {
     for (int li = 0; li < layerCount(); ++li) {
         if (!(LayerInfluence(li) > 0.0f)) continue;
         for (const Playing& p : layers_[static_cast<std::size_t>(li)].playing)
-            ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
-                for (const ClipWindow& w : u.clip->windows())
-                    if (u.clip->IsWindowOpen(w, p.time)) open.push_back(w.name);
-            });
+            if (Facts(li, p.state).windows)
+                ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
+                    for (const ClipWindow& w : u.clip->windows())
+                        if (u.clip->IsWindowOpen(w, p.time)) open.push_back(w.name);
+                });
     }
     std::sort(open.begin(), open.end());
     open.erase(std::unique(open.begin(), open.end()), open.end());
@@ -497,10 +521,11 @@ void Animator::Deliver(std::vector<std::string> closed, std::vector<std::string>
 
 // --- the pose ------------------------------------------------------------------------------------
 
-void Animator::EvaluatePose() const {
+void Animator::EvaluatePose(Pose& out, const std::vector<int>* joints) const {
     const Rig* r = rig();
     const int n = r ? r->jointCount() : 0;
-    PoseAccumulator acc;
+    PoseAccumulator& acc = accumulator_;
+    if (joints && out.jointCount() != n) out.Reset(n);
     for (int li = 0; li < layerCount(); ++li) {
         const float influence = LayerInfluence(li);
         if (!(influence > 0.0f)) continue;
@@ -509,22 +534,33 @@ void Animator::EvaluatePose() const {
             ForEachClip(StateOf(li, p.state).motion, p.weight, [&](const ClipUse& u) {
                 scratch_.Reset(n);
                 u.clip->SamplePose(p.time, scratch_);
-                acc.Add(scratch_, u.weight);
+                if (joints)
+                    acc.Add(scratch_, u.weight, *joints);
+                else
+                    acc.Add(scratch_, u.weight);
             });
         }
         if (li == 0) {
-            acc.Finish(pose_);
+            if (joints)
+                acc.Finish(out, *joints);
+            else
+                acc.Finish(out);
         } else if (acc.totalWeight() > 0.0f) {
             acc.Finish(layerPose_);
-            OverridePose(pose_, layerPose_, influence, controller_->layer(li).mask);
+            if (joints)
+                OverridePose(out, layerPose_, influence, controller_->layer(li).mask, *joints);
+            else
+                OverridePose(out, layerPose_, influence, controller_->layer(li).mask);
         }
     }
-    if (layerCount() == 0) pose_.Reset(n);
-    poseDirty_ = false;
+    if (layerCount() == 0) out.Reset(n);
 }
 
 const Pose& Animator::pose() const {
-    if (poseDirty_) EvaluatePose();
+    if (poseDirty_) {
+        EvaluatePose(pose_, nullptr);
+        poseDirty_ = false;
+    }
     return pose_;
 }
 
@@ -534,6 +570,18 @@ void Animator::ModelSpace(std::vector<JointTransform>& out) const {
     } else {
         out.clear();
     }
+}
+
+void Animator::ModelSpace(std::vector<JointTransform>& out, const std::vector<int>& joints) const {
+    const Rig* r = rig();
+    if (!r) {
+        out.clear();
+        return;
+    }
+    // A whole pose evaluated since the last change serves as well; else only these joints blend.
+    if (!poseDirty_) return r->ModelSpace(pose_, out, joints);
+    EvaluatePose(partialPose_, &joints);
+    r->ModelSpace(partialPose_, out, joints);
 }
 
 float Animator::GetCurve(std::string_view name, float fallback) const {

@@ -132,6 +132,10 @@ public:
     // The blended pose of every layer, evaluated when asked after a change.
     const Pose& pose() const;
     void ModelSpace(std::vector<JointTransform>& out) const;
+    // Model space of only `joints` (a Rig::ChainsTo list: them and their ancestors), for a reader
+    // of a few joints where nothing draws the body: no other joint is blended or placed, and the
+    // other entries of `out` are left as they were. The listed ones equal ModelSpace's.
+    void ModelSpace(std::vector<JointTransform>& out, const std::vector<int>& joints) const;
     // Blended value of a named float curve of the playing clips (clips without it count as
     // `fallback`).
     float GetCurve(std::string_view name, float fallback = 0.0f) const;
@@ -169,12 +173,26 @@ private:
     int ParameterIndex(std::string_view name, ParameterType type) const;
     void Warn(const std::string& key, const std::string& text) const;
     float LayerInfluence(int layer) const;
-    void EvaluatePose() const;
+    // Blends the pose of every layer into `out`; with `joints`, only those joints and the root.
+    void EvaluatePose(Pose& out, const std::vector<int>* joints) const;
 
     std::shared_ptr<const AnimatorController> controller_;
     Log* log_;
     std::vector<LayerRun> layers_;
-    std::vector<std::vector<double>> clipLengths_;  // per layer and state; -1 for a blend
+    // What never changes about a state, kept beside the animator's own data: every update reads it
+    // for every playing state.
+    struct StateFacts {
+        double fixedLength = -1.0;  // one clip's length; -1 for a blend
+        float speed = 1.0f;
+        bool loops = false;
+        bool events = false, windows = false, rootMotion = false;  // some clip of it has them
+        bool transitions = false;
+    };
+    const StateFacts& Facts(int layer, int state) const {
+        return facts_[static_cast<std::size_t>(layerFacts_[static_cast<std::size_t>(layer)] + state)];
+    }
+    std::vector<StateFacts> facts_;
+    std::vector<int> layerFacts_;  // where each layer's states start in facts_
     std::vector<float> floats_;
     std::vector<float> floatVelocity_;  // damping state per float parameter
     std::vector<bool> bools_;
@@ -194,6 +212,8 @@ private:
     mutable Pose pose_;
     mutable Pose scratch_;
     mutable Pose layerPose_;
+    mutable Pose partialPose_;  // the few joints of the last partial ModelSpace
+    mutable PoseAccumulator accumulator_;
 };
 
 }  // namespace hw::anim

@@ -144,8 +144,4 @@ int AnimatorController::FindState(int layer, std::string_view name) const {
     return it == map.end() ? -1 : it->second;
 }
 
-const State& AnimatorController::state(int layer, int index) const {
-    return layers_[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(index)];
-}
-
 }  // namespace hw::anim

@@ -130,7 +130,9 @@ public:
     int FindLayer(std::string_view name) const;
     // Index of the state in the layer, or -1.
     int FindState(int layer, std::string_view name) const;
-    const State& state(int layer, int index) const;
+    const State& state(int layer, int index) const {
+        return layers_[static_cast<std::size_t>(layer)].states[static_cast<std::size_t>(index)];
+    }
 
 private:
     int AddParameter(Parameter p);

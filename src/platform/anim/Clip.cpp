@@ -24,6 +24,7 @@ void Clip::AddEvent(ClipEvent event) {
         throw std::invalid_argument("Clip " + name_ + ": event " + event.name + " lies outside the clip");
     auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
                                [](float t, const ClipEvent& e) { return t < e.time; });
+    eventPhases_.insert(eventPhases_.begin() + (at - events_.begin()), double(event.time) / length_);
     events_.insert(at, std::move(event));
 }
 

@@ -53,6 +53,8 @@ public:
     void AddCurve(std::string name, FloatCurve curve);
 
     const std::vector<ClipEvent>& events() const { return events_; }
+    // Each event's time as a fraction of the clip's length, in the order of events().
+    const std::vector<double>& eventPhases() const { return eventPhases_; }
     const std::vector<ClipWindow>& windows() const { return windows_; }
     bool hasRootMotion() const { return static_cast<bool>(root_); }
 
@@ -75,6 +77,7 @@ private:
     PoseFunction pose_;
     RootMotionCurve root_;
     std::vector<ClipEvent> events_;
+    std::vector<double> eventPhases_;
     std::vector<ClipWindow> windows_;
     std::vector<std::pair<std::string, FloatCurve>> curves_;
 };

@@ -27,8 +27,15 @@ public:
     float totalWeight() const { return total_; }
     // Writes the average; with nothing added, the rest pose.
     void Finish(Pose& out) const;
+    // The same for only the listed joints (and the root offset): the other joints of `out` are
+    // left as they are. `out` must have as many joints as were begun.
+    void Finish(Pose& out, const std::vector<int>& joints) const;
+    // Adds only the listed joints of `pose`, as Add would.
+    void Add(const Pose& pose, float weight, const std::vector<int>& joints);
 
 private:
+    void AddJoint(std::size_t joint, Quat rotation, float weight);
+
     std::vector<Vec4> sums_;
     Vec3 root_{0.0f};
     float total_ = 0.0f;
@@ -36,5 +43,8 @@ private:
 
 // Blends `top` over `base` by `weight`, per joint scaled by `mask` (empty mask: every joint).
 void OverridePose(Pose& base, const Pose& top, float weight, const std::vector<float>& mask);
+// The same for only the listed joints (and the root offset).
+void OverridePose(Pose& base, const Pose& top, float weight, const std::vector<float>& mask,
+                  const std::vector<int>& joints);
 
 }  // namespace hw::anim

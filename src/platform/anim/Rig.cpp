@@ -18,20 +18,40 @@ int Rig::FindJoint(std::string_view name) const {
     return -1;
 }
 
+void Rig::PlaceJoint(const Pose& pose, std::size_t i, std::vector<JointTransform>& out) const {
+    const Joint& j = joints_[i];
+    const Quat local = i < pose.rotations.size() ? pose.rotations[i] : math::Identity();
+    if (j.parent < 0) {
+        out[i].position = j.restOffset + pose.rootOffset;
+        out[i].rotation = local;
+    } else {
+        const JointTransform& p = out[static_cast<std::size_t>(j.parent)];
+        out[i].position = p.position + p.rotation * j.restOffset;
+        out[i].rotation = glm::normalize(p.rotation * local);
+    }
+}
+
 void Rig::ModelSpace(const Pose& pose, std::vector<JointTransform>& out) const {
     out.resize(joints_.size());
-    for (std::size_t i = 0; i < joints_.size(); ++i) {
-        const Joint& j = joints_[i];
-        const Quat local = i < pose.rotations.size() ? pose.rotations[i] : math::Identity();
-        if (j.parent < 0) {
-            out[i].position = j.restOffset + pose.rootOffset;
-            out[i].rotation = local;
-        } else {
-            const JointTransform& p = out[static_cast<std::size_t>(j.parent)];
-            out[i].position = p.position + p.rotation * j.restOffset;
-            out[i].rotation = glm::normalize(p.rotation * local);
-        }
-    }
+    for (std::size_t i = 0; i < joints_.size(); ++i) PlaceJoint(pose, i, out);
+}
+
+void Rig::ModelSpace(const Pose& pose, std::vector<JointTransform>& out, const std::vector<int>& joints) const {
+    out.resize(joints_.size());
+    for (int i : joints)
+        if (i >= 0 && i < jointCount()) PlaceJoint(pose, static_cast<std::size_t>(i), out);
+}
+
+std::vector<int> Rig::ChainsTo(const std::vector<int>& ends) const {
+    std::vector<bool> needed(joints_.size(), false);
+    for (int e : ends)
+        for (int j = e; j >= 0 && j < jointCount() && !needed[static_cast<std::size_t>(j)];
+             j = joints_[static_cast<std::size_t>(j)].parent)
+            needed[static_cast<std::size_t>(j)] = true;
+    std::vector<int> chain;
+    for (int j = 0; j < jointCount(); ++j)
+        if (needed[static_cast<std::size_t>(j)]) chain.push_back(j);
+    return chain;
 }
 
 Pose Rig::RestPose() const {

@@ -37,9 +37,17 @@ public:
     // Model-space transforms of every joint for `pose` (a pose of another rig size is read as far
     // as it goes; missing joints keep their rest orientation).
     void ModelSpace(const Pose& pose, std::vector<JointTransform>& out) const;
+    // The same for only the listed joints, which must come with all their ancestors in rig order
+    // (as ChainsTo lists them); `out` holds every joint, the unlisted ones left as they were.
+    void ModelSpace(const Pose& pose, std::vector<JointTransform>& out, const std::vector<int>& joints) const;
+    // The joints that place `ends` (theirs and every ancestor's) in rig order; unknown indices
+    // are left out.
+    std::vector<int> ChainsTo(const std::vector<int>& ends) const;
     Pose RestPose() const;
 
 private:
+    void PlaceJoint(const Pose& pose, std::size_t joint, std::vector<JointTransform>& out) const;
+
     std::vector<Joint> joints_;
 };
 

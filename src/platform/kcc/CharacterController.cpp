@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace hw {
@@ -121,6 +122,9 @@ void CharacterController::Move(Vec3 velocity, float jumpImpulse, float dt) {
     const bool jumped = jumpImpulse > 0.0f;
     const bool wasGrounded = grounded_ && !jumped;
     touchedGround_ = false;
+    // One gathering for the whole move, however the push-out leaves the fall velocity.
+    const float fall = std::max(jumpImpulse, glm::length(fallVelocity_) + glm::length(gravity_) * dt);
+    GatherArea((glm::length(velocity) + fall) * dt);
     const bool untouched = Depenetrate();
     // Standing still on unchanged scenery with nothing pushing in: the ground probe would find
     // the same floor a skin below, so the move changes nothing.
@@ -129,6 +133,7 @@ void CharacterController::Move(Vec3 velocity, float jumpImpulse, float dt) {
         fallVelocity_ = Vec3(0.0f);
         realVelocity_ = Vec3(0.0f);
         touchedGround_ = true;
+        area_.Clear();
         return;
     }
     if (jumped)
@@ -139,6 +144,7 @@ void CharacterController::Move(Vec3 velocity, float jumpImpulse, float dt) {
     const Vec3 total = velocity + fallVelocity_;
     Slide(total * dt);
     UpdateGround(wasGrounded, jumped || glm::dot(total, kUp) > kRiseSpeed);
+    area_.Clear();
     if (!math::IsFinite(position_)) {
         log_.Error(fmt::format("kcc: '{}' reached a non-finite position; move undone", settings_.name));
         position_ = start;
@@ -185,7 +191,9 @@ bool CharacterController::Depenetrate() {
     bool untouched = true;
     clearOfScenery_ = false;
     for (int i = 0; i < 4; ++i) {
-        if (world_.Penetrations(shape_, Center(position_), math::Identity(), filter, penetrations_) == 0) {
+        const Vec3 c = Center(position_);
+        if ((filter.bodiesOnly && area_.HoldsNoBody(c - CapsuleReach(), c + CapsuleReach())) ||
+            world_.Penetrations(shape_, c, math::Identity(), filter, penetrations_, &area_) == 0) {
             clearOfScenery_ = true;
             layoutSeen_ = world_.StaticLayoutVersion();
             return untouched;
@@ -220,8 +228,26 @@ void CharacterController::ClipAgainst(Vec3& remaining, Vec3 normal, std::vector<
     planes.push_back(normal);
 }
 
+void CharacterController::GatherArea(float length) {
+    // Every sweep of the slide stays within the move's length of the start (each clip only
+    // shortens what is left) and one skin beyond; the ground probe reaches below where it ends.
+    // A push-out may carry the character out of the box: its queries then search as usual. The
+    // pad only keeps rounding at the box's faces from sending a query the long way.
+    const float reach = length + settings_.skinWidth + 0.05f;
+    const Vec3 half = Vec3(settings_.radius, settings_.height * 0.5f, settings_.radius) + reach;
+    const Vec3 c = Center(position_);
+    const float probe = settings_.snapDistance + 2.0f * settings_.skinWidth;
+    // The scenery a metre around is kept: the next few moves start inside that and search no tree.
+    world_.GatherArea(c - half - kUp * probe, c + half, Filter(), area_, 1.0f);
+}
+
 void CharacterController::Slide(Vec3 displacement) {
     planes_.clear();
+    // Nothing but the level floor around and not going down: no sweep can stop the move.
+    if (area_.OnlyLevelFloors() && displacement.y >= 0.0f) {
+        if (glm::length(displacement) >= 1e-6f) position_ += displacement;
+        return;
+    }
     Vec3 remaining = displacement;
     for (int i = 0; i < settings_.maxSlideIterations; ++i) {
         const float len = glm::length(remaining);
@@ -231,7 +257,7 @@ void CharacterController::Slide(Vec3 displacement) {
         // One skin further than the move: a surface just past the end still keeps its distance.
         const float skin = settings_.skinWidth;
         const auto hit =
-            world_.SweepShape(shape_, math::Identity(), from, from + dir * (len + skin), Filter());
+            world_.SweepShape(shape_, math::Identity(), from, from + dir * (len + skin), Filter(), &area_);
         if (!hit || hit->distance - skin >= len) {
             position_ += remaining;
             return;
@@ -268,8 +294,7 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
     // Still at the height the last probe left it over the level plane it stood on, with nothing
     // else within the probe's reach: the probe would find that floor a skin below again.
     if (wasGrounded && wasOnFlatFloor && position_.y == floorHeight_ &&
-        world_.StaticLayoutVersion() == floorLayout_ &&
-        world_.SweepCanMeetOnly(shape_, math::Identity(), from, to, Filter(), floor_)) {
+        world_.StaticLayoutVersion() == floorLayout_ && OnlyFloorWithin(from, to)) {
         onFlatFloor_ = true;
         grounded_ = true;
         groundNormal_ = floorNormal_;
@@ -277,7 +302,7 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
         if (glm::dot(fallVelocity_, kUp) < 0.0f) fallVelocity_ = Vec3(0.0f);
         return;
     }
-    const auto hit = world_.SweepShape(shape_, math::Identity(), from, to, Filter());
+    const auto hit = world_.SweepShape(shape_, math::Identity(), from, to, Filter(), &area_);
     const std::optional<Vec3> floor = hit ? SupportNormal(*hit) : std::nullopt;
     if (floor) {
         position_ -= kUp * std::max(-skin, hit->distance - skin);  // settle a skin above the floor
@@ -298,6 +323,18 @@ void CharacterController::UpdateGround(bool wasGrounded, bool rising) {
     grounded_ = false;
     groundNormal_ = kUp;
     groundIsScenery_ = false;
+}
+
+Vec3 CharacterController::CapsuleReach() const {
+    // Half the capsule's bounds, padded past any rounding in the physics' own.
+    return Vec3(settings_.radius, settings_.height * 0.5f, settings_.radius) + 1e-3f;
+}
+
+bool CharacterController::OnlyFloorWithin(Vec3 from, Vec3 to) const {
+    // The move's area answers when it holds the floor alone and the probe's path lies inside it.
+    const Vec3 half = CapsuleReach();
+    if (area_.HoldsOnly(floor_, glm::min(from, to) - half, glm::max(from, to) + half)) return true;
+    return world_.SweepCanMeetOnly(shape_, math::Identity(), from, to, Filter(), floor_, &area_);
 }
 
 std::optional<Vec3> CharacterController::SupportNormal(const SweepHit& hit) const {
@@ -338,7 +375,12 @@ void CharacterController::SetLookRotation(Quat rotation) {
 }
 
 Quat CharacterController::TransformRotation() const {
-    return math::FromEuler(0.0f, yaw_, 0.0f);
+    // Bit for bit, so a yaw of -0 keeps its own rotation.
+    if (std::bit_cast<std::uint32_t>(yaw_) != std::bit_cast<std::uint32_t>(rotationYaw_)) {
+        rotationYaw_ = yaw_;
+        rotation_ = math::FromEuler(0.0f, yaw_, 0.0f);
+    }
+    return rotation_;
 }
 Quat CharacterController::LookRotation() const {
     return math::FromEuler(pitch_, yaw_, 0.0f);

@@ -13,6 +13,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -97,10 +98,13 @@ private:
     QueryFilter Filter() const;
     bool Walkable(Vec3 normal) const;
     bool Depenetrate();  // true when nothing was in the capsule
+    void GatherArea(float length);
     void Slide(Vec3 displacement);
     void ClipAgainst(Vec3& remaining, Vec3 normal, std::vector<Vec3>& planes) const;
     void OnSurface(Vec3 normal);
     void UpdateGround(bool wasGrounded, bool rising);
+    Vec3 CapsuleReach() const;
+    bool OnlyFloorWithin(Vec3 from, Vec3 to) const;
     std::optional<Vec3> SupportNormal(const SweepHit& hit) const;
     void SyncCapsule(bool teleport);
 
@@ -112,6 +116,9 @@ private:
     std::vector<ColliderId> ignored_;
     std::vector<Penetration> penetrations_;
     std::vector<Vec3> planes_;
+    // What the current move's push-out check, slide and ground probe may meet; cleared when the
+    // move ends (the scenery kept in it stays for the next moves).
+    QueryArea area_;
 
     Vec3 position_{0.0f};
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
@@ -133,6 +140,9 @@ private:
     std::uint64_t layoutSeen_ = 0;
     float pitch_ = 0.0f;
     float yaw_ = 0.0f;
+    // TransformRotation for the yaw it was last made for: most moves keep the facing.
+    mutable float rotationYaw_ = std::numeric_limits<float>::quiet_NaN();
+    mutable Quat rotation_ = math::Identity();
 };
 
 }  // namespace hw

@@ -45,23 +45,150 @@ struct CollectLeaves : btDbvt::ICollide {
 
 }  // namespace
 
+void PhysicsWorld::Impl::SceneryCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter) {
+    if (filter.bodiesOnly) return;
+    CollectLeaves collect(*this, filter);
+    scenery.collideTVNoStackAlloc(scenery.m_root, btDbvtVolume::FromMM(lo, hi), sceneryStack, collect);
+}
+
+void PhysicsWorld::Impl::BodyBounds(const PhysicsEntry& e, btVector3& lo, btVector3& hi) const {
+    // A moving body's broadphase bounds are from before the last step: take them where it is.
+    // A kinematic one's follow each placement.
+    if (e.kinematic) {
+        const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
+        lo = proxy->m_aabbMin, hi = proxy->m_aabbMax;
+    } else {
+        e.shape->getAabb(e.object->getWorldTransform(), lo, hi);
+    }
+}
+
 void PhysicsWorld::Impl::SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter) {
     candidates.clear();
-    if (!filter.bodiesOnly) {
-        CollectLeaves collect(*this, filter);
-        scenery.collideTVNoStackAlloc(scenery.m_root, btDbvtVolume::FromMM(lo, hi), sceneryStack, collect);
-    }
+    SceneryCandidates(lo, hi, filter);
     for (const std::uint32_t i : bodies) {
         const PhysicsEntry& e = entries[i];
         const btBroadphaseProxy* proxy = e.object->getBroadphaseHandle();
         if (!proxy || !Passes(proxy, filter)) continue;
-        // A moving body's broadphase bounds are from before the last step: take them where it is.
-        // A kinematic one's follow each placement.
-        btVector3 bodyLo = proxy->m_aabbMin, bodyHi = proxy->m_aabbMax;
-        if (!e.kinematic) e.shape->getAabb(e.object->getWorldTransform(), bodyLo, bodyHi);
+        btVector3 bodyLo, bodyHi;
+        BodyBounds(e, bodyLo, bodyHi);
         if (TestAabbAgainstAabb2(bodyLo, bodyHi, lo, hi)) candidates.push_back(i);
     }
     std::sort(candidates.begin(), candidates.end());
+}
+
+namespace {
+
+// The overlap test of the scenery tree and the bodies' bounds, so a list filtered by it holds what
+// a search of the same bounds finds.
+bool Meets(Vec3 lo, Vec3 hi, Vec3 boxLo, Vec3 boxHi) {
+    return lo.x <= boxHi.x && hi.x >= boxLo.x && lo.y <= boxHi.y && hi.y >= boxLo.y && lo.z <= boxHi.z &&
+           hi.z >= boxLo.z;
+}
+
+}  // namespace
+
+bool QueryArea::SameFilter(const QueryFilter& f) const {
+    return mask_ == f.mask && ignore_ == f.ignore &&
+           std::equal(ignoreAlso_.begin(), ignoreAlso_.end(), f.ignoreAlso.begin(), f.ignoreAlso.end());
+}
+
+bool QueryArea::OnlyLevelFloors() const {
+    for (const Candidate& c : candidates_)
+        if (!c.levelFloor) return false;
+    return valid_;
+}
+
+bool QueryArea::HoldsOnly(ColliderId id, Vec3 lo, Vec3 hi) const {
+    return valid_ && candidates_.size() == 1 && candidates_.front().id == id && Inside(lo, hi, lo_, hi_);
+}
+
+bool QueryArea::HoldsNoBody(Vec3 lo, Vec3 hi) const {
+    if (!valid_ || !Inside(lo, hi, lo_, hi_)) return false;
+    for (const Candidate& c : candidates_)
+        if (c.body) return false;
+    return true;
+}
+
+void PhysicsWorld::GatherArea(Vec3 lo, Vec3 hi, const QueryFilter& filter, QueryArea& area, float keep) const {
+    Impl& m = *impl_;
+    area.valid_ = false;
+    area.candidates_.clear();
+    if (filter.triggers == QueryTriggers::Include || !math::IsFinite(lo) || !math::IsFinite(hi) ||
+        !std::isfinite(keep))
+        return;
+    if (!area.SameFilter(filter)) {
+        area.mask_ = filter.mask;
+        area.ignore_ = filter.ignore;
+        area.ignoreAlso_.assign(filter.ignoreAlso.begin(), filter.ignoreAlso.end());
+        area.keptValid_ = false;
+    }
+    QueryFilter all = filter;
+    all.bodiesOnly = false;
+    if (!area.keptValid_ || area.keptLayout_ != m.staticLayout ||
+        !QueryArea::Inside(lo, hi, area.keptLo_, area.keptHi_)) {
+        area.keptLo_ = lo - std::max(0.0f, keep);
+        area.keptHi_ = hi + std::max(0.0f, keep);
+        area.kept_.clear();
+        m.candidates.clear();
+        m.SceneryCandidates(ToBt(area.keptLo_), ToBt(area.keptHi_), all);
+        std::sort(m.candidates.begin(), m.candidates.end());
+        for (const std::uint32_t i : m.candidates) {
+            const PhysicsEntry& e = m.entries[i];
+            QueryArea::Candidate c;
+            c.id = m.IdOf(e);
+            c.lo = FromBt(e.sceneryLeaf->volume.Mins());  // the bounds the tree tests
+            c.hi = FromBt(e.sceneryLeaf->volume.Maxs());
+            const btCollisionShape* target = e.object->getCollisionShape();
+            if (target->getShapeType() == STATIC_PLANE_PROXYTYPE) {
+                // Its normal as the sweep takes it: one of a rising or level motion passes over it.
+                const btVector3 n = e.object->getWorldTransform().getBasis() *
+                                    static_cast<const btStaticPlaneShape*>(target)->getPlaneNormal();
+                c.levelFloor = n.x() == 0.0f && n.z() == 0.0f && n.y() > 0.0f;
+            }
+            area.kept_.push_back(c);
+        }
+        area.keptLayout_ = m.staticLayout;
+        area.keptValid_ = true;
+    }
+    // A collider disabled or destroyed since leaves the tree without changing the layout.
+    for (const QueryArea::Candidate& c : area.kept_) {
+        const PhysicsEntry& e = m.entries[c.id.index];
+        if (e.generation == c.id.generation && e.sceneryLeaf && Meets(c.lo, c.hi, lo, hi))
+            area.candidates_.push_back(c);
+    }
+    bool bodyMet = false;
+    for (const std::uint32_t i : m.bodies) {
+        const PhysicsEntry& e = m.entries[i];
+        if (!e.object->getBroadphaseHandle() || !m.Passes(e, all)) continue;
+        btVector3 bodyLo, bodyHi;
+        m.BodyBounds(e, bodyLo, bodyHi);
+        QueryArea::Candidate c;
+        c.id = m.IdOf(e);
+        c.lo = FromBt(bodyLo);
+        c.hi = FromBt(bodyHi);
+        c.body = true;
+        if (!Meets(c.lo, c.hi, lo, hi)) continue;
+        area.candidates_.push_back(c);
+        bodyMet = true;
+    }
+    if (bodyMet)
+        std::sort(area.candidates_.begin(), area.candidates_.end(),
+                  [](const QueryArea::Candidate& a, const QueryArea::Candidate& b) { return a.id.index < b.id.index; });
+    area.lo_ = lo;
+    area.hi_ = hi;
+    area.steps_ = m.steps;
+    area.valid_ = true;
+}
+
+void PhysicsWorld::Candidates(Vec3 lo, Vec3 hi, const QueryFilter& filter, const QueryArea* area) const {
+    Impl& m = *impl_;
+    const bool fits = area && area->valid_ && area->keptLayout_ == m.staticLayout && area->steps_ == m.steps &&
+                      filter.triggers == QueryTriggers::Ignore && area->SameFilter(filter) &&
+                      QueryArea::Inside(lo, hi, area->lo_, area->hi_);
+    if (!fits) return m.SolidCandidates(ToBt(lo), ToBt(hi), filter);
+    m.candidates.clear();
+    for (const QueryArea::Candidate& c : area->candidates_)
+        if ((c.body || !filter.bodiesOnly) && Meets(c.lo, c.hi, lo, hi)) m.candidates.push_back(c.id.index);
 }
 
 namespace {
@@ -267,20 +394,20 @@ struct SweepCallback : btCollisionWorld::ClosestConvexResultCallback {
 
 namespace {
 
-void SweptCandidates(PhysicsWorld::Impl& m, const btConvexShape& cast, const btTransform& start,
-                     const btTransform& end, const QueryFilter& filter) {
+// The bounds of the shape over its whole path.
+std::pair<Vec3, Vec3> SweptBounds(const btConvexShape& cast, const btTransform& start, const btTransform& end) {
     btVector3 lo, hi, endLo, endHi;
     cast.getAabb(start, lo, hi);
     cast.getAabb(end, endLo, endHi);
     lo.setMin(endLo);
     hi.setMax(endHi);
-    m.SolidCandidates(lo, hi, filter);
+    return {FromBt(lo), FromBt(hi)};
 }
 
 }  // namespace
 
 bool PhysicsWorld::SweepCanMeetOnly(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
-                                    const QueryFilter& filter, ColliderId only) const {
+                                    const QueryFilter& filter, ColliderId only, const QueryArea* area) const {
     Impl& m = *impl_;
     if (filter.triggers == QueryTriggers::Include || !m.Find(only) || !math::IsFinite(from) ||
         !math::IsFinite(to) || !math::IsFinite(rotation) || glm::length(rotation) < 1e-6f)
@@ -288,12 +415,13 @@ bool PhysicsWorld::SweepCanMeetOnly(const Shape& shape, Quat rotation, Vec3 from
     QueryShape cast(shape);
     if (!cast.Get()) return false;
     const Quat q = glm::normalize(rotation);
-    SweptCandidates(m, *cast.Get(), ToBt(from, q), ToBt(to, q), filter);
+    const auto [lo, hi] = SweptBounds(*cast.Get(), ToBt(from, q), ToBt(to, q));
+    Candidates(lo, hi, filter, area);
     return m.candidates.size() == 1 && m.candidates.front() == only.index;
 }
 
 std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
-                                                 const QueryFilter& filter) const {
+                                                 const QueryFilter& filter, const QueryArea* area) const {
     Impl& m = *impl_;
     if (!ValidQueryPoint(m, from, "sweep start") || !ValidQueryPoint(m, to, "sweep end") ||
         !math::IsFinite(rotation) || glm::length(rotation) < 1e-6f)
@@ -319,7 +447,8 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
         });
     } else {
         // The same narrow phase as Bullet's sweep, over the solid colliders the swept bounds meet.
-        SweptCandidates(m, *cast.Get(), start, end, filter);
+        const auto [lo, hi] = SweptBounds(*cast.Get(), start, end);
+        Candidates(lo, hi, filter, area);
         for (const std::uint32_t i : m.candidates) {
             btCollisionObject* object = m.entries[i].object.get();
             const btCollisionShape* target = object->getCollisionShape();
@@ -381,7 +510,8 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
 }  // namespace
 
 std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat rotation,
-                                       const QueryFilter& filter, std::vector<Penetration>& out) const {
+                                       const QueryFilter& filter, std::vector<Penetration>& out,
+                                       const QueryArea* area) const {
     Impl& m = *impl_;
     out.clear();
     if (!ValidQueryPoint(m, position, "position") || !math::IsFinite(rotation) ||
@@ -389,18 +519,25 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
         return 0;
     QueryShape cast(shape);
     if (!cast.Get()) return 0;
+    const btTransform pose = ToBt(position, glm::normalize(rotation));
+    const bool all = filter.triggers == QueryTriggers::Include;
+    if (!all) {
+        btVector3 lo, hi;
+        cast.Get()->getAabb(pose, lo, hi);
+        Candidates(FromBt(lo), FromBt(hi), filter, area);
+        if (m.candidates.empty()) return 0;  // the usual answer: no query object to build
+    }
     btCollisionObject query;
     query.setCollisionShape(cast.Get());
-    query.setWorldTransform(ToBt(position, glm::normalize(rotation)));
+    query.setWorldTransform(pose);
     PenetrationCallback cb(m, filter, &query, out);
-    btVector3 lo, hi;
-    cast.Get()->getAabb(query.getWorldTransform(), lo, hi);
-    if (filter.triggers == QueryTriggers::Include) {
+    if (all) {
         m.world->contactTest(&query, cb);
+        btVector3 lo, hi;
+        cast.Get()->getAabb(pose, lo, hi);
         m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) { m.world->contactPairTest(&query, t.object.get(), cb); });
         return out.size();
     }
-    m.SolidCandidates(lo, hi, filter);
     for (const std::uint32_t i : m.candidates) m.world->contactPairTest(&query, m.entries[i].object.get(), cb);
     return out.size();
 }

@@ -138,6 +138,54 @@ struct ContactBegan {
     float relativeSpeed = 0.0f;  // m/s, of the two before the step's impact
 };
 
+// What queries skipping triggers may meet inside one box, gathered once for a burst of queries
+// that fit in it (a character's move: its push-out check, its slide and its ground probe). Those
+// queries find exactly what they would find on their own; one that does not fit in the box, or
+// uses another filter, searches as usual. A burst is good only while nothing in the world moves:
+// the gatherer ends it with Clear. The scenery found around the box is kept across bursts while
+// the scenery stands as it was, so the next gathering nearby need not search the scenery again.
+class QueryArea {
+public:
+    void Clear() { valid_ = false; }  // ends the burst; the kept scenery stays
+    // Nothing in the box but level endless floors (facing straight up): a sweep through it that
+    // does not go down meets nothing.
+    bool OnlyLevelFloors() const;
+    // `id` is all the box holds, and [lo, hi] lies inside the box: a query within those bounds can
+    // meet nothing else.
+    bool HoldsOnly(ColliderId id, Vec3 lo, Vec3 hi) const;
+    // No body in the box, and [lo, hi] lies inside it: a bodies-only query within those bounds
+    // finds nothing.
+    bool HoldsNoBody(Vec3 lo, Vec3 hi) const;
+
+private:
+    friend class PhysicsWorld;
+    struct Candidate {
+        ColliderId id;
+        Vec3 lo{0.0f}, hi{0.0f};
+        bool body = false;
+        bool levelFloor = false;
+    };
+    static bool Inside(Vec3 lo, Vec3 hi, Vec3 boxLo, Vec3 boxHi) {
+        return lo.x >= boxLo.x && lo.y >= boxLo.y && lo.z >= boxLo.z && hi.x <= boxHi.x && hi.y <= boxHi.y &&
+               hi.z <= boxHi.z;
+    }
+    bool SameFilter(const QueryFilter& f) const;
+
+    bool valid_ = false;
+    Vec3 lo_{0.0f}, hi_{0.0f};
+    std::uint64_t steps_ = 0;
+    std::vector<Candidate> candidates_;  // in slot order
+    // The filter of both lists.
+    LayerMask mask_;
+    ColliderId ignore_;
+    std::vector<ColliderId> ignoreAlso_;
+    // Solid scenery meeting [keptLo_, keptHi_] as it stood at layout keptLayout_, in slot order.
+    bool keptValid_ = false;
+    Vec3 keptLo_{0.0f}, keptHi_{0.0f};
+    std::uint64_t keptLayout_ = 0;
+    std::vector<Candidate> kept_;
+};
+
 // ---- [PhysicsWorld] ----------------------------------------------------------------------------
 class PhysicsWorld {
 public:
@@ -249,18 +297,26 @@ public:
     // Convex shapes (sphere, box, capsule) swept from `from` to `to` without turning. Surfaces
     // the motion leaves or slides along are not hits.
     std::optional<SweepHit> SweepShape(const Shape& shape, Quat rotation, Vec3 from, Vec3 to,
-                                       const QueryFilter& filter) const;
+                                       const QueryFilter& filter, const QueryArea* area = nullptr) const;
     // True when, of what a sweep skipping triggers may meet, only `only` has bounds in the shape's
     // path: a broadphase answer, so the caller may reuse what the sweep gave last time.
     bool SweepCanMeetOnly(const Shape& shape, Quat rotation, Vec3 from, Vec3 to, const QueryFilter& filter,
-                          ColliderId only) const;
+                          ColliderId only, const QueryArea* area = nullptr) const;
     // Where a convex shape at this pose sinks into colliders, and the way out of each.
     std::size_t Penetrations(const Shape& shape, Vec3 position, Quat rotation, const QueryFilter& filter,
-                             std::vector<Penetration>& out) const;
+                             std::vector<Penetration>& out, const QueryArea* area = nullptr) const;
+    // Fills `area` with what a query skipping triggers through `filter` may meet in [lo, hi]; the
+    // sweeps, checks and penetrations given it then look only there (bodiesOnly still applies).
+    // Scenery is searched `keep` metres around the box and kept for the next gatherings inside that.
+    void GatherArea(Vec3 lo, Vec3 hi, const QueryFilter& filter, QueryArea& area, float keep = 0.0f) const;
 
     struct Impl;
 
 private:
+    // What a query skipping triggers with bounds [lo, hi] may meet, into the impl's candidates:
+    // from `area` when the query fits it, else from the scenery tree and the bodies.
+    void Candidates(Vec3 lo, Vec3 hi, const QueryFilter& filter, const QueryArea* area) const;
+
     std::unique_ptr<Impl> impl_;
 };
 

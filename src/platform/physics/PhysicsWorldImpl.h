@@ -178,6 +178,8 @@ struct PhysicsWorld::Impl {
     // For a filter that skips triggers: the slots the filter lets through whose bounds meet
     // [lo, hi] (scenery and bodies), in slot order, into `candidates`.
     void SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);
+    void SceneryCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);  // appends
+    void BodyBounds(const PhysicsEntry& e, btVector3& lo, btVector3& hi) const;
 };
 
 template <class F>

@@ -40,6 +40,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.smoothEdges = false;
             s.leanMeshes = true;
             s.mergeSmallItems = true;
+            s.softwareVertexLighting = true;
             break;
         case QualityLevel::Auto:
             s.scale = 1.0f;
@@ -50,6 +51,7 @@ QualitySettings SettingsFor(QualityLevel level) {
             s.leanMeshes = true;
             s.mergeSmallItems = true;
             s.softwareSunShadows = false;
+            s.softwareVertexLighting = true;
             break;
     }
     return s;

@@ -26,6 +26,9 @@ struct QualitySettings {
     // The sun's shadow map on a software rasteriser, which pays for it on the main thread
     // (its vertices) and in every lit fragment; the blob shadows stay either way.
     bool softwareSunShadows = true;
+    // Without a shadow map on a software rasteriser, pieces of short triangles are lit and fogged
+    // at their vertices (not two-sided ones, whose back faces only a fragment can tell).
+    bool softwareVertexLighting = false;
 };
 
 QualitySettings SettingsFor(QualityLevel level);

@@ -140,6 +140,7 @@ struct Prepared {
     ProgramId program;
     bool cutout;     // the material discards fragments below its _Cutoff alpha
     bool textured;   // the material's _MainTex has pixels to sample
+    bool fine;       // lit as well at its corners as per fragment (see FineForCorners)
     float depth;     // of the centre, along the camera's forward axis, metres
     float farDepth;  // of the bounding sphere's far side
 };
@@ -152,6 +153,16 @@ bool IsCutout(const Material& m) {
 bool IsTextured(const Material& m) {
     const std::shared_ptr<const Texture> t = m.GetTexture("_MainTex");
     return t && !t->GetImage().Empty();
+}
+
+// Triangles up to this long (metres) are lit at their corners at the cheap levels on a software
+// rasteriser: characters, the ball and small props look the same, while the floor's and the
+// stands' long triangles would show a highlight smeared along their edges.
+constexpr float kCornerLitEdge = 1.0f;
+
+// Back faces of a two-sided material are lit from the other side, which only a fragment knows.
+bool FineForCorners(const Material& m, const GpuMesh& gpu, const glm::mat4& world) {
+    return m.cull == CullMode::Back && gpu.longestEdge * MaxScale(world) <= kCornerLitEdge;
 }
 
 // Work between flushes on a software rasteriser: a flush hands what is queued to its raster
@@ -207,7 +218,7 @@ struct Renderer::Impl {
     ~Impl();
     bool Init(std::string* error);
     void Warn(const std::string& text) const;
-    GlProgram& Program(ProgramId id, bool cutout = false, bool textured = false);
+    GlProgram& Program(ProgramId id, bool cutout = false, bool textured = false, bool fine = false);
     GlProgram& Build(ProgramId id, unsigned variant);
     bool builtThisFrame = false;  // a program was compiled during this frame
     bool SmoothsEdges() const { return samples <= 1 && options.smoothEdges && quality.smoothEdges; }
@@ -303,17 +314,21 @@ unsigned Renderer::Impl::SceneVariant() const {
     return v;
 }
 
-GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout, bool textured) {
+GlProgram& Renderer::Impl::Program(ProgramId id, bool cutout, bool textured, bool fine) {
     const bool lit = id == ProgramId::Lit || id == ProgramId::Hair || id == ProgramId::Crowd;
     unsigned variant = lit ? SceneVariant() : 0u;
     if (id == ProgramId::Crowd && quality.leanMeshes) variant |= gl::kVertexLit;
     if (cutout && id <= ProgramId::Crowd) variant |= gl::kCutout;
     if (id == ProgramId::Post && SmoothsEdges()) variant |= gl::kSmoothEdges;
     if (id <= ProgramId::Crowd) {
-        // The form that knows whether it samples, once built; until then the one that asks a
-        // uniform. Such a form is compiled only for what an earlier frame drew, and at most one a
-        // frame, so the first frame of the arena builds no more programs than it must.
-        const unsigned known = variant | (textured ? gl::kTextured : gl::kUntextured);
+        // The cheaper form, once built: one that knows whether it samples, and at the cheap levels
+        // on a software rasteriser without a shadow map one lit at the corners. Until then the one
+        // that asks a uniform. Such a form is compiled only for what an earlier frame drew, and at
+        // most one a frame, so the first frame of the arena builds no more programs than it must.
+        unsigned known = variant | (textured ? gl::kTextured : gl::kUntextured);
+        if (id <= ProgramId::Hair && software && quality.softwareVertexLighting && !shadowsDrawn &&
+            (id == ProgramId::Unlit || fine))
+            known |= gl::kVertexLit;
         const std::size_t slot = std::size_t(id) * gl::kVariantCount + known;
         if (programs[slot] && !failed[slot]) return *programs[slot];
         const bool drawnBefore = programs[std::size_t(id) * gl::kVariantCount + variant] != nullptr;
@@ -545,7 +560,9 @@ void Renderer::Impl::Prepare(const RenderList& list) {
         }
         const float depth = glm::dot(c - eye, fwd);
         const Material& m = *item.material;
-        const Prepared p{&item, gpu, ProgramFor(m.shader), IsCutout(m), IsTextured(m), depth, depth + radius};
+        const bool fine = FineForCorners(m, *gpu, item.world);
+        const Prepared p{&item, gpu,   ProgramFor(m.shader), IsCutout(m), IsTextured(m),
+                         fine,  depth, depth + radius};
         (item.material->IsTransparent() ? transparent : opaque).push_back(p);
     }
     // Nearest first, so hidden fragments fail the depth test before they are shaded; shading is
@@ -687,7 +704,7 @@ void Renderer::Impl::ShadowPass(const RenderList& list) {
         const glm::vec3 c = glm::vec3(item.world * glm::vec4(gpu->center, 1.0f));
         const float radius = gpu->radius * MaxScale(item.world);
         if (glm::distance(c, l.shadowCenter) > r + radius) continue;  // outside the sun's sphere
-        casters.push_back({&item, gpu, ProgramId::Depth, false, false, 0.0f, 0.0f});
+        casters.push_back({&item, gpu, ProgramId::Depth, false, false, false, 0.0f, 0.0f});
         casterBounds.emplace_back(c, radius);
     }
     if (casters.empty()) return;
@@ -718,7 +735,7 @@ void Renderer::Impl::OpaquePass() {
     const GlProgram* current = nullptr;
     const Material* bound = nullptr;
     for (const Prepared& p : opaque) {
-        GlProgram& prog = Program(p.program, p.cutout, p.textured);
+        GlProgram& prog = Program(p.program, p.cutout, p.textured, p.fine);
         if (&prog != current) {
             glUseProgram(prog.Handle());
             current = &prog;
@@ -807,7 +824,7 @@ void Renderer::Impl::TransparentPass(const RenderList& list) {
             DrawBillboard(*e.billboard, list.camera);
             continue;
         }
-        GlProgram& prog = Program(e.item->program, e.item->cutout, e.item->textured);
+        GlProgram& prog = Program(e.item->program, e.item->cutout, e.item->textured, e.item->fine);
         glUseProgram(prog.Handle());
         ApplyMaterial(prog, *e.item->item->material);
         DrawMesh(prog, *e.item->gpu, e.item->item->world);

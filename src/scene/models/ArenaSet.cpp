@@ -37,10 +37,10 @@ void ArenaSet::Emit(RenderList& list, bool withCrowd) const {
     court_.Emit(list);
     // Seats with a spectator on them are drawn by the crowd, not twice.
     for (const ModelPart& part : arena_.parts) {
-        const bool seats = part.name == "Seats";
-        const std::shared_ptr<Mesh>& mesh = seats && withCrowd ? crowd_.FreeSeats() : part.mesh;
-        if (seats && !mesh) continue;
-        list.Add(mesh, part.material, part.local, part.castShadow, part.blobShadow);
+        if (withCrowd && part.name == "Seats")
+            crowd_.EmitFreeSeats(list, part.material);
+        else
+            list.Add(part.mesh, part.material, part.local, part.castShadow, part.blobShadow);
     }
     lobby_.Emit(list);
     redHoop_.Emit(list);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <map>
 
 
@@ -79,8 +80,43 @@ Mesh SpectatorTemplate(bool cheering, bool claps, bool lean = false) {
     return m;
 }
 
+// A spectator far away: a card of three quads, the tops of the legs, the shirt (as wide as the
+// lean spectator's, arms inside, while seated) and the head (skin below, hair on top), and for a
+// cheering jumper two raised arms. Every corner sits on the spectator's axis; its uv is the
+// corner's offset in metres (right, up), which the crowd shader turns about the vertical to face
+// the camera, so the card reads from any side. Parts are tagged 4 and up (card body 4, raised
+// arms 6). Lit as if facing the court and tilted up a little: fronts and tops are what is seen.
+Mesh CardTemplate(bool cheering, bool claps) {
+    Mesh m;
+    const glm::vec3 axis(0.0f, 0.0f, -0.05f);
+    const glm::vec3 normal = glm::normalize(glm::vec3(0.0f, 0.35f, 1.0f));
+    // Corners bottom-left, bottom-right, top-right, top-left as the camera sees them.
+    auto quad = [&](std::initializer_list<glm::vec2> corners, const glm::vec4& low, const glm::vec4& high,
+                    float part) {
+        const auto base = std::uint32_t(m.positions.size());
+        int i = 0;
+        for (const glm::vec2& c : corners) {
+            m.positions.push_back(axis);
+            m.normals.push_back(normal);
+            m.colors.push_back(i++ < 2 ? low : high);
+            m.uvs.push_back(c);
+            m.custom.push_back({0.0f, 0.0f, 0.0f, part});
+        }
+        m.indices.insert(m.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    };
+    const float shirt = cheering ? 0.21f : 0.29f;  // half widths
+    quad({{-0.17f, -0.08f}, {0.17f, -0.08f}, {0.17f, 0.12f}, {-0.17f, 0.12f}}, kLegs, kLegs, 4.0f);
+    quad({{-shirt, 0.12f}, {shirt, 0.12f}, {shirt, 0.67f}, {-shirt, 0.67f}}, kShirt, kShirt, 4.0f);
+    quad({{-0.11f, 0.67f}, {0.11f, 0.67f}, {0.11f, 0.92f}, {-0.11f, 0.92f}}, kSkin, kHair, 4.0f);
+    if (cheering && !claps) {
+        quad({{-0.28f, 0.55f}, {-0.18f, 0.55f}, {-0.3f, 1.04f}, {-0.4f, 1.04f}}, kShirt, kShirt, 6.0f);
+        quad({{0.18f, 0.55f}, {0.28f, 0.55f}, {0.4f, 1.04f}, {0.3f, 1.04f}}, kShirt, kShirt, 6.0f);
+    }
+    return m;
+}
+
 void Append(Mesh& mesh, const Mesh& tmpl, const glm::mat4& place, const glm::vec4 (&colors)[4],
-            const glm::vec4& custom) {
+            const glm::vec4& custom, bool card = false) {
     const glm::mat3 turn(place);
     const std::uint32_t base = std::uint32_t(mesh.positions.size());
     for (std::size_t v = 0; v < tmpl.positions.size(); ++v) {
@@ -91,7 +127,7 @@ void Append(Mesh& mesh, const Mesh& tmpl, const glm::mat4& place, const glm::vec
                               : c == kSkin ? colors[1]
                               : c == kLegs ? colors[2]
                                            : colors[3]);
-        mesh.uvs.push_back(glm::vec2(0.0f));
+        mesh.uvs.push_back(card ? tmpl.uvs[v] : glm::vec2(0.0f));
         mesh.custom.push_back({custom.x, custom.y, custom.z, tmpl.custom[v].w});
     }
     for (std::uint32_t i : tmpl.indices) mesh.indices.push_back(base + i);
@@ -126,20 +162,30 @@ CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
     material_->SetFloat("_Cheer", 0.0f);
     const std::vector<glm::vec4> skins = CharacterModel::SkinColors();
     Rng rng(seed);
-    std::map<int, int> chunkOf;  // (stand side, 10 m stretch) -> chunk
-    std::vector<SeatPlace> free;
+    std::map<int, int> chunkOf, freeChunkOf;  // (stand side, 10 m stretch) -> chunk
+    std::vector<std::vector<SeatPlace>> free;
     for (const SeatPlace& seat : StandSeats()) {
-        if (rng.Unit() >= std::clamp(occupancy, 0.0f, 1.0f)) {
-            free.push_back(seat);
-            continue;
-        }
         const int side = int(seat.yawDeg) + 360;
         const int stretch =
             int(std::floor((std::abs(seat.yawDeg) == 90.0f ? seat.position.z : seat.position.x) / 10.0f));
-        const auto [it, added] = chunkOf.try_emplace(side * 64 + stretch + 32, int(chunks_.size()));
-        if (added)
-            for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_})
+        const int key = side * 64 + stretch + 32;
+        if (rng.Unit() >= std::clamp(occupancy, 0.0f, 1.0f)) {
+            const auto [it, added] = freeChunkOf.try_emplace(key, int(free.size()));
+            if (added) {
+                free.emplace_back();
+                freeSeats_.emplace_back();
+            }
+            free[std::size_t(it->second)].push_back(seat);
+            freeSeats_[std::size_t(it->second)].where.Add(seat);
+            continue;
+        }
+        const auto [it, added] = chunkOf.try_emplace(key, int(chunks_.size()));
+        if (added) {
+            for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_, &cardChunks_, &cardCheerChunks_})
                 set->push_back(std::make_shared<Mesh>());
+            stretches_.emplace_back();
+        }
+        stretches_[std::size_t(it->second)].Add(seat);
         Member m;
         m.chunk = it->second;
         m.place = Place(seat.position, {0, seat.yawDeg, 0});
@@ -150,7 +196,11 @@ CrowdModel::CrowdModel(std::uint32_t seed, float occupancy) {
         m.phase = rng.Unit();
         members_.push_back(m);
     }
-    freeSeats_ = SeatsMesh(free);
+    for (std::size_t i = 0; i < free.size(); ++i) {
+        freeSeats_[i].full = SeatsMesh(free[i]);
+        freeSeats_[i].lean = SeatsMesh(free[i], SeatFaces::Lean);
+        freeSeats_[i].far = SeatsMesh(free[i], SeatFaces::Far);
+    }
     Reroll(seed ^ 0x5bd1e995u);
 }
 
@@ -167,7 +217,9 @@ void CrowdModel::Rebuild() {
     const Mesh idle = SpectatorTemplate(false, false), jumper = SpectatorTemplate(true, false),
                clapper = SpectatorTemplate(true, true), leanIdle = SpectatorTemplate(false, false, true),
                leanJumper = SpectatorTemplate(true, false, true), leanClapper = SpectatorTemplate(true, true, true);
-    for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_})
+    const Mesh card = CardTemplate(false, false), cardJumper = CardTemplate(true, false),
+               cardClapper = CardTemplate(true, true);
+    for (auto* set : {&chunks_, &cheerChunks_, &leanChunks_, &leanCheerChunks_, &cardChunks_, &cardCheerChunks_})
         for (auto& c : *set) c->Clear();
     for (const Member& m : members_) {
         const glm::vec4 colors[4] = {m.shirt, m.skin, m.legs, m.hair};
@@ -177,6 +229,8 @@ void CrowdModel::Rebuild() {
         Append(*cheerChunks_[chunk], m.claps ? clapper : jumper, m.place, colors, custom);
         Append(*leanChunks_[chunk], leanIdle, m.place, colors, custom);
         Append(*leanCheerChunks_[chunk], m.claps ? leanClapper : leanJumper, m.place, colors, custom);
+        Append(*cardChunks_[chunk], card, m.place, colors, custom, true);
+        Append(*cardCheerChunks_[chunk], m.claps ? cardClapper : cardJumper, m.place, colors, custom, true);
     }
 }
 
@@ -216,12 +270,66 @@ const std::vector<std::shared_ptr<Mesh>>& CrowdModel::Chunks(bool lean) const {
     return cheer_ > 0.5f ? cheerChunks_ : chunks_;
 }
 
+const std::vector<std::shared_ptr<Mesh>>& CrowdModel::Cards() const {
+    return cheer_ > 0.5f ? cardCheerChunks_ : cardChunks_;
+}
+
+void CrowdModel::Stretch::Add(const SeatPlace& seat) {
+    seats.Add(seat.position);
+    if (int(rows.size()) <= seat.row) rows.resize(std::size_t(seat.row) + 1);
+    rows[std::size_t(seat.row)].Add(seat.position);
+}
+
+float CrowdModel::Stretch::Distance(const glm::vec3& eye) const {
+    return glm::length(glm::max(glm::max(seats.min - eye, eye - seats.max), glm::vec3(0.0f)));
+}
+
+bool CrowdModel::Stretch::InView(const glm::mat4& viewProj) const {
+    const glm::mat4 t = glm::transpose(viewProj);  // t[i] is row i
+    const glm::vec4 planes[] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+    // Row by row: the stands slope, so one box around a whole stretch reaches far over its seats.
+    for (const Bounds& row : rows) {
+        if (row.Empty()) continue;
+        // Where the row's members can reach: sway, arms, a jump with the arms up (a seat less).
+        const glm::vec3 lo = row.min - glm::vec3(0.7f, 0.3f, 0.7f), hi = row.max + glm::vec3(0.7f, 1.7f, 0.7f);
+        bool inside = true;
+        for (const glm::vec4& plane : planes) {
+            // The corner deepest on the inner side; behind the plane too, the whole box is.
+            const glm::vec3 deepest(plane.x >= 0.0f ? hi.x : lo.x, plane.y >= 0.0f ? hi.y : lo.y,
+                                    plane.z >= 0.0f ? hi.z : lo.z);
+            if (glm::dot(glm::vec3(plane), deepest) + plane.w < 0.0f) {
+                inside = false;
+                break;
+            }
+        }
+        if (inside) return true;
+    }
+    return false;
+}
+
 void CrowdModel::Emit(RenderList& list) const {
     const auto& full = Chunks();
     const auto& lean = Chunks(true);
+    const auto& cards = Cards();
+    const glm::vec3 eye = list.camera.position;
+    const glm::mat4 viewProj = list.camera.ViewProjection();
     for (std::size_t i = 0; i < full.size(); ++i) {
+        // The renderer's test of a chunk's bounding sphere keeps the stands under and behind the
+        // overview's camera, a quarter of the crowd, which the rows' boxes rule out.
+        const Stretch& where = stretches_[i];
+        if (!where.InView(viewProj)) continue;
         list.Add(full[i], material_, glm::mat4(1.0f), false);
-        list.items.back().lean = lean[i];
+        list.items.back().lean = where.Distance(eye) >= kCardsBeyond ? cards[i] : lean[i];
+    }
+}
+
+void CrowdModel::EmitFreeSeats(RenderList& list, const std::shared_ptr<const Material>& material) const {
+    const glm::vec3 eye = list.camera.position;
+    const glm::mat4 viewProj = list.camera.ViewProjection();
+    for (const FreeSeatChunk& c : freeSeats_) {
+        if (!c.where.InView(viewProj)) continue;
+        list.Add(c.full, material, glm::mat4(1.0f), false);
+        list.items.back().lean = c.where.Distance(eye) >= kCardsBeyond ? c.far : c.lean;
     }
 }
 

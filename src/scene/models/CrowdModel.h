@@ -1,7 +1,9 @@
 #pragma once
 // The crowd in the stands: low-poly spectators merged into a few meshes per stand. The crowd
 // shader animates them from the frame time: idle members sit and sway; cheering members each
-// either jump with their arms up or bounce and clap, at their own speed.
+// either jump with their arms up or bounce and clap, at their own speed. Below high quality a
+// stretch of the stands far from the camera is drawn as cards, and one nobody in view sits on is
+// not drawn at all.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/RenderList.h"
+#include "scene/models/Models.h"
 
 namespace hw::render {
 
@@ -37,14 +40,41 @@ public:
     // Speed multiplier of one member, in [0.7, 1].
     float MemberSpeed(int member) const;
 
-    // The seats nobody sits on, for the arena's "Seats" part while the crowd is shown.
-    const std::shared_ptr<Mesh>& FreeSeats() const { return freeSeats_; }
+    // The seats nobody sits on, in the crowd's stretches of the stands: whole, lean (no sides)
+    // and far (the seat's top, the back's front and back). The lean levels draw the lean or far
+    // ones as they draw the crowd's boxes or cards.
+    struct FreeSeatChunk;
+    const std::vector<FreeSeatChunk>& FreeSeats() const { return freeSeats_; }
+    // The free seats in view, for the arena's "Seats" part while the crowd is shown; reads
+    // `list.camera` as Emit does.
+    void EmitFreeSeats(RenderList& list, const std::shared_ptr<const Material>& material) const;
     const std::shared_ptr<Material>& GetMaterial() const { return material_; }
     // The stands' meshes for the current mood: each member carries only the arms it shows, so the
     // vertex stage (serial on a software rasteriser) never transforms arms it would hide. The lean
     // ones, same chunks and members with half the triangles, stand in below high quality.
     const std::vector<std::shared_ptr<Mesh>>& Chunks(bool lean = false) const;
+    // The same chunks as camera-facing cards, a few triangles a member, for stretches so far
+    // away that a spectator is a handful of pixels.
+    const std::vector<std::shared_ptr<Mesh>>& Cards() const;
+    // A stretch at least this far from the camera stands in as cards at the lean levels.
+    static constexpr float kCardsBeyond = 28.0f;
+    // Reads `list.camera`, so set it first: where the lean levels draw cards and where boxes.
     void Emit(RenderList& list) const;
+
+    // Where a chunk's seats are, row by row.
+    struct Stretch {
+        Bounds seats;
+        std::vector<Bounds> rows;
+        void Add(const SeatPlace& seat);
+        // Metres from `eye` to the nearest seat (0 inside their box).
+        float Distance(const glm::vec3& eye) const;
+        // Whether anyone on these seats can be in the view of `viewProj`.
+        bool InView(const glm::mat4& viewProj) const;
+    };
+    struct FreeSeatChunk {
+        std::shared_ptr<Mesh> full, lean, far;
+        Stretch where;
+    };
 
 private:
     struct Member {
@@ -61,9 +91,11 @@ private:
 
     std::vector<std::shared_ptr<Mesh>> chunks_, cheerChunks_;  // idle and cheering, same chunking
     std::vector<std::shared_ptr<Mesh>> leanChunks_, leanCheerChunks_;
+    std::vector<std::shared_ptr<Mesh>> cardChunks_, cardCheerChunks_;
+    std::vector<Stretch> stretches_;  // per chunk
     std::vector<Member> members_;
     std::shared_ptr<Material> material_;
-    std::shared_ptr<Mesh> freeSeats_;
+    std::vector<FreeSeatChunk> freeSeats_;
     float cheer_ = 0.0f;
     float target_ = 0.0f;
 };

@@ -429,14 +429,21 @@ std::vector<SeatPlace> StandSeats() {
     return seats;
 }
 
-std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats) {
+std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats, SeatFaces faces) {
+    const unsigned sides = kBoxLeft | kBoxRight;
+    const unsigned seat = faces == SeatFaces::Far    ? kBoxTop
+                          : faces == SeatFaces::Lean ? kBoxTop | kBoxFront
+                                                     : kBoxTop | kBoxFront | sides;
+    const unsigned back = faces == SeatFaces::Far    ? kBoxFront | kBoxBack
+                          : faces == SeatFaces::Lean ? kBoxFront | kBoxBack | kBoxTop
+                                                     : kBoxAll & ~kBoxBottom;
     MeshBuilder b;
     for (const SeatPlace& s : seats) {
         const glm::vec3 c = s.redSide ? glm::vec3(0.55f, 0.14f, 0.15f) : glm::vec3(0.14f, 0.24f, 0.55f);
         b.Color(s.row % 3 == 2 ? c * 0.75f : c);
         const glm::mat4 at = Place(s.position, {0, s.yawDeg, 0});
-        b.Box({0.46f, 0.07f, 0.42f}, at * At(0, -0.035f, 0.02f), kBoxTop | kBoxFront | kBoxLeft | kBoxRight);
-        b.Box({0.46f, 0.4f, 0.06f}, at * At(0, 0.18f, -0.2f), kBoxAll & ~kBoxBottom);
+        b.Box({0.46f, 0.07f, 0.42f}, at * At(0, -0.035f, 0.02f), seat);
+        b.Box({0.46f, 0.4f, 0.06f}, at * At(0, 0.18f, -0.2f), back);
     }
     return b.BuildShared();
 }

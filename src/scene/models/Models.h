@@ -4,6 +4,7 @@
 // CrowdModel.h, BallTrail.h). Every model is a list of parts (mesh + material + placement)
 // that the scene builder can turn into objects, or that can be emitted straight into a
 // RenderList.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,9 +72,12 @@ struct SeatPlace {
 };
 // Every seat, row by row; none under the lobby balcony where it would poke through.
 std::vector<SeatPlace> StandSeats();
+// Which faces of a seat are built: all that can be seen; lean, without the thin sides; far, only
+// the seat's top and the back's front and back.
+enum class SeatFaces : std::uint8_t { All, Lean, Far };
 // Seats in their side's team colour. The arena's "Seats" part holds every seat; with a crowd
-// shown, give it CrowdModel::FreeSeats() so no seat is drawn under a spectator.
-std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats);
+// shown, CrowdModel::EmitFreeSeats draws it, so no seat is drawn under a spectator.
+std::shared_ptr<Mesh> SeatsMesh(const std::vector<SeatPlace>& seats, SeatFaces faces = SeatFaces::All);
 
 // The centre-hung scoreboard's screen for a score.
 std::shared_ptr<Texture> ScoreboardTexture(int scoreRed, int scoreBlue);

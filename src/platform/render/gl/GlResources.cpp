@@ -1,6 +1,7 @@
 #include "platform/render/gl/GlResources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +91,15 @@ void GlResources::Upload(const render::Mesh& mesh, GpuMesh& gpu) {
     const Bounds b = mesh.ComputeBounds();
     gpu.center = b.Center();
     gpu.radius = glm::length(b.Size()) * 0.5f;
+    float longest = 0.0f;
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const glm::vec3& p0 = mesh.positions[mesh.indices[i]];
+        const glm::vec3& p1 = mesh.positions[mesh.indices[i + 1]];
+        const glm::vec3& p2 = mesh.positions[mesh.indices[i + 2]];
+        longest = std::max(
+            {longest, glm::dot(p1 - p0, p1 - p0), glm::dot(p2 - p1, p2 - p1), glm::dot(p0 - p2, p0 - p2)});
+    }
+    gpu.longestEdge = std::sqrt(longest);
     gpu.valid = true;
 }
 

@@ -20,6 +20,7 @@ struct GpuMesh {
     bool valid = false;  // false: the mesh failed validation and is not drawn
     glm::vec3 center{0.0f};
     float radius = 0.0f;  // bounding sphere in object space
+    float longestEdge = 0.0f;  // of its triangles, in object space
 };
 
 struct GpuTexture {

@@ -59,18 +59,21 @@ out vec3 vDiffuse;
 out vec3 vSpecular;
 out float vFog;
 uniform vec2 uShininess;
+uniform float _Rim;
 #endif
 #if defined(VERTEX_POINTS) || defined(VERTEX_LIT)
 out vec3 vPointLight;
 
 // The lamps' diffuse fill at this vertex, shaded between vertices.
+// Every slot, unrolled: a software rasteriser reads a uniform array at a fixed index far faster
+// than at a counted one, which it gathers lane by lane. Unused slots are black, and lamps out of
+// range fall to nothing.
 vec3 PointFill(vec3 pos, vec3 n) {
     vec3 fill = vec3(0.0);
-    for (int i = 0; i < uCounts.x; ++i) {
+    for (int i = 0; i < 8; ++i) {
         vec3 d = uPointPos[i].xyz - pos;
         float dist2 = dot(d, d);
-        float r2 = dist2 * uPointPos[i].w;
-        if (r2 >= 1.0) continue;
+        float r2 = min(dist2 * uPointPos[i].w, 1.0);
         float fall = 1.0 - r2 * r2;
         fall = fall * fall / (1.0 + dist2 * 0.02);
         fill += uPointColor[i].rgb * max(dot(n, d * inversesqrt(max(dist2, 1e-8))), 0.0) * fall;
@@ -91,6 +94,16 @@ void main() {
     float cheer = clamp(_Cheer, 0.0, 1.0);
     bool claps = aCustom.z > 0.5;
     int part = int(aCustom.w + 0.5);
+#ifdef VERTEX_LIT
+    // A far spectator's card (parts 4 and up) turns about the vertical to face the camera; its
+    // corners all sit on the spectator's axis, offset here by aUv: metres right and up.
+    if (part >= 4) {
+        vec3 toCamera = vec3(uCameraPos.x - p.x, 0.0, uCameraPos.z - p.z);
+        vec3 facing = dot(toCamera, toCamera) > 1e-4 ? normalize(toCamera) : vec3(0.0, 0.0, 1.0);
+        p += vec3(facing.z, 0.0, -facing.x) * aUv.x + vec3(0.0, aUv.y, 0.0);
+        part -= 4;
+    }
+#endif
     p.x += sin(t * 1.1 + ph) * 0.035 * (1.0 - cheer);
     p.y += sin(t * 2.3 + ph) * 0.012;
     float jump = claps ? abs(sin(t * 9.0 + ph)) * 0.05 : abs(sin(t * 5.5 + ph)) * 0.28;
@@ -113,14 +126,17 @@ void main() {
     vPointLight = PointFill(wp.xyz, normalize(vNormal));
 #endif
 #ifdef VERTEX_LIT
-    // Flat-faced and a few pixels each: lit at their corners as finely as per fragment, without
-    // the sun's shadow map (no caster stands near the stands).
+    // Lit at the corners, without the sun's shadow map: the lean spectators (flat-faced and a few
+    // pixels each, no caster near the stands), and on a software rasteriser at the cheap levels the
+    // pieces of short triangles when nothing casts, where fragments' lighting is most of the frame.
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uCameraPos.xyz - wp.xyz);
     vec3 l = -uSunDir.xyz;
     float ndl = max(dot(n, l), 0.0);
     vDiffuse = mix(uGroundColor.rgb, uSkyColor.rgb, n.y * 0.5 + 0.5) + uSunColor.rgb * ndl + PointFill(wp.xyz, n);
     vSpecular = uSunColor.rgb * pow(max(dot(n, normalize(l + v)), 0.0), uShininess.x) * ndl * uShininess.y;
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    vSpecular += rim * rim * rim * _Rim * uSkyColor.rgb * 2.0;
     vFog = 1.0 - exp(-uFogColor.w * length(uCameraPos.xyz - wp.xyz));
 #endif
     gl_Position = uViewProj * wp;
@@ -231,11 +247,6 @@ vec3 Light(vec3 albedo, vec3 n, vec3 v) {
 
 void main() {
     vec4 base = _Color * vColor;
-#ifdef VERTEX_LIT
-    vec3 lit = ToLinear(base.rgb) * vDiffuse + vSpecular;
-    fragColor = vec4(sqrt(Tonemap(mix(lit, uFogColor.rgb, vFog))), base.a);
-    return;
-#endif
 #ifdef HAIR
     float g = clamp((vObjectY - _MinY) / max(_MaxY - _MinY, 1e-4), 0.0, 1.0);
     base = mix(_BottomColor, _TopColor, g) * vColor;
@@ -255,6 +266,16 @@ void main() {
     if (base.a < _Cutoff) discard;
 #endif
     vec3 albedo = ToLinear(base.rgb);
+#ifdef VERTEX_LIT
+#ifdef UNLIT
+    vec3 lit = albedo;
+#else
+    vec3 lit = albedo * vDiffuse + vSpecular;
+#endif
+    lit += _Emission.rgb * _Emission.rgb;
+    fragColor = vec4(sqrt(Tonemap(mix(lit, uFogColor.rgb, vFog))), base.a);
+    return;
+#endif
     vec3 v = normalize(uCameraPos.xyz - vWorldPos);
 #ifdef UNLIT
     vec3 color = albedo;

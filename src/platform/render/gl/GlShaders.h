@@ -15,7 +15,7 @@ enum class ProgramId : int { Lit, Unlit, Hair, Crowd, Depth, Blob, Post, Count }
 enum ProgramVariant : unsigned {
     kVertexPointLights = 1u,  // the lamps' fill worked out per vertex
     kHardShadows = 2u,        // one shadow tap rather than four
-    kVertexLit = 4u,          // all the lighting and fog per vertex (the lean crowd)
+    kVertexLit = 4u,          // all the lighting and fog per vertex, without the sun's shadow map
     kSmoothEdges = 8u,        // the final pass's edge blur
     kCutout = 16u,            // fragments below the material's _Cutoff alpha are discarded
     kTextured = 32u,          // the material has a _MainTex to sample
