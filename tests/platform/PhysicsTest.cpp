@@ -241,6 +241,26 @@ TEST_F(PhysicsTest, KinematicSwitchWorksBothWays) {
     EXPECT_NEAR(world.Position(box).y, 0.5f, 0.02f) << "falls again and lands on the floor";
 }
 
+// A character's capsule walking into a ball that lies still: the ball's own bounds never change,
+// so only the capsule's moves can bring the two together.
+TEST_F(PhysicsTest, AKinematicCapsuleWalkingIntoABallAtRestPushesIt) {
+    AddFloor();
+    const BodyId ball = AddBall({2, 0.15f, 0});
+    Run(120);
+    ASSERT_LT(glm::length(world.Velocity(ball)), 1e-3f) << "at rest before the capsule comes";
+    BodyDesc d;
+    d.collider.shape = Shape::Capsule(0.3f, 1.8f);
+    d.collider.position = {0, 0.9f, 0};
+    d.kinematic = true;
+    const BodyId capsule = world.CreateBody(d);
+    for (int i = 1; i <= 40 && world.Position(ball).x < 2.5f; ++i) {
+        world.MoveKinematic(capsule, {0.05f * i, 0.9f, 0}, math::Identity());
+        world.Step(kDt);
+    }
+    EXPECT_GT(world.Position(ball).x, 2.2f) << "pushed ahead, not walked through";
+    EXPECT_GT(world.Velocity(ball).x, 1.0f);
+}
+
 TEST_F(PhysicsTest, TriggersAreFoundByQueriesButNeverCollide) {
     AddFloor();
     int owner = 0;
@@ -597,6 +617,55 @@ TEST_F(PhysicsTest, AColliderMovedLateIsMetWhereItNowIs) {
     Run(300);
     EXPECT_NEAR(world.Position(dropped).y, 2.25f, 0.01f) << "landed on the moved shelf";
     EXPECT_NEAR(world.Position(resting).y, 0.15f, 0.01f) << "fell to the floor once the shelf left";
+}
+
+// A trigger that follows a character is moved every step and looked at only now and then: every
+// kind of query that includes triggers finds it where it was last put, and only while it is on.
+TEST_F(PhysicsTest, EveryQueryFindsAMovedTriggerWhereItNowIs) {
+    AddFloor();
+    const ColliderId trigger = AddBox({0, 1, 0}, {0.4f, 0.5f, 0.4f}, Layer::PlayerCheck, /*trigger=*/true);
+    const QueryFilter triggers{Layer::PlayerCheck, QueryTriggers::Include};
+    std::vector<OverlapHit> overlaps;
+    std::vector<Penetration> penetrations;
+    const std::vector<std::pair<std::string, std::function<bool(Vec3)>>> finds = {
+        {"ray", [&](Vec3 at) {
+             const auto hit = world.Raycast(at + Vec3(0, 3, 0), {0, -1, 0}, 10, triggers);
+             return hit && hit->collider == trigger;
+         }},
+        {"sphere", [&](Vec3 at) { return world.OverlapSphere(at, 0.1f, triggers, overlaps) == 1; }},
+        {"box", [&](Vec3 at) { return world.OverlapBox(at, Vec3(0.1f), math::Identity(), triggers, overlaps) == 1; }},
+        {"sweep", [&](Vec3 at) {
+             const auto hit = world.SweepShape(Shape::Sphere(0.1f), math::Identity(), at + Vec3(2, 0, 0), at, triggers);
+             return hit && hit->collider == trigger;
+         }},
+        {"penetration", [&](Vec3 at) { return world.Penetrations(Shape::Sphere(0.1f), at, math::Identity(), triggers, penetrations) == 1; }},
+    };
+    auto expect = [&](Vec3 at, bool found, const char* when) {
+        for (const auto& [kind, find] : finds) EXPECT_EQ(find(at), found) << kind << ": " << when;
+    };
+    expect({0, 1, 0}, true, "where it was made");
+    // Moved twice between looks, then again with steps between.
+    world.SetColliderPose(trigger, {3, 1, 0}, math::Identity());
+    world.SetColliderPose(trigger, {6, 1, 0}, math::Identity());
+    expect({0, 1, 0}, false, "its first place");
+    expect({3, 1, 0}, false, "a place it passed through unseen");
+    expect({6, 1, 0}, true, "where it was last put");
+    Run(2);
+    world.SetColliderPose(trigger, {6, 1, 4}, math::Identity());
+    Run(2);
+    expect({6, 1, 0}, false, "the place it left");
+    expect({6, 1, 4}, true, "moved between steps");
+
+    world.SetColliderEnabled(trigger, false);
+    expect({6, 1, 4}, false, "off");
+    world.SetColliderPose(trigger, {-6, 1, 0}, math::Identity());
+    world.SetColliderEnabled(trigger, true);
+    expect({-6, 1, 0}, true, "moved while off, then on again");
+    world.SetLayer(trigger, Layer::PlayerBlocker);
+    expect({-6, 1, 0}, false, "on a layer the queries leave out");
+    world.SetLayer(trigger, Layer::PlayerCheck);
+    world.DestroyCollider(trigger);
+    expect({-6, 1, 0}, false, "destroyed");
 }
 
 TEST_F(PhysicsTest, StaleHandlesDoNothing) {

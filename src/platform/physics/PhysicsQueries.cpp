@@ -268,6 +268,13 @@ std::optional<RayHit> PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float m
     const btVector3 from = ToBt(origin), to = ToBt(origin + dir * range);
     RayCallback cb(from, to, m, filter);
     m.world->rayTest(from, to, cb);
+    btVector3 lo = from, hi = from;
+    lo.setMin(to);
+    hi.setMax(to);
+    const btTransform fromPose(btQuaternion::getIdentity(), from), toPose(btQuaternion::getIdentity(), to);
+    m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) {
+        btCollisionWorld::rayTestSingle(fromPose, toPose, t.object.get(), t.shape.get(), t.object->getWorldTransform(), cb);
+    });
     if (!cb.hasHit()) return {};
     const PhysicsEntry& e = m.EntryOf(cb.m_collisionObject);
     RayHit hit;
@@ -320,6 +327,9 @@ std::size_t Overlap(PhysicsWorld::Impl& m, btConvexShape* shape, const btTransfo
     query.setWorldTransform(pose);
     OverlapCallback cb(m, filter, &query, out);
     m.world->contactTest(&query, cb);
+    btVector3 lo, hi;
+    shape->getAabb(pose, lo, hi);
+    m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) { m.world->contactPairTest(&query, t.object.get(), cb); });
     return out.size();
 }
 
@@ -425,6 +435,16 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
     const btTransform start = ToBt(from, q), end = ToBt(to, q);
     if (filter.triggers == QueryTriggers::Include) {
         m.world->convexSweepTest(cast.Get(), start, end, cb);
+        btVector3 lo, hi, endLo, endHi;
+        cast.Get()->getAabb(start, lo, hi);
+        cast.Get()->getAabb(end, endLo, endHi);
+        lo.setMin(endLo);
+        hi.setMax(endHi);
+        const float allowed = m.world->getDispatchInfo().m_allowedCcdPenetration;
+        m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) {
+            btCollisionWorld::objectQuerySingle(cast.Get(), start, end, t.object.get(), t.shape.get(),
+                                                t.object->getWorldTransform(), cb, allowed);
+        });
     } else {
         // The same narrow phase as Bullet's sweep, over the solid colliders the swept bounds meet.
         const auto [lo, hi] = SweptBounds(*cast.Get(), start, end);
@@ -513,6 +533,9 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
     PenetrationCallback cb(m, filter, &query, out);
     if (all) {
         m.world->contactTest(&query, cb);
+        btVector3 lo, hi;
+        cast.Get()->getAabb(pose, lo, hi);
+        m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) { m.world->contactPairTest(&query, t.object.get(), cb); });
         return out.size();
     }
     for (const std::uint32_t i : m.candidates) m.world->contactPairTest(&query, m.entries[i].object.get(), cb);

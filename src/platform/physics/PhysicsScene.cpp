@@ -77,9 +77,10 @@ void Collider::SetLayer(Layer layer) {
 }
 
 void Collider::Sync(PhysicsWorld& physics) {
-    if (stamp_.Unchanged(transform())) return;
-    const Vec3 p = transform().position();
-    const Quat q = transform().rotation();
+    const Transform& t = transform();
+    if (stamp_.Unchanged(t)) return;
+    const Vec3 p = t.position();
+    const Quat q = t.rotation();
     if (p == lastPosition_ && q == lastRotation_) return;
     physics.SetColliderPose(id_, p, q);
     lastPosition_ = p;

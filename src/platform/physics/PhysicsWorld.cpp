@@ -36,6 +36,35 @@ void CourtDynamicsWorld::createPredictiveContacts(btScalar) {
     releasePredictiveContacts();
 }
 
+void CourtDynamicsWorld::updateAabbs() {
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isKinematicObject() && (m_forceUpdateAllAabbs || body->isActive())) updateSingleAabb(body);
+    }
+}
+
+void CourtDynamicsWorld::saveKinematicState(btScalar timeStep) {
+    if (timeStep == btScalar(0)) return;
+    const btMatrix3x3& unturned = btMatrix3x3::getIdentity();
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (!body->isKinematicObject() || body->getActivationState() == ISLAND_SLEEPING) continue;
+        const btTransform& from = body->getInterpolationWorldTransform();
+        const btTransform& to = body->getWorldTransform();
+        if (body->getMotionState() || !(from.getBasis() == unturned) || !(to.getBasis() == unturned)) {
+            body->saveKinematicState(timeStep);
+            continue;
+        }
+        // What Bullet's own derivation gives for an unturned body, bit for bit.
+        const btVector3 velocity = (to.getOrigin() - from.getOrigin()) / timeStep;
+        body->setLinearVelocity(velocity);
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        body->setInterpolationLinearVelocity(velocity);
+        body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+        body->setInterpolationWorldTransform(to);
+    }
+}
+
 PhysicsWorld::Impl::Impl(Log& l) : log(l) {
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
     world = std::make_unique<CourtDynamicsWorld>(&dispatcher, &broadphase, &solver, &config);
@@ -202,7 +231,14 @@ int PhysicsWorld::Impl::MaskOf(const PhysicsEntry& e) const {
 }
 
 void PhysicsWorld::Impl::AddToWorld(PhysicsEntry& e) {
-    if (!e.enabled || e.object->getBroadphaseHandle()) return;
+    if (!e.enabled || e.object->getBroadphaseHandle() || e.listedTrigger) return;
+    if (e.isTrigger && !e.isBody) {
+        const auto index = IdOf(e).index;
+        triggers.insert(std::lower_bound(triggers.begin(), triggers.end(), index), index);
+        e.listedTrigger = true;
+        e.triggerBoundsStale = true;
+        return;
+    }
     if (btRigidBody* body = e.Body())
         world->addRigidBody(body, GroupOf(e), MaskOf(e));
     else
@@ -238,6 +274,11 @@ void PhysicsWorld::Impl::UnindexScenery(PhysicsEntry& e) {
 
 void PhysicsWorld::Impl::RemoveFromWorld(PhysicsEntry& e) {
     UnindexScenery(e);
+    if (e.listedTrigger) {
+        const auto at = std::lower_bound(triggers.begin(), triggers.end(), IdOf(e).index);
+        if (at != triggers.end() && *at == IdOf(e).index) triggers.erase(at);
+        e.listedTrigger = false;
+    }
     if (!e.object || !e.object->getBroadphaseHandle()) return;
     if (btRigidBody* body = e.Body())
         world->removeRigidBody(body);
@@ -261,9 +302,29 @@ void PhysicsWorld::Impl::Refilter(PhysicsEntry& e) {
 
 // ---- [Stepping] --------------------------------------------------------------------------------
 
+void PhysicsWorld::Impl::PairMovedKinematics() {
+    btOverlappingPairCache& pairs = *broadphase.getOverlappingPairCache();
+    for (const std::uint32_t k : movedKinematic) {
+        PhysicsEntry& e = entries[k];
+        if (!e.pairsPending) continue;  // destroyed since, or listed twice
+        e.pairsPending = false;
+        auto* moved = static_cast<btDbvtProxy*>(e.object->getBroadphaseHandle());
+        if (!e.alive || !e.kinematic || !moved) continue;
+        for (const std::uint32_t i : bodies) {
+            const PhysicsEntry& other = entries[i];
+            auto* proxy = static_cast<btDbvtProxy*>(other.object->getBroadphaseHandle());
+            // The pair filter and the cache's own look-up decide the rest, as at a broadphase move.
+            if (!other.kinematic && proxy && Intersect(moved->leaf->volume, proxy->leaf->volume))
+                pairs.addOverlappingPair(moved, proxy);
+        }
+    }
+    movedKinematic.clear();
+}
+
 void PhysicsWorld::Impl::BeforeStep(float dt) {
-    for (auto& e : entries) {
-        btRigidBody* body = e.alive && e.enabled ? e.Body() : nullptr;
+    for (const std::uint32_t i : bodies) {
+        PhysicsEntry& e = entries[i];
+        btRigidBody* body = e.enabled ? e.Body() : nullptr;
         if (!body) continue;
         const btTransform& t = body->getWorldTransform();
         e.previous = Pose{FromBt(t.getOrigin()), FromBt(t.getRotation())};
@@ -277,8 +338,9 @@ void PhysicsWorld::Impl::BeforeStep(float dt) {
 }
 
 void PhysicsWorld::Impl::GuardNonFinite() {
-    for (auto& e : entries) {
-        btRigidBody* body = e.alive && e.enabled ? e.Body() : nullptr;
+    for (const std::uint32_t i : bodies) {
+        PhysicsEntry& e = entries[i];
+        btRigidBody* body = e.enabled ? e.Body() : nullptr;
         if (!body) continue;
         const btTransform& t = body->getWorldTransform();
         if (math::IsFinite(FromBt(t.getOrigin())) && math::IsFinite(FromBt(t.getRotation())) &&
@@ -301,6 +363,7 @@ void PhysicsWorld::Step(float dt) {
         m.log.Warning(fmt::format("physics: refused a step of {} s", dt));
         return;
     }
+    m.PairMovedKinematics();
     m.BeforeStep(dt);
     // maxSubSteps 0: exactly one step of dt, no accumulator of Bullet's own.
     m.world->stepSimulation(dt, 0);
@@ -534,16 +597,13 @@ void PhysicsWorld::SetColliderPose(ColliderId id, Vec3 position, Quat rotation) 
     }
     if (!impl_->CheckFinite(e, "position", position) || !impl_->CheckFinite(e, "rotation", rotation)) return;
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
-    const bool inWorld = e->object->getBroadphaseHandle() != nullptr;
     if (e->isTrigger) {
-        // In no pair, so the broadphase need not look for new ones; and triggers follow
-        // characters every step, which changes nothing for those kept clear of the scenery.
-        impl_->broadphase.m_deferedcollide = true;
-        if (inWorld) impl_->world->updateSingleAabb(e->object.get());
-        impl_->broadphase.m_deferedcollide = false;
+        // Triggers follow characters every step: their bounds wait for a query, and the scenery
+        // that characters are kept clear of has not changed.
+        e->triggerBoundsStale = true;
         return;
     }
-    if (inWorld) impl_->world->updateSingleAabb(e->object.get());
+    if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
     impl_->IndexScenery(*e);
     ++impl_->staticLayout;
 }
@@ -794,7 +854,15 @@ void PhysicsWorld::MoveKinematic(BodyId id, Vec3 position, Quat rotation) {
     }
     // Only the current transform: Bullet derives the step's velocity from the interpolation one.
     e->object->setWorldTransform(ToBt(position, glm::normalize(rotation)));
-    if (e->object->getBroadphaseHandle()) impl_->world->updateSingleAabb(e->object.get());
+    if (!e->object->getBroadphaseHandle()) return;
+    // New bounds now, for the queries; its pairs are looked for once, before the step.
+    impl_->broadphase.m_deferedcollide = true;
+    impl_->world->updateSingleAabb(e->object.get());
+    impl_->broadphase.m_deferedcollide = false;
+    if (!e->pairsPending) {
+        e->pairsPending = true;
+        impl_->movedKinematic.push_back(id.index);
+    }
 }
 
 Pose PhysicsWorld::InterpolatedPose(BodyId id, float alpha) const {

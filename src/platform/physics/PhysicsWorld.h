@@ -9,7 +9,8 @@
 //   [PhysicsWorld] stepping, layer matrix, colliders, bodies, contacts, queries
 //
 // Every collider is a collision object of the world: a static one (moved only when its pose is
-// set, e.g. by the owning object's transform) or the shape of a rigid body. Queries report
+// set, e.g. by the owning object's transform) or the shape of a rigid body; static triggers,
+// which never collide, are kept beside Bullet's broadphase for the queries alone. Queries report
 // colliders and their owners' userData. Non-finite positions, velocities, forces and sizes are
 // refused with a warning in the world's log and never reach Bullet.
 #include "platform/engine/Math.h"

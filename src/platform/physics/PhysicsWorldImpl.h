@@ -42,6 +42,11 @@ struct PhysicsEntry {
     std::vector<std::unique_ptr<btCollisionShape>> children;  // of a compound
     std::unique_ptr<btCollisionObject> object;                // a btRigidBody for bodies
     btDbvtNode* sceneryLeaf = nullptr;  // in Impl::scenery while a solid static collider in the world
+    // Static triggers stay out of Bullet's broadphase (they are in no pair): listed in
+    // Impl::triggers while in the world, their bounds taken only when a query looks at them.
+    bool listedTrigger = false;
+    bool triggerBoundsStale = true;
+    btVector3 triggerLo{0, 0, 0}, triggerHi{0, 0, 0};
 
     // Bodies only.
     float mass = 1.0f;
@@ -53,6 +58,7 @@ struct PhysicsEntry {
     bool allowSleep = false;
     bool continuous = true;
     Pose previous;  // pose before the last step
+    bool pairsPending = false;  // a kinematic body moved since the last step: in Impl::movedKinematic
     Vec3 preStepVelocity{0.0f};
 
     btRigidBody* Body() const { return isBody ? static_cast<btRigidBody*>(object.get()) : nullptr; }
@@ -73,6 +79,11 @@ public:
 
 protected:
     void createPredictiveContacts(btScalar timeStep) override;
+    // Only the simulated bodies: static colliders and kinematic bodies refresh their bounds
+    // each time they are placed, and a step never moves them.
+    void updateAabbs() override;
+    // Characters' capsules never turn: their step velocity is the move over the step alone.
+    void saveKinematicState(btScalar timeStep) override;
 };
 
 struct PhysicsWorld::Impl {
@@ -95,6 +106,13 @@ struct PhysicsWorld::Impl {
     btDbvt scenery;
     btAlignedObjectArray<const btDbvtNode*> sceneryStack;
     mutable std::vector<std::uint32_t> candidates;
+    // The static triggers in the world, in slot order: queries that include triggers test these
+    // themselves, so a trigger that follows a character costs nothing until something looks.
+    std::vector<std::uint32_t> triggers;
+    // Kinematic bodies moved since the last step, in the order they moved. They can pair only
+    // with simulated bodies, so those few are tested before the step instead of the whole
+    // broadphase at every move.
+    std::vector<std::uint32_t> movedKinematic;
     std::array<std::uint32_t, kLayerCount> collisionRows{};  // bit j of row i: layers i and j collide
     Vec3 gravity{0.0f, -9.81f, 0.0f};
     std::uint64_t steps = 0;
@@ -144,6 +162,7 @@ struct PhysicsWorld::Impl {
     void ApplyContinuous(PhysicsEntry& e);
 
     // Stepping.
+    void PairMovedKinematics();
     void BeforeStep(float dt);
     void GuardNonFinite();
     void CollectContacts();
@@ -152,11 +171,33 @@ struct PhysicsWorld::Impl {
     // Queries.
     bool Passes(const btBroadphaseProxy* proxy, const QueryFilter& filter) const;
     bool Passes(const PhysicsEntry& e, const QueryFilter& filter) const;
+    // Calls f(entry) for each listed trigger the filter lets through whose bounds meet [lo, hi],
+    // in slot order.
+    template <class F>
+    void ForTriggers(const btVector3& lo, const btVector3& hi, const QueryFilter& filter, F&& f);
     // For a filter that skips triggers: the slots the filter lets through whose bounds meet
     // [lo, hi] (scenery and bodies), in slot order, into `candidates`.
     void SolidCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);
     void SceneryCandidates(const btVector3& lo, const btVector3& hi, const QueryFilter& filter);  // appends
     void BodyBounds(const PhysicsEntry& e, btVector3& lo, btVector3& hi) const;
 };
+
+template <class F>
+void PhysicsWorld::Impl::ForTriggers(const btVector3& lo, const btVector3& hi, const QueryFilter& filter, F&& f) {
+    if (filter.triggers == QueryTriggers::Ignore || filter.bodiesOnly) return;
+    // As wide as the broadphase made a collider's box: only the narrow phase decides a hit.
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    for (const std::uint32_t i : triggers) {
+        PhysicsEntry& e = entries[i];
+        if (!Passes(e, filter)) continue;
+        if (e.triggerBoundsStale) {
+            e.shape->getAabb(e.object->getWorldTransform(), e.triggerLo, e.triggerHi);
+            e.triggerLo -= pad;
+            e.triggerHi += pad;
+            e.triggerBoundsStale = false;
+        }
+        if (TestAabbAgainstAabb2(e.triggerLo, e.triggerHi, lo, hi)) f(e);
+    }
+}
 
 }  // namespace hw
