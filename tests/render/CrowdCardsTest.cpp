@@ -16,18 +16,14 @@ namespace {
 
 constexpr glm::ivec2 kSize{320, 180};
 
-class CrowdCardsDrawn : public ::testing::Test {
+class CrowdCardsDrawn : public HiddenRendererTest {
 protected:
     void SetUp() override {
-        std::string error;
-        window_ = OpenHiddenWindow(kSize, &error);
-        if (!window_) GTEST_SKIP() << "no window could be opened: " << error;
         RendererOptions ro;
-        ro.log = &log_;
         ro.shadows = false;
         ro.vignette = 0.0f;
-        renderer_ = Renderer::Create(ro, &error);
-        ASSERT_TRUE(renderer_) << error;
+        OpenRenderer(kSize, ro);
+        if (!renderer_) return;
         QualityControl control;
         control.Frame(*renderer_, QualityLevel::Medium, 10.0f);  // lean stand-ins, no adapting
     }
@@ -41,10 +37,7 @@ protected:
         list.time = 1.0f;
         list.Add(full, crowd_.GetMaterial(), glm::mat4(1.0f), false);
         list.items.back().lean = standIn;
-        window_->PumpEvents();
-        renderer_->Draw(list, kSize);
-        const Image img = renderer_->ReadBackBuffer();
-        window_->Swap();
+        const Image img = DrawAndRead(list, kSize);
         int covered = 0;
         for (int y = 0; y < kSize.y; ++y)
             for (int x = 0; x < kSize.x; ++x) {
@@ -54,9 +47,6 @@ protected:
         return covered;
     }
 
-    Log log_;
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
     CrowdModel crowd_{5};
 };
 

@@ -88,18 +88,13 @@ TEST(RenderScaleRule, SettlesWhereTheFrameFitsWhenCostFollowsThePixels) {
 
 constexpr glm::ivec2 kSize{320, 180};
 
-class QualityOnRenderer : public ::testing::Test {
+class QualityOnRenderer : public HiddenRendererTest {
 protected:
     void SetUp() override {
-        std::string error;
-        window_ = OpenHiddenWindow(kSize, &error);
-        if (!window_) GTEST_SKIP() << "no window could be opened: " << error;
         RendererOptions ro;
-        ro.log = &log_;
         ro.shadows = true;
         ro.vignette = 0.0f;
-        renderer_ = Renderer::Create(ro, &error);
-        ASSERT_TRUE(renderer_) << error;
+        OpenRenderer(kSize, ro);
     }
 
     // A red floor filling the view under a lamp, and a box casting onto it.
@@ -119,17 +114,9 @@ protected:
     }
 
     Image Draw(QualityControl& control, QualityLevel level, float frameMs = 10.0f) {
-        window_->PumpEvents();
         control.Frame(*renderer_, level, frameMs);
-        renderer_->Draw(Stage(), kSize);
-        Image img = renderer_->ReadBackBuffer();
-        window_->Swap();
-        return img;
+        return DrawAndRead(Stage(), kSize);
     }
-
-    Log log_;
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
 };
 
 TEST_F(QualityOnRenderer, EachLevelSetsItsScaleAndShadowsAndStillFillsTheWindow) {

@@ -13,17 +13,12 @@ namespace {
 
 constexpr glm::ivec2 kSize{640, 360};
 
-class SunShadow : public ::testing::Test {
+class SunShadow : public HiddenRendererTest {
 protected:
     void SetUp() override {
-        std::string error;
-        window_ = OpenHiddenWindow(kSize, &error);
-        if (!window_) GTEST_SKIP() << "no window could be opened: " << error;
         RendererOptions ro;
-        ro.log = &log_;
         ro.shadows = true;
-        renderer_ = Renderer::Create(ro, &error);
-        ASSERT_TRUE(renderer_) << error;
+        OpenRenderer(kSize, ro);
     }
 
     // The court-sized floor seen from above the south side, under a straight-down sun.
@@ -49,17 +44,7 @@ protected:
         return c.x + c.y + c.z;
     }
 
-    Image Render(const RenderList& list) {
-        window_->PumpEvents();
-        renderer_->Draw(list, kSize);
-        Image img = renderer_->ReadBackBuffer();
-        window_->Swap();
-        return img;
-    }
-
-    Log log_;
-    std::unique_ptr<Window> window_;
-    std::unique_ptr<Renderer> renderer_;
+    Image Render(const RenderList& list) { return DrawAndRead(list, kSize); }
 };
 
 TEST_F(SunShadow, FallsUnderEveryCasterAndNowhereElse) {
