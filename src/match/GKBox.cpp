@@ -25,10 +25,6 @@ std::size_t GKBox::OverlapVolume(World& world, const GameObject& volume, LayerMa
                                                          filter, out);
 }
 
-bool GKBox::BallInVolume(World& world, const GameObject& volume, LayerMask mask, const Ball& ball) {
-    return VolumeBox().HoldsBall(world, volume, mask, ball);
-}
-
 GKBox::GKBox() = default;
 
 void GKBox::Awake() {

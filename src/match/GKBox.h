@@ -12,7 +12,6 @@
 
 namespace hw {
 
-class Ball;
 class GameManager;
 class GameObject;
 class World;
@@ -30,10 +29,6 @@ public:
     // its position, half of its world scale, its rotation). Clears `out`; returns its size.
     static std::size_t OverlapVolume(World& world, const GameObject& volume, LayerMask mask,
                                      std::vector<OverlapHit>& out);
-    // The same test for the match's ball alone, worked out from the ball's sphere where the physics
-    // world holds it: the answer OverlapVolume gives for the ball, without a world query. The
-    // goal and net volumes ask it several times a step.
-    static bool BallInVolume(World& world, const GameObject& volume, LayerMask mask, const Ball& ball);
 
     GKBox();
     void Awake() override;

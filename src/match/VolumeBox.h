@@ -1,6 +1,6 @@
 #pragma once
-// The ball against a goal or net volume, without a physics query: the test GKBox::BallInVolume
-// answers, with the volume's box kept between calls.
+// The ball against a goal or net volume, without a physics query, with the volume's box kept
+// between calls.
 #include "platform/engine/Math.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/Layer.h"
@@ -15,7 +15,9 @@ class World;
 // object above it) moved: the hoops stand still, and the test runs several times a step.
 class VolumeBox {
 public:
-    // GKBox::BallInVolume for `volume`.
+    // Whether the match's ball (on `mask`) meets `volume`: the answer GKBox::OverlapVolume gives
+    // for the ball, worked out from the ball's sphere where the physics world holds it. The goal
+    // and net volumes ask it several times a step.
     bool HoldsBall(World& world, const GameObject& volume, LayerMask mask, const Ball& ball);
 
 private:

@@ -8,6 +8,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/World.h"
 #include "platform/input/Controls.h"
+#include "player/Facing.h"
 #include "player/Player.h"
 
 namespace hw {
@@ -118,7 +119,7 @@ Vec2 PlayerInput::ClampLookRotation(Vec2 look) {
 void PlayerInput::SetLookAt(Vec3 target) {
     const Vec3 d = target - transform().position();
     const float level = std::sqrt(d.x * d.x + d.z * d.z);
-    const float yaw = level > 1e-6f * glm::length(d) ? std::atan2(d.x, d.z) * math::kRad2Deg : 0.0f;
+    const float yaw = level > 1e-6f * glm::length(d) ? facing::YawOf(d) : 0.0f;
     const float pitch = std::atan2(-d.y, level) * math::kRad2Deg;
     _input.LookRotation = Vec2(math::Clamp(pitch, -30.0f, 30.0f), yaw == -180.0f ? 180.0f : yaw);
 }

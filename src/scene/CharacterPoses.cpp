@@ -211,19 +211,9 @@ private:
     }
 
     void Place(Walk& w, const Pose& p, Humanoid which) const {
-        const int i = Index(which);
-        const anim::Joint& j = rig_.joint(i);
-        anim::JointTransform& out = w.xf[std::size_t(i)];
-        const Quat local = p[i];
-        if (j.parent < 0) {
-            out.position = j.restOffset + p.rootOffset;
-            out.rotation = local;
-        } else {
-            const anim::JointTransform& parent = w.xf[std::size_t(j.parent)];
-            out.position = parent.position + parent.rotation * j.restOffset;
-            out.rotation = glm::normalize(parent.rotation * local);
-        }
-        w.low = std::min(w.low, out.position.y);
+        const auto i = std::size_t(Index(which));
+        rig_.PlaceJoint(p, i, w.xf);
+        w.low = std::min(w.low, w.xf[i].position.y);
     }
 
     const anim::Rig& rig_;

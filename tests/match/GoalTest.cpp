@@ -249,9 +249,9 @@ TEST_F(GoalSolo, TheBallsVolumeTestAgreesWithTheBoxQueryAtFacesEdgesAndCorners) 
             ball.MoveTo(At(&volume) + turn * row.local);
             const bool query = GKBox::OverlapVolume(*g.world, volume, gm.ballLayer, hits) > 0;
             EXPECT_EQ(query, row.inside) << row.where << " (the box query)";
-            EXPECT_EQ(GKBox::BallInVolume(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where;
+            EXPECT_EQ(VolumeBox().HoldsBall(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where;
             EXPECT_EQ(kept.HoldsBall(*g.world, volume, gm.ballLayer, ball), row.inside) << row.where << " (kept box)";
-            EXPECT_FALSE(GKBox::BallInVolume(*g.world, volume, LayerMask(Layer::Ground), ball)) << row.where;
+            EXPECT_FALSE(VolumeBox().HoldsBall(*g.world, volume, LayerMask(Layer::Ground), ball)) << row.where;
         }
     }
 }

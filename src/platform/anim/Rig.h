@@ -44,9 +44,11 @@ public:
     // are left out.
     std::vector<int> ChainsTo(const std::vector<int>& ends) const;
     Pose RestPose() const;
+    // Places one joint of `pose` into `out` (sized for every joint) from its parent's entry there,
+    // which must be placed already.
+    void PlaceJoint(const Pose& pose, std::size_t joint, std::vector<JointTransform>& out) const;
 
 private:
-    void PlaceJoint(const Pose& pose, std::size_t joint, std::vector<JointTransform>& out) const;
 
     std::vector<Joint> joints_;
 };

@@ -435,13 +435,9 @@ std::optional<SweepHit> PhysicsWorld::SweepShape(const Shape& shape, Quat rotati
     const btTransform start = ToBt(from, q), end = ToBt(to, q);
     if (filter.triggers == QueryTriggers::Include) {
         m.world->convexSweepTest(cast.Get(), start, end, cb);
-        btVector3 lo, hi, endLo, endHi;
-        cast.Get()->getAabb(start, lo, hi);
-        cast.Get()->getAabb(end, endLo, endHi);
-        lo.setMin(endLo);
-        hi.setMax(endHi);
+        const auto [lo, hi] = SweptBounds(*cast.Get(), start, end);
         const float allowed = m.world->getDispatchInfo().m_allowedCcdPenetration;
-        m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) {
+        m.ForTriggers(ToBt(lo), ToBt(hi), filter, [&](PhysicsEntry& t) {
             btCollisionWorld::objectQuerySingle(cast.Get(), start, end, t.object.get(), t.shape.get(),
                                                 t.object->getWorldTransform(), cb, allowed);
         });
@@ -521,9 +517,9 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
     if (!cast.Get()) return 0;
     const btTransform pose = ToBt(position, glm::normalize(rotation));
     const bool all = filter.triggers == QueryTriggers::Include;
+    btVector3 lo, hi;
+    cast.Get()->getAabb(pose, lo, hi);
     if (!all) {
-        btVector3 lo, hi;
-        cast.Get()->getAabb(pose, lo, hi);
         Candidates(FromBt(lo), FromBt(hi), filter, area);
         if (m.candidates.empty()) return 0;  // the usual answer: no query object to build
     }
@@ -533,8 +529,6 @@ std::size_t PhysicsWorld::Penetrations(const Shape& shape, Vec3 position, Quat r
     PenetrationCallback cb(m, filter, &query, out);
     if (all) {
         m.world->contactTest(&query, cb);
-        btVector3 lo, hi;
-        cast.Get()->getAabb(pose, lo, hi);
         m.ForTriggers(lo, hi, filter, [&](PhysicsEntry& t) { m.world->contactPairTest(&query, t.object.get(), cb); });
         return out.size();
     }

@@ -1,6 +1,9 @@
 #pragma once
 // A perspective camera in the game's left-handed world (x right, y up, z forward). The
 // conversion to OpenGL's right-handed eye space happens only in `GlViewMatrix`.
+#include <array>
+
+#include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
@@ -17,6 +20,31 @@ struct Ray {
 // World to OpenGL eye space for an eye at `position` turned by `rotation`: the inverse pose,
 // then z flipped so the eye looks down -z as OpenGL expects. The one place handedness changes.
 glm::mat4 GlViewMatrix(const glm::vec3& position, const glm::quat& rotation);
+
+// The six planes of a view-projection's view, facing in.
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+
+    explicit Frustum(const glm::mat4& viewProj) {
+        const glm::mat4 t = glm::transpose(viewProj);  // t[i] is row i
+        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+        for (auto& p : planes) p /= glm::length(glm::vec3(p));
+    }
+    bool SphereVisible(const glm::vec3& c, float r) const {
+        for (const auto& p : planes)
+            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
+        return true;
+    }
+    // False only when the box lies wholly behind one plane.
+    bool BoxVisible(const glm::vec3& lo, const glm::vec3& hi) const {
+        for (const auto& p : planes) {
+            // The corner deepest on the inner side; behind the plane too, the whole box is.
+            const glm::vec3 deepest(p.x >= 0.0f ? hi.x : lo.x, p.y >= 0.0f ? hi.y : lo.y, p.z >= 0.0f ? hi.z : lo.z);
+            if (glm::dot(glm::vec3(p), deepest) + p.w < 0.0f) return false;
+        }
+        return true;
+    }
+};
 
 class Camera {
 public:

@@ -52,21 +52,6 @@ struct FrameBlock {
     glm::vec4 shadowParams;
 };
 
-struct Frustum {
-    std::array<glm::vec4, 6> planes;
-
-    explicit Frustum(const glm::mat4& viewProj) {
-        const glm::mat4 t = glm::transpose(viewProj);  // t[i] is row i
-        planes = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-        for (auto& p : planes) p /= glm::length(glm::vec3(p));
-    }
-    bool SphereVisible(const glm::vec3& c, float r) const {
-        for (const auto& p : planes)
-            if (glm::dot(glm::vec3(p), c) + p.w < -r) return false;
-        return true;
-    }
-};
-
 float MaxScale(const glm::mat4& m) {
     return std::max(
         {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))});

@@ -284,25 +284,13 @@ float CrowdModel::Stretch::Distance(const glm::vec3& eye) const {
     return glm::length(glm::max(glm::max(seats.min - eye, eye - seats.max), glm::vec3(0.0f)));
 }
 
-bool CrowdModel::Stretch::InView(const glm::mat4& viewProj) const {
-    const glm::mat4 t = glm::transpose(viewProj);  // t[i] is row i
-    const glm::vec4 planes[] = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
+bool CrowdModel::Stretch::InView(const Frustum& view) const {
     // Row by row: the stands slope, so one box around a whole stretch reaches far over its seats.
     for (const Bounds& row : rows) {
         if (row.Empty()) continue;
         // Where the row's members can reach: sway, arms, a jump with the arms up (a seat less).
-        const glm::vec3 lo = row.min - glm::vec3(0.7f, 0.3f, 0.7f), hi = row.max + glm::vec3(0.7f, 1.7f, 0.7f);
-        bool inside = true;
-        for (const glm::vec4& plane : planes) {
-            // The corner deepest on the inner side; behind the plane too, the whole box is.
-            const glm::vec3 deepest(plane.x >= 0.0f ? hi.x : lo.x, plane.y >= 0.0f ? hi.y : lo.y,
-                                    plane.z >= 0.0f ? hi.z : lo.z);
-            if (glm::dot(glm::vec3(plane), deepest) + plane.w < 0.0f) {
-                inside = false;
-                break;
-            }
-        }
-        if (inside) return true;
+        if (view.BoxVisible(row.min - glm::vec3(0.7f, 0.3f, 0.7f), row.max + glm::vec3(0.7f, 1.7f, 0.7f)))
+            return true;
     }
     return false;
 }
@@ -312,12 +300,12 @@ void CrowdModel::Emit(RenderList& list) const {
     const auto& lean = Chunks(true);
     const auto& cards = Cards();
     const glm::vec3 eye = list.camera.position;
-    const glm::mat4 viewProj = list.camera.ViewProjection();
+    const Frustum view(list.camera.ViewProjection());
     for (std::size_t i = 0; i < full.size(); ++i) {
         // The renderer's test of a chunk's bounding sphere keeps the stands under and behind the
         // overview's camera, a quarter of the crowd, which the rows' boxes rule out.
         const Stretch& where = stretches_[i];
-        if (!where.InView(viewProj)) continue;
+        if (!where.InView(view)) continue;
         list.Add(full[i], material_, glm::mat4(1.0f), false);
         list.items.back().lean = where.Distance(eye) >= kCardsBeyond ? cards[i] : lean[i];
     }
@@ -325,9 +313,9 @@ void CrowdModel::Emit(RenderList& list) const {
 
 void CrowdModel::EmitFreeSeats(RenderList& list, const std::shared_ptr<const Material>& material) const {
     const glm::vec3 eye = list.camera.position;
-    const glm::mat4 viewProj = list.camera.ViewProjection();
+    const Frustum view(list.camera.ViewProjection());
     for (const FreeSeatChunk& c : freeSeats_) {
-        if (!c.where.InView(viewProj)) continue;
+        if (!c.where.InView(view)) continue;
         list.Add(c.full, material, glm::mat4(1.0f), false);
         list.items.back().lean = c.where.Distance(eye) >= kCardsBeyond ? c.far : c.lean;
     }

@@ -68,8 +68,8 @@ public:
         void Add(const SeatPlace& seat);
         // Metres from `eye` to the nearest seat (0 inside their box).
         float Distance(const glm::vec3& eye) const;
-        // Whether anyone on these seats can be in the view of `viewProj`.
-        bool InView(const glm::mat4& viewProj) const;
+        // Whether anyone on these seats can be in `view`.
+        bool InView(const Frustum& view) const;
     };
     struct FreeSeatChunk {
         std::shared_ptr<Mesh> full, lean, far;
